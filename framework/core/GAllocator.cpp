@@ -17,7 +17,8 @@
 
 // Free blocks are poisoned under AddressSanitizer so that a use after free
 // of a pooled or listed block is reported as it would be for the system's.
-// The allocator unpoisons the link word before it reads or writes it.
+// The allocator unpoisons a pool block's link word before it reads it; the
+// link word of a listed block is never poisoned.
 
 namespace {
 
@@ -267,7 +268,9 @@ void GAllocator::Free(void* p, size_t size)
         fPools[cls]->FreeBlock(p);
     } else if (cls <= cMaxListedSize) {
         WriteLink(p, fFreeLists[cls]);
-        G_POISON(p, cls);
+        // The link word stays readable: these blocks are reachable only
+        // through it, and the leak checker skips poisoned words.
+        G_POISON(static_cast<char*>(p) + sizeof(void*), cls - sizeof(void*));
         fFreeLists[cls] = p;
     } else {
         delete[] static_cast<char*>(p);
@@ -347,12 +350,6 @@ size_t GAllocator::GetFreeListLength(size_t size) const
     size_t n = 0;
     for (void* block = fFreeLists[cls]; block; block = ReadLink(block))
         ++n;
-    // Reading the links unpoisoned them; poison the listed blocks again.
-    for (void* block = fFreeLists[cls]; block;) {
-        void* next = ReadLink(block);
-        G_POISON(block, cls);
-        block = next;
-    }
     return n;
 }
 
