@@ -1,0 +1,24 @@
+// The fixed-size integer and character types of the macOS APIs, for the
+// stand-ins and for the macOS code that calls them.
+#pragma once
+
+#include <stdint.h>
+
+typedef uint8_t UInt8;
+typedef int8_t SInt8;
+typedef uint16_t UInt16;
+typedef int16_t SInt16;
+typedef uint32_t UInt32;
+typedef int32_t SInt32;
+typedef uint64_t UInt64;
+typedef int64_t SInt64;
+
+typedef unsigned char Boolean;
+
+// One UTF-16 code unit.
+typedef UInt16 UniChar;
+
+typedef SInt16 OSErr;
+typedef SInt32 OSStatus;
+
+enum { noErr = 0 };
