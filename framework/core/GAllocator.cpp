@@ -1,6 +1,7 @@
 #include "GAllocator.h"
 
 #include "GException.h"
+#include "GSignal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -373,7 +374,8 @@ void GAllocator::NewHandler()
     }
     allocator->SetMoreMemoryFree(false);
 
-    // The memory-exhausted signal goes out here once signals exist.
+    // Receivers free what they can and say so with SetMoreMemoryFree(true).
+    GSignal<GEmptyMessage>::GetSignal(cLowMemorySignalID)->Send(GEmptyMessage());
 
     allocator->ReleaseFreeLists(-1);
 
