@@ -328,9 +328,9 @@ private:
                 const Slot& from = other.fSlots[i];
                 Slot& to = fSlots[i];
                 if (from.fState & cOccupied) {
-                    new (to.fKey) K(KeyAt(from));
+                    ::new (static_cast<void*>(to.fKey)) K(KeyAt(from));
                     try {
-                        new (to.fValue) V(ValueAt(from));
+                        ::new (static_cast<void*>(to.fValue)) V(ValueAt(from));
                     } catch (...) {
                         KeyAt(to).~K();
                         throw;
@@ -408,9 +408,9 @@ private:
         if (fCount >= fCapacity - 1)
             throw GMemoryException();
         Slot& s = fSlots[slot];
-        new (s.fKey) K(key);
+        ::new (static_cast<void*>(s.fKey)) K(key);
         try {
-            new (s.fValue) V(value);
+            ::new (static_cast<void*>(s.fValue)) V(value);
         } catch (...) {
             KeyAt(s).~K();
             throw;

@@ -133,7 +133,7 @@ public:
         ExpandTo(other.fCount);
         try {
             for (; fCount < other.fCount; ++fCount)
-                new (static_cast<void*>(fData + fCount)) T(other.fData[fCount]);
+                ::new (static_cast<void*>(fData + fCount)) T(other.fData[fCount]);
         } catch (...) {
             DestroyAll();
             FreeStorage();
@@ -152,7 +152,7 @@ public:
             if (other.fCount > fCapacity)
                 ExpandTo(other.fCount > 2 * fCapacity ? other.fCount : 2 * fCapacity);
             for (; fCount < other.fCount; ++fCount)
-                new (static_cast<void*>(fData + fCount)) T(other.fData[fCount]);
+                ::new (static_cast<void*>(fData + fCount)) T(other.fData[fCount]);
         } else {
             // One by one, so that the running iterations are moved along.
             InsertItemAt(0, other.fData[0]);
@@ -231,7 +231,7 @@ public:
         std::memmove(static_cast<void*>(slot + 1), static_cast<const void*>(slot),
                      size_t(fCount - index) * sizeof(T));
         try {
-            new (static_cast<void*>(slot)) T(item);
+            ::new (static_cast<void*>(slot)) T(item);
         } catch (...) {
             std::memmove(static_cast<void*>(slot), static_cast<const void*>(slot + 1),
                          size_t(fCount - index) * sizeof(T));

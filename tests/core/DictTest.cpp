@@ -441,3 +441,25 @@ TEST_F(DictTest, KeyHashes)
 }
 
 }  // namespace
+
+namespace {
+
+// Values whose class routes new and delete through the allocator are built
+// in place with the global placement new.
+struct FastValue : GFastAllocatable {
+    int fValue = 0;
+};
+
+TEST(DictFastValueTest, HoldsFastAllocatableValuesAcrossRehash)
+{
+    GDict<int, FastValue> dict;
+    for (int i = 0; i < 30; ++i) {
+        FastValue v;
+        v.fValue = i * 3;
+        dict.Put(i, v);
+    }
+    ASSERT_NE(dict.GetPtr(29), nullptr);
+    EXPECT_EQ(dict.GetPtr(29)->fValue, 87);
+}
+
+}  // namespace

@@ -454,3 +454,26 @@ TEST_F(TableTest, OutOfRangeIndexesNeverReachOutsideTheStorage)
 }
 
 }  // namespace
+
+namespace {
+
+// Elements whose class routes new and delete through the allocator (byte
+// buffers, for one) are built in place with the global placement new.
+struct FastElement : GFastAllocatable {
+    int fValue = 0;
+    bool operator==(const FastElement& o) const { return fValue == o.fValue; }
+};
+
+TEST(TableElementTest, HoldsFastAllocatableElements)
+{
+    GTable<FastElement> table;
+    FastElement e;
+    e.fValue = 7;
+    table.AddItem(e);
+    table.InsertItemAt(0, e);
+    GTable<FastElement> copy(table);
+    EXPECT_EQ(copy.GetCount(), 2);
+    EXPECT_EQ(copy[1].fValue, 7);
+}
+
+}  // namespace
