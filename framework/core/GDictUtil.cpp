@@ -1,5 +1,8 @@
 #include "GDictUtil.h"
 
+#include "GBufferSupport.h"
+#include "GString.h"
+
 namespace {
 
 const int cPrimes[] = {7,     13,    23,    41,    67,    89,     127,    173,    263,     307,
@@ -31,4 +34,11 @@ int GDictUtil::GetAllocation(int n)
         allocation *= 2;
     }
     return static_cast<int>(allocation);
+}
+
+GString GDictUtil::GetEOLString()
+{
+    GBuffer eol;
+    GBufferSupport::AppendLineEnding(eol, false);
+    return GString(reinterpret_cast<const char*>(eol.GetPtr()));
 }

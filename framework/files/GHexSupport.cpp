@@ -1,23 +1,13 @@
 #include "GHexSupport.h"
 
 #include "GBuffer.h"
+#include "GBufferSupport.h"
 #include "GHexDecode.h"
 #include "GHexEncode.h"
 #include "GMemoryInStream.h"
 #include "GStreamSupport.h"
 
 namespace {
-
-// The platform line end: a carriage return alone on this platform.
-// TODO: take these from the buffer support's line-ending flags once they exist.
-constexpr bool cLineEndingNeedsCR = true;
-constexpr bool cLineEndingNeedsLF = false;
-
-// The three byte values that introduce an escape.
-bool IsBackSlashCharacter(unsigned char c)
-{
-    return c == 0x5C || c == 0x80 || c == 0xA5;
-}
 
 // 0-15 for a hex digit, 255 for anything else.
 unsigned int HexValue(unsigned char c)
@@ -62,15 +52,12 @@ void GHexSupport::SetFromHexArray(const unsigned char* hex, int size, GBuffer& d
         for (int i = 0; i + 1 < size; i += 2) {
             const unsigned char byte
                 = static_cast<unsigned char>((HexValue(hex[i]) << 4) | HexValue(hex[i + 1]));
-            const bool escaped = i > 0 && IsBackSlashCharacter(previous);
+            const bool escaped = i > 0 && GBufferSupport::IsBackSlashCharacter(previous);
             if (escaped && byte == 't') {
                 result.GetWritePtr()[result.GetLength() - 1] = '\t';
             } else if (escaped && byte == 'n') {
                 result.SetLength(result.GetLength() - 1);
-                if (cLineEndingNeedsCR)
-                    result += static_cast<unsigned char>('\r');
-                if (cLineEndingNeedsLF)
-                    result += static_cast<unsigned char>('\n');
+                GBufferSupport::AppendLineEnding(result, false);
             } else {
                 result += byte;
             }
