@@ -2,8 +2,6 @@
 
 #include "GEncodingOutput.h"
 
-#include <cstring>
-
 GSimpleEncoding::GSimpleEncoding(const GBuffer& description)
     : fDescription(description)
 {
@@ -99,28 +97,7 @@ int GSimpleEncoding::ConvertTo(const GBuffer& src, const GUnicodeEncoding* targe
     // Without a branch per byte; the bytes without a text, whose entries
     // lie above every unit, are mended afterwards.
     uint32_t seen = 0;
-    int i = 0;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Eight bytes read at once and their units stored four at a time.
-    for (; i + 8 <= length; i += 8) {
-        uint64_t bytes;
-        std::memcpy(&bytes, in + i, 8);
-        uint64_t units[2];
-        for (int half = 0; half < 2; ++half) {
-            const uint32_t u0 = fUnits[bytes & 0xFF];
-            const uint32_t u1 = fUnits[bytes >> 8 & 0xFF];
-            const uint32_t u2 = fUnits[bytes >> 16 & 0xFF];
-            const uint32_t u3 = fUnits[bytes >> 24 & 0xFF];
-            bytes >>= 32;
-            seen |= u0 | u1 | u2 | u3;
-            units[half] = uint64_t(uint16_t(u0)) | uint64_t(uint16_t(u1)) << 16 | uint64_t(uint16_t(u2)) << 32 |
-                          uint64_t(uint16_t(u3)) << 48;
-        }
-        std::memcpy(p, units, 16);
-        p += 16;
-    }
-#endif
-    for (; i < length; ++i) {
+    for (int i = 0; i < length; ++i) {
         const uint32_t unit = fUnits[in[i]];
         seen |= unit;
         GEncodingOutput::PutUnit(p, static_cast<uint16_t>(unit));
