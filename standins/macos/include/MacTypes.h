@@ -18,6 +18,12 @@ typedef unsigned char Boolean;
 // One UTF-16 code unit.
 typedef UInt16 UniChar;
 
+// Four characters packed big-endian first into 32 bits, as in 'sys1'.
+typedef UInt32 FourCharCode;
+typedef FourCharCode OSType;
+
+typedef unsigned long ItemCount;
+
 typedef SInt16 OSErr;
 typedef SInt32 OSStatus;
 

@@ -1,0 +1,5 @@
+// The Security stand-in as a whole.
+#pragma once
+
+#include <Security/Authorization.h>
+#include <Security/SecBase.h>
