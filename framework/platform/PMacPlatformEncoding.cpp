@@ -1,5 +1,7 @@
 #include "PMacPlatformEncoding.h"
 
+#include "PMacCFHolder.h"
+
 #include "GException.h"
 #include "PMacXCFStringNormalize.h"
 
@@ -11,29 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Releases a CoreFoundation object when the scope ends, also by an exception.
-template <class Ref>
-class CFHolder {
-public:
-    explicit CFHolder(Ref ref) noexcept
-        : fRef(ref)
-    {
-    }
-    ~CFHolder()
-    {
-        if (fRef != nullptr)
-            CFRelease(fRef);
-    }
-    CFHolder(const CFHolder&) = delete;
-    CFHolder& operator=(const CFHolder&) = delete;
-
-    Ref Get() const { return fRef; }
-    explicit operator bool() const { return fRef != nullptr; }
-
-private:
-    Ref fRef;
-};
 
 // The units of a UTF-16 buffer as UniChar. A string laid over them reads
 // them in place, which needs 2-byte alignment; borrowed bytes may lack it,
@@ -126,7 +105,7 @@ int PMacPlatformEncoding::ConvertTo(const GBuffer& src, const GUnicodeEncoding*,
         return cConversionExact;
     }
     // The string copies the bytes, so `out` may be `src` itself.
-    CFHolder<CFStringRef> string(
+    PMacCFHolder<CFStringRef> string(
         CFStringCreateWithBytes(kCFAllocatorDefault, src.GetBytes(), src.GetLength(), fEncoding, false));
     return FetchCharacters(string.Get(), kCFStringEncodingUTF16, out);
 }
@@ -143,7 +122,7 @@ int PMacPlatformEncoding::ConvertFromUnicode(const GBuffer& utf16, GBuffer& out)
         return cConversionExact;
     }
     UnitView units(utf16);
-    CFHolder<CFStringRef> string(CreateStringOverUnits(units));
+    PMacCFHolder<CFStringRef> string(CreateStringOverUnits(units));
     return FetchCharacters(string.Get(), fEncoding, out);
 }
 
@@ -164,10 +143,10 @@ GBuffer& PMacPlatformEncoding::EnsureComposedUnicode(GBuffer& utf16, bool compat
     GBuffer composed;
     {
         UnitView units(utf16);
-        CFHolder<CFStringRef> string(CreateStringOverUnits(units));
+        PMacCFHolder<CFStringRef> string(CreateStringOverUnits(units));
         if (!string)
             return utf16;
-        CFHolder<CFMutableStringRef> copy(CFStringCreateMutableCopy(kCFAllocatorDefault, 0, string.Get()));
+        PMacCFHolder<CFMutableStringRef> copy(CFStringCreateMutableCopy(kCFAllocatorDefault, 0, string.Get()));
         if (!copy)
             return utf16;
         normalize(copy.Get(), compat ? kCFStringNormalizationFormKC : kCFStringNormalizationFormC);

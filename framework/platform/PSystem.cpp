@@ -1,5 +1,7 @@
 #include "PSystem.h"
 
+#include "PMacCFHolder.h"
+
 #include "GASCIIEncoding.h"
 #include "GEncoding.h"
 #include "GException.h"
@@ -32,30 +34,7 @@ GBuffer PSystem::sASCIIBundleIdentifier;
 
 namespace {
 
-// Releases a CoreFoundation object when the scope ends, also through an
-// exception.
-template <class Ref> class CFHolder {
-public:
-    explicit CFHolder(Ref ref)
-        : fRef(ref)
-    {
-    }
-    ~CFHolder()
-    {
-        if (fRef)
-            CFRelease(fRef);
-    }
-    CFHolder(const CFHolder&) = delete;
-    CFHolder& operator=(const CFHolder&) = delete;
-
-    Ref Get() const { return fRef; }
-    explicit operator bool() const { return fRef != nullptr; }
-
-private:
-    Ref fRef;
-};
-
-// The same for an I/O registry object.
+// Releases an I/O registry object when the scope ends.
 class IOHolder {
 public:
     IOHolder() = default;
@@ -159,7 +138,7 @@ GString PathOfURL(CFURLRef url, CFURLPathStyle style)
 {
     if (!url)
         return GString();
-    CFHolder<CFStringRef> path(CFURLCopyFileSystemPath(url, style));
+    PMacCFHolder<CFStringRef> path(CFURLCopyFileSystemPath(url, style));
     char buffer[1024];
     if (!path || !CFStringGetCString(path.Get(), buffer, sizeof buffer, kCFStringEncodingUTF8))
         return GString();
@@ -359,11 +338,11 @@ bool PSystem::GetEtherAddress(GTable<GBuffer>& out)
         IOHolder device;
         if (IORegistryEntryGetParentEntry(controller.Get(), kIOServicePlane, device.Out()) != KERN_SUCCESS)
             continue;
-        CFHolder<CFTypeRef> builtIn(
+        PMacCFHolder<CFTypeRef> builtIn(
             IORegistryEntryCreateCFProperty(device.Get(), CFSTR("built-in"), nullptr, 0));
         if (!builtIn)
             continue;
-        CFHolder<CFTypeRef> address(
+        PMacCFHolder<CFTypeRef> address(
             IORegistryEntryCreateCFProperty(controller.Get(), CFSTR(kIOMACAddress), nullptr, 0));
         if (!address || CFGetTypeID(address.Get()) != CFDataGetTypeID())
             continue;
@@ -395,7 +374,7 @@ bool PSystem::GetEtherAddress(GTable<GString>& out)
 bool PSystem::GetNetworkName(GString& out)
 {
     // Called here directly until main-thread calls exist; every caller is on the main thread.
-    CFHolder<CFStringRef> name(CSCopyMachineName());
+    PMacCFHolder<CFStringRef> name(CSCopyMachineName());
     if (!name)
         return false;
     out = GetGStringFromCFStringRef(name.Get());
@@ -427,7 +406,7 @@ bool PSystem::GetLogonName(GString& out)
 bool PSystem::GetDisplayName(GString& out)
 {
     // Called here directly until main-thread calls exist; every caller is on the main thread.
-    CFHolder<CFStringRef> name(CSCopyUserName(false));
+    PMacCFHolder<CFStringRef> name(CSCopyUserName(false));
     if (!name || CFStringGetLength(name.Get()) == 0)
         return false;
     out = GetGStringFromCFStringRef(name.Get());
@@ -475,7 +454,7 @@ CFStringRef PSystem::CreateCFStringRefFromGString(const GString& text)
 
 CFURLRef PSystem::CreateURLRefFromGString(GString path, bool isDirectory)
 {
-    CFHolder<CFStringRef> string(CreateCFStringRefFromGString(path));
+    PMacCFHolder<CFStringRef> string(CreateCFStringRefFromGString(path));
     if (!string)
         return nullptr;
     return CFURLCreateWithFileSystemPath(nullptr, string.Get(), kCFURLHFSPathStyle, isDirectory);
@@ -485,7 +464,7 @@ GString PSystem::CreateGStringFromURLRef(CFURLRef url)
 {
     if (!url)
         return GString();
-    CFHolder<CFStringRef> path(CFURLCopyFileSystemPath(url, kCFURLHFSPathStyle));
+    PMacCFHolder<CFStringRef> path(CFURLCopyFileSystemPath(url, kCFURLHFSPathStyle));
     return GetGStringFromCFStringRef(path.Get());
 }
 
@@ -493,22 +472,22 @@ GString PSystem::CreateGStringFromBundleRef(CFBundleRef bundle)
 {
     if (!bundle)
         return GString();
-    CFHolder<CFURLRef> url(CFBundleCopyBundleURL(bundle));
+    PMacCFHolder<CFURLRef> url(CFBundleCopyBundleURL(bundle));
     return CreateGStringFromURLRef(url.Get());
 }
 
 GString PSystem::GetPosixFromMacPath(const GString& hfsPath)
 {
-    CFHolder<CFURLRef> url(CreateURLRefFromGString(hfsPath, false));
+    PMacCFHolder<CFURLRef> url(CreateURLRefFromGString(hfsPath, false));
     return PathOfURL(url.Get(), kCFURLPOSIXPathStyle);
 }
 
 GString PSystem::GetMacFromPosixPath(const GString& posixPath)
 {
-    CFHolder<CFStringRef> string(CreateCFStringRefFromGString(posixPath));
+    PMacCFHolder<CFStringRef> string(CreateCFStringRefFromGString(posixPath));
     if (!string)
         return GString();
-    CFHolder<CFURLRef> url(CFURLCreateWithFileSystemPath(nullptr, string.Get(), kCFURLPOSIXPathStyle, false));
+    PMacCFHolder<CFURLRef> url(CFURLCreateWithFileSystemPath(nullptr, string.Get(), kCFURLPOSIXPathStyle, false));
     return PathOfURL(url.Get(), kCFURLHFSPathStyle);
 }
 
@@ -518,7 +497,7 @@ CFBundleRef PSystem::GetBundleFromID(const GBuffer& identifier)
     if (identifier.IsEmpty()) {
         bundle = CFBundleGetMainBundle();
     } else {
-        CFHolder<CFStringRef> name(CFStringCreateWithCString(
+        PMacCFHolder<CFStringRef> name(CFStringCreateWithCString(
             nullptr, reinterpret_cast<const char*>(identifier.GetPtr()), kCFStringEncodingASCII));
         if (name)
             bundle = CFBundleGetBundleWithIdentifier(name.Get());
@@ -536,7 +515,7 @@ CFBundleRef PSystem::GetBundleFromID(const GBuffer& identifier)
 bool PSystem::IsJapaneseUIEnabled()
 {
     try {
-        CFHolder<CFTypeRef> list(CopyLanguageList(true));
+        PMacCFHolder<CFTypeRef> list(CopyLanguageList(true));
         if (LanguageCount(list.Get()) == 0)
             return false;
         CFStringRef first = LanguageAt(list.Get(), 0);
@@ -551,7 +530,7 @@ bool PSystem::IsJapaneseUIEnabled()
 void PSystem::GetPreferredLanguage(const GTable<GBuffer>& candidates, GBuffer& out)
 {
     try {
-        CFHolder<CFTypeRef> list(CopyLanguageList(false));
+        PMacCFHolder<CFTypeRef> list(CopyLanguageList(false));
         const CFIndex count = LanguageCount(list.Get());
         for (CFIndex i = 0; i < count; ++i) {
             CFStringRef language = LanguageAt(list.Get(), i);
@@ -576,7 +555,7 @@ void PSystem::GetUserLanguage(GString& out)
 {
     try {
         out.Clear();
-        CFHolder<CFTypeRef> list(CopyLanguageList(false));
+        PMacCFHolder<CFTypeRef> list(CopyLanguageList(false));
         if (LanguageCount(list.Get()) == 0)
             return;
         if (CFStringRef first = LanguageAt(list.Get(), 0))
