@@ -1,5 +1,6 @@
 #include "GStdSupport.h"
 
+#include "GStringPool.h"
 #include "GUTF8Encoding.h"
 
 #include <climits>
@@ -63,4 +64,9 @@ std::wstring GStdSupport::ToStdWString(const GString& text)
     GBuffer utf8;
     text.GetBuffer(utf8, GUTF8Encoding::GetInstance());
     return ToStdWString(utf8);
+}
+
+std::string GStdSupport::StringIDToStdString(int id)
+{
+    return ToStdString(GStringPool::GetString(id), GUTF8Encoding::GetInstance());
 }

@@ -30,4 +30,8 @@ public:
     static std::string ToStdString(const GString& text, const GEncoding* encoding);
     // The text's UTF-8 form, decoded.
     static std::wstring ToStdWString(const GString& text);
+
+    // The string pool's text of the id (with the pool's fallback), as UTF-8;
+    // empty when no table has it.
+    static std::string StringIDToStdString(int id);
 };
