@@ -1,5 +1,7 @@
 #include <CarbonCore/Files.h>
 
+#include "MacFacts.h"
+
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -17,13 +19,6 @@
 namespace {
 
 const char cVolumesFolder[] = "/Volumes";
-const char cDefaultStartupVolume[] = "Macintosh HD";
-
-std::string StartupVolumeName()
-{
-    const char* name = std::getenv("OSTREL_STARTUP_VOLUME");
-    return (name && *name) ? std::string(name) : std::string(cDefaultStartupVolume);
-}
 
 OSErr ErrorFromErrno(int error)
 {
@@ -69,17 +64,6 @@ bool ReadRef(const FSRef* ref, std::string& path)
     return true;
 }
 
-// The classic name and the POSIX name trade "/" and ":".
-std::string SwapSeparators(std::string name)
-{
-    for (char& c : name) {
-        if (c == '/')
-            c = ':';
-        else if (c == ':')
-            c = '/';
-    }
-    return name;
-}
 
 bool ToUnicodeName(const std::string& utf8, HFSUniStr255* out)
 {
@@ -204,7 +188,7 @@ OSErr FSMakeFSRefUnicode(
         return dirNFErr;
     if (leaf.empty())
         return StoreRef(newRef, parent);
-    const std::string path = (parent == "/" ? std::string() : parent) + "/" + SwapSeparators(leaf);
+    const std::string path = (parent == "/" ? std::string() : parent) + "/" + macfacts::SwapNameSeparators(leaf);
     if (::lstat(path.c_str(), &info) != 0)
         return ErrorFromErrno(errno);
     return StoreRef(newRef, path);
@@ -267,7 +251,7 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
     const bool volumeRoot = IsVolumeRoot(path);
     const std::string parent = ParentOf(path);
     if (outName) {
-        const std::string name = path == "/" ? StartupVolumeName() : SwapSeparators(LeafOf(path));
+        const std::string name = path == "/" ? macfacts::GetStartupVolumeName() : macfacts::SwapNameSeparators(LeafOf(path));
         if (!ToUnicodeName(name, outName))
             return bdNamErr;
     }
@@ -302,14 +286,14 @@ OSErr FSGetVolumeInfo(FSVolumeRefNum volume, ItemCount volumeIndex, FSVolumeRefN
     std::string name;
     std::string root;
     if (volumeIndex == 1) {
-        name = StartupVolumeName();
+        name = macfacts::GetStartupVolumeName();
         root = "/";
     } else {
         const std::vector<std::string> folders = VolumeFolders();
         if (volumeIndex - 2 >= folders.size())
             return nsvErr;
         const std::string& folder = folders[volumeIndex - 2];
-        name = SwapSeparators(folder);
+        name = macfacts::SwapNameSeparators(folder);
         root = std::string(cVolumesFolder) + "/" + folder;
     }
     if (volumeName && !ToUnicodeName(name, volumeName))

@@ -51,16 +51,6 @@ bool IsUnsupported(int error, const std::string& path)
     return link;
 }
 
-std::string SwapSeparators(std::string name)
-{
-    for (char& c : name) {
-        if (c == '/')
-            c = ':';
-        else if (c == ':')
-            c = '/';
-    }
-    return name;
-}
 
 } // namespace
 
@@ -390,7 +380,7 @@ std::vector<Volume> MountedVolumes()
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
-        volumes.push_back(Volume {Join(cVolumesFolder, name), SwapSeparators(name)});
+        volumes.push_back(Volume {Join(cVolumesFolder, name), macfacts::SwapNameSeparators(name)});
     return volumes;
 }
 
@@ -404,7 +394,7 @@ Volume VolumeOf(const std::string& path)
         struct stat info;
         const std::string mountPoint = prefix + folder;
         if (folder[0] != '.' && ::stat(mountPoint.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            return Volume {mountPoint, SwapSeparators(folder)};
+            return Volume {mountPoint, macfacts::SwapNameSeparators(folder)};
     }
     return Volume {"/", macfacts::GetStartupVolumeName()};
 }

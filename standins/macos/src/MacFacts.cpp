@@ -207,6 +207,17 @@ bool GetUserNames(std::string& loginName, std::string& fullName)
     return true;
 }
 
+std::string SwapNameSeparators(std::string name)
+{
+    for (char& c : name) {
+        if (c == '/')
+            c = ':';
+        else if (c == ':')
+            c = '/';
+    }
+    return name;
+}
+
 std::string GetStartupVolumeName()
 {
     std::string name;

@@ -37,6 +37,9 @@ bool GetUserNames(std::string& loginName, std::string& fullName);
 // when it is set and not empty, else "Macintosh HD". UTF-8.
 std::string GetStartupVolumeName();
 
+// A name between its classic and its POSIX form: the two trade "/" and ":".
+std::string SwapNameSeparators(std::string name);
+
 // The host name; empty when it cannot be read.
 std::string GetMachineName();
 
