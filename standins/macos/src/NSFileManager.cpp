@@ -65,6 +65,18 @@ bool IsDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// The names in a folder but "." and ".."; false when reading failed (errno
+// tells why).
+bool ReadNames(DIR* folder, std::vector<std::string>& names)
+{
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (!IsDotOrDotDot(entry->d_name))
+            names.push_back(entry->d_name);
+    }
+    return errno == 0;
+}
+
 bool WriteAll(int fd, const char* bytes, size_t length)
 {
     while (length > 0) {
@@ -100,12 +112,7 @@ bool RemoveContents(int fd, const std::string& path, NSError* error)
         return NSErrorReport(error, openError, path);
     }
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder.Get())) {
-        if (!IsDotOrDotDot(entry->d_name))
-            names.push_back(entry->d_name);
-    }
-    if (errno != 0)
+    if (!ReadNames(folder.Get(), names))
         return NSErrorReport(error, errno, path);
     for (const std::string& name : names) {
         const std::string itemPath = nsposix::Join(path, name);
@@ -217,12 +224,7 @@ bool CopyItem(const std::string& from, const std::string& to, NSError* error)
     if (!folder.Get())
         return NSErrorReport(error, errno, from);
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder.Get())) {
-        if (!IsDotOrDotDot(entry->d_name))
-            names.push_back(entry->d_name);
-    }
-    if (errno != 0)
+    if (!ReadNames(folder.Get(), names))
         return NSErrorReport(error, errno, from);
     for (const std::string& name : names) {
         if (!CopyItem(nsposix::Join(from, name), nsposix::Join(to, name), error))
