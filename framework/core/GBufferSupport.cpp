@@ -349,16 +349,6 @@ bool IsInTable(const GBuffer& item, const GTable<GBuffer>& table)
     return !table.IsEmpty() && !before(p, table.begin()) && before(p, table.end());
 }
 
-// GTable's AddItem constructs in place with a placement new that
-// GBuffer's class-level operator new hides, so items are added as zero
-// bytes (a valid empty buffer) and then assigned.
-void AppendItem(GTable<GBuffer>& table, const GBuffer& item)
-{
-    const int index = table.GetCount();
-    table.Resize(index + 1);
-    table[index] = item;
-}
-
 } // namespace
 
 // ---- Escape codes ----
@@ -537,7 +527,7 @@ void GBufferSupport::SeparatedBufferToBufferTable(
         if (i < n && !isSeparator[p[i]])
             continue;
         if (keepEmptyItems || i > start)
-            AppendItem(out, GBuffer(p + start, i - start));
+            out.AddItem(GBuffer(p + start, i - start));
         start = i + 1;
     }
 }
@@ -592,7 +582,7 @@ void GBufferSupport::SplitSeparatedBuffer(const GBuffer& bytes, GTable<GBuffer>&
     GBuffer item;
     for (int i = 2; i < n; ++i) {
         if (p[i] == separator) {
-            AppendItem(out, item);
+            out.AddItem(item);
             item.SetLength(0);
         } else if (p[i] == escape) {
             // An escape byte in the last position has nothing to escape.
@@ -602,7 +592,7 @@ void GBufferSupport::SplitSeparatedBuffer(const GBuffer& bytes, GTable<GBuffer>&
             item += p[i];
         }
     }
-    AppendItem(out, item);
+    out.AddItem(item);
 }
 
 // ---- Stripping ----

@@ -98,8 +98,7 @@ template <class T, class Convert>
 void FillGroups(const boost::smatch& match, GTable<T>& groups, Convert convert)
 {
     const int count = static_cast<int>(match.size());
-    // Resize gives empty values to assign to, whatever T's own allocation
-    // operators are.
+    // Every group starts empty; the matched ones are then assigned.
     groups.Resize(count);
     for (int i = 0; i < count; ++i) {
         if (match[i].matched)

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <cwctype>
-#include <vector>
 
 namespace {
 
@@ -270,17 +269,17 @@ GString& GString::SubstituteParams(const GTable<const GString*>& params)
 {
     // Every view is taken before anything changes: a parameter may be this
     // string itself.
-    std::vector<GBuffer> values;
-    values.reserve(static_cast<size_t>(params.GetCount()));
+    GTable<GBuffer> values;
+    values.ExpandTo(params.GetCount());
     for (const GString* param : params) {
         GBuffer scratch;
-        values.push_back(param != nullptr ? param->UnicodeView(scratch) : GBuffer());
+        values.AddItem(param != nullptr ? param->UnicodeView(scratch) : GBuffer());
     }
     GBuffer scratch;
     const GBuffer& text = UnicodeView(scratch);
     const unsigned char* units = text.GetBytes();
     const int length = text.GetLength() / 2;
-    const int count = static_cast<int>(values.size());
+    const int count = values.GetCount();
 
     GBuffer result;
     int nextInOrder = 0;
@@ -303,7 +302,7 @@ GString& GString::SubstituteParams(const GTable<const GString*>& params)
             continue;
         }
         AppendUnits(result, text, done, i);
-        result += values[static_cast<size_t>(chosen)];
+        result += values[chosen];
         i += 2;
         done = i;
     }
