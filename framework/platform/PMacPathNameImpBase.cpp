@@ -4,6 +4,8 @@
 #include "GStringSupport.h"
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
+#include "PMacFileSystemImp.h"
+#include "PMacXMainThreadCalls.h"
 
 #include <CarbonCore/Files.h>
 
@@ -126,6 +128,14 @@ FSRef* PMacPathNameImpBase::TryGetFSRef(short& error) const
         return nullptr;
     fFSRef = ref.release();
     return fFSRef;
+}
+
+FSRef* PMacPathNameImpBase::GetFSRef() const
+{
+    short error = noErr;
+    FSRef* ref = TryGetFSRef(error);
+    PMacFileSystemImp::CheckForErrors(error);
+    return ref;
 }
 
 short PMacPathNameImpBase::MakeFSRef(FSRef& ref) const
@@ -356,8 +366,12 @@ short PMacPathNameImpBase::BuildFSRefFromVolumeFSRef(
         const GBuffer& units = name.GetEncodedBuffer();
         Boolean isFolder = false;
         Boolean wasAliased = false;
-        // Runs on the calling thread until the main-thread call service exists.
-        OSErr error = FSResolveAliasFile(current.get(), true, &isFolder, &wasAliased);
+        // Alias resolution runs on the main thread.
+        using ResolveCall = MPFunc4Wrapper<OSErr, FSRef*, Boolean, Boolean*, Boolean*>;
+        ResolveCall resolve = {
+            static_cast<OSErr>(paramErr), &FSResolveAliasFile, current.get(), true, &isFolder, &wasAliased};
+        SafeMPRemoteCall(&ResolveCall::MPCallWrapper, &resolve);
+        OSErr error = resolve.fResult;
         if (error != noErr)
             return error;
         error = FSMakeFSRefUnicode(current.get(), static_cast<UniCharCount>(units.GetLength() / 2),

@@ -51,6 +51,8 @@ public:
     // The path's reference (cached as described above), or null with the
     // platform's error code in `error`.
     FSRef* TryGetFSRef(short& error) const;
+    // TryGetFSRef; a failure throws the exception of its code.
+    FSRef* GetFSRef() const;
     // The path's reference made into `ref`; the cache is not touched.
     short MakeFSRef(FSRef& ref) const;
     // With count 0 or `updatePath`, the path becomes the reference's (kept
