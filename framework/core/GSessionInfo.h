@@ -1,5 +1,6 @@
 // Login sessions, behind which the messaging layer keeps its queues apart.
-// Each platform answers through a class of its own (PUNIXSessionInfo).
+// Each platform answers through a class of its own (PUNIXSessionInfo). The
+// process-wide object is made on first use and lives until the process ends.
 #pragma once
 
 #include "GBuffer.h"
@@ -17,4 +18,7 @@ public:
     virtual void GetAllActiveSessions(GTable<int>& out) = 0;
     // The prefix of the shared-memory names that belong to the session.
     virtual GBuffer GetSessionPrefix(int session) = 0;
+
+    // The process-wide object; the first call makes it (thread-safe).
+    static GSessionInfo* GetInstance();
 };

@@ -1,6 +1,7 @@
 #include "PSystem.h"
 
 #include "PMacCFHolder.h"
+#include "PMacXMainThreadCalls.h"
 
 #include "GASCIIEncoding.h"
 #include "GEncoding.h"
@@ -33,6 +34,15 @@ unsigned short PSystem::sPathSeparators[3] = {0, 0, 0};
 GBuffer PSystem::sASCIIBundleIdentifier;
 
 namespace {
+
+// Gestalt answers on the main thread.
+OSErr MainThreadGestalt(OSType selector, SInt32* response)
+{
+    MPFunc2Wrapper<OSErr, OSType, SInt32*> call
+        = {static_cast<OSErr>(gestaltUnknownErr), &Gestalt, selector, response};
+    SafeMPRemoteCall(&MPFunc2Wrapper<OSErr, OSType, SInt32*>::MPCallWrapper, &call);
+    return call.fResult;
+}
 
 // Releases an I/O registry object when the scope ends.
 class IOHolder {
@@ -272,12 +282,11 @@ int32_t PSystem::GetOSCode()
     int32_t code = sOSCode.load(std::memory_order_relaxed);
     if (code != 0)
         return code;
-    // Gestalt runs here directly until main-thread calls exist; every caller is on the main thread.
     SInt32 major = 0;
     SInt32 minor = 0;
-    if (Gestalt(gestaltSystemVersionMajor, &major) != noErr)
+    if (MainThreadGestalt(gestaltSystemVersionMajor, &major) != noErr)
         return 0;
-    if ((major == 10 || major == 11) && Gestalt(gestaltSystemVersionMinor, &minor) != noErr)
+    if ((major == 10 || major == 11) && MainThreadGestalt(gestaltSystemVersionMinor, &minor) != noErr)
         return 0;
     code = GetOSCodeForRelease(major, minor);
     // 0 is not kept: a later call asks again.
@@ -373,8 +382,10 @@ bool PSystem::GetEtherAddress(GTable<GString>& out)
 
 bool PSystem::GetNetworkName(GString& out)
 {
-    // Called here directly until main-thread calls exist; every caller is on the main thread.
-    PMacCFHolder<CFStringRef> name(CSCopyMachineName());
+    // The names are read on the main thread.
+    MPFunc0Wrapper<CFStringRef> call = {nullptr, &CSCopyMachineName};
+    SafeMPRemoteCall(&MPFunc0Wrapper<CFStringRef>::MPCallWrapper, &call);
+    PMacCFHolder<CFStringRef> name(call.fResult);
     if (!name)
         return false;
     out = GetGStringFromCFStringRef(name.Get());
@@ -405,8 +416,9 @@ bool PSystem::GetLogonName(GString& out)
 
 bool PSystem::GetDisplayName(GString& out)
 {
-    // Called here directly until main-thread calls exist; every caller is on the main thread.
-    PMacCFHolder<CFStringRef> name(CSCopyUserName(false));
+    MPFunc1Wrapper<CFStringRef, Boolean> call = {nullptr, &CSCopyUserName, false};
+    SafeMPRemoteCall(&MPFunc1Wrapper<CFStringRef, Boolean>::MPCallWrapper, &call);
+    PMacCFHolder<CFStringRef> name(call.fResult);
     if (!name || CFStringGetLength(name.Get()) == 0)
         return false;
     out = GetGStringFromCFStringRef(name.Get());

@@ -1,0 +1,238 @@
+#include "GASCIIEncoding.h"
+#include "GProcessInfo.h"
+#include "GSessionInfo.h"
+#include "GSystemInfo.h"
+#include "GUTF8Encoding.h"
+#include "GUnicodeEncoding.h"
+#include "PMacXProcessInfo.h"
+#include "PMacXSystemInfo.h"
+
+#include "ChildProcess.h"
+#include "Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+// The encodings the start-up layer makes before anything else runs.
+class EncodingsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        GUnicodeEncoding::Initialize();
+        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
+        GASCIIEncoding::SetInstance(new GASCIIEncoding);
+        GUTF8Encoding::SetInstance(new GUTF8Encoding);
+    }
+    void TearDown() override
+    {
+        GUnicodeEncoding::Finalize();
+        GUTF8Encoding::SetInstance(nullptr);
+        GASCIIEncoding::SetInstance(nullptr);
+        GUnicodeEncoding::SetInstance(nullptr);
+    }
+};
+
+::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
+
+bool Contains(const GTable<int>& table, int value)
+{
+    return table.FindItem(value) >= 0;
+}
+
+std::string Text(const GString& text)
+{
+    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
+    return std::string(
+        reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
+}
+
+const char* const cHelperName = "PrinterProcessorHelper";
+
+TEST(ProcessInfoTest, IsRunningTellsLiveIdsFromInvalidOnes)
+{
+    PMacXProcessInfo info;
+    EXPECT_FALSE(info.IsRunning(0));
+    EXPECT_FALSE(info.IsRunning(-5));
+    EXPECT_TRUE(info.IsRunning(info.GetCurrentProcessID()));
+    EXPECT_EQ(info.GetCurrentProcessID(), static_cast<int>(::getpid()));
+    // Process 1 always exists, whoever owns it.
+    EXPECT_TRUE(info.IsRunning(1));
+}
+
+// The kernel keeps only 15 characters of the helper's command name; the
+// listeners' name has 16.
+TEST(ProcessInfoTest, ChildFoundByLongNameAndByIdUntilReaped)
+{
+    testsupport::ChildProcess child(testsupport::HelperPath(cHelperName));
+    ASSERT_TRUE(child.WaitForReady());
+    const int pid = static_cast<int>(child.Pid());
+    PMacXProcessInfo info;
+
+    struct Case {
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        {"PrinterProcessor", true}, // the first 16 characters
+        {"PrinterProcessorHelp", true}, // longer names match on their first 16
+        {"PrinterProcessorHelper", true}, // the whole name
+        {"PrinterProcesso", false}, // shorter than the command name
+        {"PrinterProcessoX", false}, // differs in the 16th
+    };
+    for (const Case& c : cases) {
+        for (bool onlyCurrentUser : {true, false}) {
+            GTable<int> ids;
+            ids.AddItem(-1); // emptied first
+            info.GetProcessID(GString(c.name), ids, onlyCurrentUser);
+            EXPECT_EQ(Contains(ids, pid), c.found) << c.name << " onlyCurrentUser=" << onlyCurrentUser;
+            EXPECT_FALSE(Contains(ids, -1));
+        }
+    }
+
+    EXPECT_TRUE(info.IsRunning(pid));
+    EXPECT_TRUE(Contains(info.GetChildProcessIDs(info.GetCurrentProcessID()), pid));
+    EXPECT_TRUE(info.GetChildProcessIDs(pid).IsEmpty());
+
+    GTable<GString> names;
+    info.GetProcessList(names, true);
+    bool listed = false;
+    for (const GString& name : names)
+        listed = listed || Text(name) == cHelperName;
+    EXPECT_TRUE(listed);
+
+    child.Kill(SIGTERM);
+    ASSERT_NE(child.Wait(), -1);
+    EXPECT_FALSE(info.IsRunning(pid));
+    GTable<int> ids;
+    info.GetProcessID(GString("PrinterProcessor"), ids, false);
+    EXPECT_FALSE(Contains(ids, pid));
+    EXPECT_FALSE(Contains(info.GetChildProcessIDs(info.GetCurrentProcessID()), pid));
+}
+
+TEST(ProcessInfoTest, ProcessTableHoldsValidRecordsInIdOrder)
+{
+    for (bool onlyCurrentUser : {true, false}) {
+        std::vector<PMacXProcessInfo::Record> table;
+        ASSERT_TRUE(PMacXProcessInfo::ReadProcessTable(onlyCurrentUser, table));
+        bool self = false;
+        int previous = 0;
+        for (const auto& record : table) {
+            EXPECT_GT(record.fPid, previous);
+            previous = record.fPid;
+            EXPECT_FALSE(record.fCommand.empty());
+            EXPECT_LE(record.fCommand.size(), 16u);
+            self = self || record.fPid == ::getpid();
+        }
+        EXPECT_TRUE(self) << "onlyCurrentUser=" << onlyCurrentUser;
+    }
+}
+
+// Counts its own deletions, to see what the holders delete.
+class CountedProcessInfo : public PMacXProcessInfo {
+public:
+    explicit CountedProcessInfo(int& deleted)
+        : fDeleted(deleted)
+    {
+    }
+    ~CountedProcessInfo() override { ++fDeleted; }
+
+private:
+    int& fDeleted;
+};
+
+TEST(ProcessInfoTest, SetInstanceDeletesTheObjectItReplaces)
+{
+    int deleted = 0;
+    ASSERT_EQ(GProcessInfo::GetInstance(), nullptr);
+    auto* first = new CountedProcessInfo(deleted);
+    GProcessInfo::SetInstance(first);
+    EXPECT_EQ(GProcessInfo::GetInstance(), first);
+    GProcessInfo::SetInstance(first); // the same object again is kept
+    EXPECT_EQ(deleted, 0);
+    GProcessInfo::SetInstance(new CountedProcessInfo(deleted));
+    EXPECT_EQ(deleted, 1);
+    GProcessInfo::SetInstance(nullptr);
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(GProcessInfo::GetInstance(), nullptr);
+}
+
+TEST(ProcessInfoTest, SessionSingletonIsOneObjectForAllThreads)
+{
+    GSessionInfo* seen[4] = {};
+    std::thread threads[4];
+    for (int i = 0; i < 4; ++i)
+        threads[i] = std::thread([&seen, i] { seen[i] = GSessionInfo::GetInstance(); });
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (GSessionInfo* session : seen)
+        EXPECT_EQ(session, seen[0]);
+    EXPECT_EQ(GSessionInfo::GetInstance(), seen[0]);
+    EXPECT_EQ(seen[0]->GetCurrentSession(), -1);
+}
+
+class SystemInfoTest : public testsupport::SandboxTest {
+protected:
+    PMacXSystemInfo fInfo;
+};
+
+TEST_F(SystemInfoTest, ReportStartsWithVersionAndEndsWithEmptyLine)
+{
+    GString report;
+    fInfo.AddOSVersionInfo(report);
+    fInfo.AddMemoryInfo(report);
+    fInfo.AddProcessorInfo(report);
+    const std::string text = Text(report);
+    EXPECT_EQ(text.rfind("SystemVersion: \t", 0), 0u) << text;
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
+    for (const char* label : {"Mach kernel version: \t", "Processors physically available: \t",
+             "Processors logically available: \t", "Processor type: \t", "Memory available: \t"})
+        EXPECT_NE(text.find(label), std::string::npos) << label;
+    EXPECT_NE(text.find(" MB\n"), std::string::npos);
+    EXPECT_EQ(text.find("Unable"), std::string::npos);
+
+    GSystemInfo::MemoryInfo memory;
+    fInfo.GetMemoryInfo(memory);
+    EXPECT_GT(memory.fPhysicalMemoryMB, 0);
+    EXPECT_GT(fInfo.GetNumberOfProcessors(), 0);
+}
+
+TEST_F(SystemInfoTest, FindDLLAndBundleVersion)
+{
+    const std::string bundle = fSandbox.Path("Plugin.bundle");
+    ASSERT_EQ(::mkdir(bundle.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((bundle + "/Contents").c_str(), 0700), 0);
+    std::ofstream(bundle + "/Contents/Info.plist")
+        << "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>\n"
+           "  <key>CFBundleVersion</key><string>99</string>\n"
+           "  <key>CFBundleShortVersionString</key>\n  <string>4.2.1</string>\n</dict></plist>\n";
+    const std::string plain = fSandbox.Path("plain");
+    ASSERT_EQ(::mkdir(plain.c_str(), 0700), 0);
+    std::ofstream(plain + "/lib.so") << "x";
+
+    GPathName bundlePath;
+    bundlePath.SetMachOPathString(GString(bundle.c_str(), GUTF8Encoding::GetInstance()));
+    GPathName plainPath;
+    plainPath.SetMachOPathString(GString(plain.c_str(), GUTF8Encoding::GetInstance()));
+
+    EXPECT_EQ(Text(fInfo.GetDLLVersion(bundlePath)), "4.2.1");
+    EXPECT_TRUE(fInfo.GetDLLVersion(plainPath).IsEmpty());
+
+    const GPathName found = fInfo.FindDLL(plainPath, GString("lib.so"));
+    EXPECT_EQ(Text(found.GetMachOPathString()), plain + "/lib.so");
+    EXPECT_TRUE(fInfo.FindDLL(plainPath, GString("missing.so")).IsEmpty());
+    // A folder is no library.
+    EXPECT_TRUE(fInfo.FindDLL(bundlePath, GString("Contents")).IsEmpty());
+}
+
+} // namespace
