@@ -12,6 +12,7 @@
 #include "GUnicodeEncoding.h"
 #include "GWinAnsiEncoding.h"
 #include "PMacPlatformEncodingFactory.h"
+#include "EncodingsEnvironment.h"
 #include "Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -22,30 +23,7 @@
 
 namespace {
 
-class EncodingsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        GUnicodeEncoding::Initialize();
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-        GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
-        GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
-        GPlatformEncodingFactory::SetInstance(new PMacPlatformEncodingFactory);
-    }
-    void TearDown() override
-    {
-        GPlatformEncodingFactory::SetInstance(nullptr);
-        GWinAnsiEncoding::SetInstance(nullptr);
-        GMacRomanEncoding::SetInstance(nullptr);
-        GUTF8Encoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::Finalize();
-    }
-};
-::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
+::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::EncodingsEnvironment);
 
 std::string UTF8(const GString& text)
 {

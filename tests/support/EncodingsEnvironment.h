@@ -1,0 +1,45 @@
+// Installs the encodings that text-handling tests need (UTF-16 with its
+// tables, ASCII, UTF-8, Mac Roman, WinAnsi and the platform encodings) for
+// the whole test program, and removes them at its end. Register it once per
+// test program:
+//     ::testing::Environment* const sEnvironment =
+//         ::testing::AddGlobalTestEnvironment(new testsupport::EncodingsEnvironment);
+#pragma once
+
+#include "GASCIIEncoding.h"
+#include "GMacRomanEncoding.h"
+#include "GPlatformEncodingFactory.h"
+#include "GUTF8Encoding.h"
+#include "GUnicodeEncoding.h"
+#include "GWinAnsiEncoding.h"
+#include "PMacPlatformEncodingFactory.h"
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+class EncodingsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        GUnicodeEncoding::Initialize();
+        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
+        GASCIIEncoding::SetInstance(new GASCIIEncoding);
+        GUTF8Encoding::SetInstance(new GUTF8Encoding);
+        GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
+        GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
+        GPlatformEncodingFactory::SetInstance(new PMacPlatformEncodingFactory);
+    }
+    void TearDown() override
+    {
+        GPlatformEncodingFactory::SetInstance(nullptr);
+        GWinAnsiEncoding::SetInstance(nullptr);
+        GMacRomanEncoding::SetInstance(nullptr);
+        GUTF8Encoding::SetInstance(nullptr);
+        GASCIIEncoding::SetInstance(nullptr);
+        GUnicodeEncoding::SetInstance(nullptr);
+        GUnicodeEncoding::Finalize();
+    }
+};
+
+}  // namespace testsupport
