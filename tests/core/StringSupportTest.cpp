@@ -10,6 +10,7 @@
 #include "GUnicodeEncoding.h"
 #include "GWinAnsiEncoding.h"
 #include "PMacPlatformEncodingFactory.h"
+#include "EncodingsEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -23,38 +24,7 @@
 
 namespace {
 
-// Every encoding the guesser may try, with the macOS platform encodings
-// (system encoding Mac Roman) that also compose UTF-16 text.
-class EncodingsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        GUnicodeEncoding::Initialize();
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
-        GPDFDocEncoding::SetInstance(new GPDFDocEncoding);
-        GMacExpertEncoding::SetInstance(new GMacExpertEncoding);
-        GStandardEncoding::SetInstance(new GStandardEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-        GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
-        GPlatformEncodingFactory::SetInstance(new PMacPlatformEncodingFactory);
-    }
-    void TearDown() override
-    {
-        GPlatformEncodingFactory::SetInstance(nullptr);
-        GWinAnsiEncoding::SetInstance(nullptr);
-        GUTF8Encoding::SetInstance(nullptr);
-        GStandardEncoding::SetInstance(nullptr);
-        GMacExpertEncoding::SetInstance(nullptr);
-        GPDFDocEncoding::SetInstance(nullptr);
-        GMacRomanEncoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::Finalize();
-    }
-};
-::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
+::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::EncodingsEnvironment);
 
 GEncoding* UTF16() { return GUnicodeEncoding::GetInstance(); }
 GEncoding* UTF8() { return GUTF8Encoding::GetInstance(); }

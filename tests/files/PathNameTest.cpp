@@ -9,6 +9,7 @@
 #include "GUnicodeEncoding.h"
 #include "PMacPlatformEncodingFactory.h"
 #include "Sandbox.h"
+#include "EncodingsEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -23,25 +24,7 @@ namespace {
 
 static_assert(GIsRelocatableV<GPathName>, "paths live in tables and dictionaries");
 
-class EncodingsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-        GPlatformEncodingFactory::SetInstance(new PMacPlatformEncodingFactory);
-    }
-    void TearDown() override
-    {
-        GPlatformEncodingFactory::SetInstance(nullptr);
-        GUTF8Encoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-    }
-};
-
-::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
+::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::EncodingsEnvironment);
 
 GString U(const std::string& utf8)
 {

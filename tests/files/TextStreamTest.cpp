@@ -19,6 +19,7 @@
 #include "PMacPlatformEncodingFactory.h"
 
 #include "TestStreams.h"
+#include "EncodingsEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -35,29 +36,7 @@ using teststreams::Bytes;
 using teststreams::ToBuffer;
 using teststreams::ToBytes;
 
-class EncodingsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        GUnicodeEncoding::Initialize();
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-        GPlatformEncodingFactory::SetInstance(new PMacPlatformEncodingFactory);
-    }
-    void TearDown() override
-    {
-        GPlatformEncodingFactory::SetInstance(nullptr);
-        GUTF8Encoding::SetInstance(nullptr);
-        GMacRomanEncoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::Finalize();
-    }
-};
-
-::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
+::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::EncodingsEnvironment);
 
 GEncoding* UTF16()
 {

@@ -1,5 +1,5 @@
-// Installs the encodings that text-handling tests need (UTF-16 with its
-// tables, ASCII, UTF-8, Mac Roman, WinAnsi and the platform encodings) for
+// Installs every encoding of the framework (UTF-16 with its tables, ASCII,
+// UTF-8, the single-byte tables and the platform encodings) for
 // the whole test program, and removes them at its end. Register it once per
 // test program:
 //     ::testing::Environment* const sEnvironment =
@@ -7,8 +7,11 @@
 #pragma once
 
 #include "GASCIIEncoding.h"
+#include "GMacExpertEncoding.h"
 #include "GMacRomanEncoding.h"
+#include "GPDFDocEncoding.h"
 #include "GPlatformEncodingFactory.h"
+#include "GStandardEncoding.h"
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
 #include "GWinAnsiEncoding.h"
@@ -28,11 +31,17 @@ public:
         GUTF8Encoding::SetInstance(new GUTF8Encoding);
         GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
         GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
+        GPDFDocEncoding::SetInstance(new GPDFDocEncoding);
+        GMacExpertEncoding::SetInstance(new GMacExpertEncoding);
+        GStandardEncoding::SetInstance(new GStandardEncoding);
         GPlatformEncodingFactory::SetInstance(new PMacPlatformEncodingFactory);
     }
     void TearDown() override
     {
         GPlatformEncodingFactory::SetInstance(nullptr);
+        GStandardEncoding::SetInstance(nullptr);
+        GMacExpertEncoding::SetInstance(nullptr);
+        GPDFDocEncoding::SetInstance(nullptr);
         GWinAnsiEncoding::SetInstance(nullptr);
         GMacRomanEncoding::SetInstance(nullptr);
         GUTF8Encoding::SetInstance(nullptr);
