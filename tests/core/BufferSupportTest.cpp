@@ -8,6 +8,7 @@
 #include "GString.h"
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
+#include "EncodingsEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -143,28 +144,8 @@ private:
     GSharedObject<GPlatformEncoding> fEncoding;
 };
 
-class EncodingsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        GUnicodeEncoding::Initialize();
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-        GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
-        GPlatformEncodingFactory::SetInstance(new TestPlatformFactory);
-    }
-    void TearDown() override
-    {
-        GPlatformEncodingFactory::SetInstance(nullptr);
-        GMacRomanEncoding::SetInstance(nullptr);
-        GUTF8Encoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::Finalize();
-    }
-};
-::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
+::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::EncodingsEnvironment(
+    [] { return static_cast<GPlatformEncodingFactory*>(new TestPlatformFactory); }));
 
 // Every test starts from the platform line end (CR alone) and the default
 // character '@', and leaves them so.

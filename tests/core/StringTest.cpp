@@ -9,6 +9,7 @@
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
 #include "GWinAnsiEncoding.h"
+#include "EncodingsEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -93,31 +94,8 @@ private:
     GSharedObject<GPlatformEncoding> fEncoding;
 };
 
-// The encodings as the start-up layer registers them.
-class EncodingsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        GUnicodeEncoding::Initialize();
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-        GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
-        GWinAnsiEncoding::SetInstance(new GWinAnsiEncoding);
-        GPlatformEncodingFactory::SetInstance(new TestPlatformFactory);
-    }
-    void TearDown() override
-    {
-        GPlatformEncodingFactory::SetInstance(nullptr);
-        GWinAnsiEncoding::SetInstance(nullptr);
-        GMacRomanEncoding::SetInstance(nullptr);
-        GUTF8Encoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::Finalize();
-    }
-};
-::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
+::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::EncodingsEnvironment(
+    [] { return static_cast<GPlatformEncodingFactory*>(new TestPlatformFactory); }));
 
 const GEncoding* Unicode()
 {

@@ -4,6 +4,8 @@
 // test program:
 //     ::testing::Environment* const sEnvironment =
 //         ::testing::AddGlobalTestEnvironment(new testsupport::EncodingsEnvironment);
+// A test that fakes the platform encodings passes a function making its own
+// factory.
 #pragma once
 
 #include "GASCIIEncoding.h"
@@ -23,6 +25,14 @@ namespace testsupport {
 
 class EncodingsEnvironment : public ::testing::Environment {
 public:
+    using FactoryMaker = GPlatformEncodingFactory* (*)();
+
+    // `makeFactory` gives the platform encodings; by default the macOS ones.
+    explicit EncodingsEnvironment(FactoryMaker makeFactory = nullptr)
+        : fMakeFactory(makeFactory)
+    {
+    }
+
     void SetUp() override
     {
         GUnicodeEncoding::Initialize();
@@ -34,7 +44,8 @@ public:
         GPDFDocEncoding::SetInstance(new GPDFDocEncoding);
         GMacExpertEncoding::SetInstance(new GMacExpertEncoding);
         GStandardEncoding::SetInstance(new GStandardEncoding);
-        GPlatformEncodingFactory::SetInstance(new PMacPlatformEncodingFactory);
+        GPlatformEncodingFactory::SetInstance(
+            fMakeFactory ? fMakeFactory() : new PMacPlatformEncodingFactory);
     }
     void TearDown() override
     {
@@ -49,6 +60,9 @@ public:
         GUnicodeEncoding::SetInstance(nullptr);
         GUnicodeEncoding::Finalize();
     }
+
+private:
+    FactoryMaker fMakeFactory;
 };
 
 }  // namespace testsupport
