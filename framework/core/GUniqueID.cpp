@@ -4,6 +4,7 @@
 #include "GTable.h"
 #include "PRandom.h"
 #include "PSystem.h"
+#include "PUNIXUniqueIDState.h"
 
 #include <sys/time.h>
 
@@ -27,9 +28,29 @@ GUniqueID::GUniqueID(const Clock* clock)
     }
     fNode.GetWritePtr()[0] |= 0x80;
     uint16_t sequence = 0;
-    PRandom::GetRandomBytes(&sequence, sizeof sequence);
+    if (!PUNIXUniqueIDState::PeekSequence(sequence))
+        PRandom::GetRandomBytes(&sequence, sizeof sequence);
     fClockSequence = sequence;
 }
+
+namespace {
+
+// Not only on an equal time: after the clock stepped back, the times ahead
+// were used already with the sequences up to now. While the sequence stays,
+// every timestamp is later than the one before, so no pair repeats.
+void Step(uint64_t timestamp, uint64_t& lastTimestamp, uint16_t& sequence)
+{
+    if (timestamp <= lastTimestamp)
+        ++sequence;
+    lastTimestamp = timestamp;
+}
+
+struct StepContext {
+    uint64_t fTimestamp;
+    uint16_t fSequence;
+};
+
+} // namespace
 
 uint64_t GUniqueID::GetTimestamp() const
 {
@@ -49,11 +70,23 @@ uint64_t GUniqueID::GetTimestamp() const
 void GUniqueID::GetBin(GBuffer& out)
 {
     const uint64_t timestamp = GetTimestamp();
-    // Not only on an equal time: after the clock stepped back, the times
-    // ahead were used already with the sequences up to now.
-    if (timestamp <= fLastTimestamp)
-        ++fClockSequence;
-    fLastTimestamp = timestamp;
+    // The state of all makers of the user, so that two of them (in this
+    // process or another) never pair one time with one sequence; our own
+    // when that cannot be had.
+    StepContext context {timestamp, 0};
+    const bool shared = PUNIXUniqueIDState::Change(
+        [](uint64_t& lastTimestamp, uint16_t& sequence, void* data) {
+            StepContext& step = *static_cast<StepContext*>(data);
+            Step(step.fTimestamp, lastTimestamp, sequence);
+            step.fSequence = sequence;
+        },
+        &context);
+    if (shared) {
+        fClockSequence = context.fSequence;
+        fLastTimestamp = timestamp;
+    } else {
+        Step(timestamp, fLastTimestamp, fClockSequence);
+    }
 
     out.SetLength(16);
     unsigned char* b = out.GetWritePtr();

@@ -6,11 +6,14 @@
 // has its highest bit set, byte 6 carries version 1 in its high four bits and
 // byte 8 has its highest bit set.
 //
-// The node (when random) and the first clock sequence come from the system's
-// random source, so that processes on one machine, or machines without an
-// Ethernet address, do not make the same identifiers. The sequence moves on
-// whenever the clock has not advanced since the last identifier, or has
-// stepped back, so that a time read twice never gives the same identifier.
+// The node (when random) comes from the system's random source. The last
+// timestamp and the clock sequence are kept once for all makers of the user
+// on this machine (PUNIXUniqueIDState), starting from a random sequence: the
+// sequence moves on whenever the clock has not advanced since the last
+// identifier of any maker, or has stepped back, so that two makers sharing
+// the Ethernet address, in one process or two, never make the same
+// identifier. Where that shared state cannot be had, a maker keeps its own
+// (random start, same rule).
 #pragma once
 
 #include "GBuffer.h"

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -211,38 +215,94 @@ TEST_F(UniqueIDWithoutEthernetTest, NodeIsRandomWithHighestBitSet)
     }
 }
 
-// Two processes without an Ethernet address that make identifiers at the
-// same moment: with the C library's unseeded generator both would take the
-// same node and sequence, and every identifier made in the same microsecond
-// would be made twice.
+// Two processes that make identifiers at the same moment. Without an
+// Ethernet address, with the C library's unseeded generator, both would take
+// the same node and sequence; with one, they share the node and only the
+// shared state keeps every identifier made in the same microsecond apart.
 TEST_F(UniqueIDWithoutEthernetTest, TwoProcessesMakeNoSameIdentifier)
 {
-    testsupport::FakeNetInterfaces net(fSandbox);
-    const int perProcess = 50000;
-    const std::string helper = testsupport::HelperPath("UniqueIDPrinter");
-    testsupport::ChildProcess first(helper, {std::to_string(perProcess)});
-    testsupport::ChildProcess second(helper, {std::to_string(perProcess)});
-    ASSERT_TRUE(first.WaitForReady());
-    ASSERT_TRUE(second.WaitForReady());
-    ASSERT_TRUE(first.WriteLine("GO"));
-    ASSERT_TRUE(second.WriteLine("GO"));
+    const struct {
+        const char* name;
+        bool ethernet;
+    } cases[] = {
+        {"random nodes", false},
+        {"one Ethernet address", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Sandbox sandbox;
+        testsupport::FakeNetInterfaces net(sandbox);
+        if (c.ethernet)
+            net.Add("en0", 2, "00:1b:63:a0:0f:2c", testsupport::FakeNetInterfaces::Bus::kPCI);
+        const int perProcess = 50000;
+        const std::string helper = testsupport::HelperPath("UniqueIDPrinter");
+        testsupport::ChildProcess first(helper, {std::to_string(perProcess)});
+        testsupport::ChildProcess second(helper, {std::to_string(perProcess)});
+        ASSERT_TRUE(first.WaitForReady());
+        ASSERT_TRUE(second.WaitForReady());
+        ASSERT_TRUE(first.WriteLine("GO"));
+        ASSERT_TRUE(second.WriteLine("GO"));
 
-    std::set<std::string> seen;
-    std::vector<std::string> nodes;
-    int duplicates = 0;
-    for (testsupport::ChildProcess* child : {&first, &second}) {
-        std::string line;
-        for (int i = 0; i < perProcess; ++i) {
-            ASSERT_TRUE(child->ReadLine(line)) << "line " << i;
-            ASSERT_EQ(line.size(), 32u) << line;
-            if (!seen.insert(line).second)
-                ++duplicates;
+        std::set<std::string> seen;
+        std::vector<std::string> nodes;
+        int duplicates = 0;
+        for (testsupport::ChildProcess* child : {&first, &second}) {
+            std::string line;
+            for (int i = 0; i < perProcess; ++i) {
+                ASSERT_TRUE(child->ReadLine(line)) << "line " << i;
+                ASSERT_EQ(line.size(), 32u) << line;
+                if (!seen.insert(line).second)
+                    ++duplicates;
+            }
+            nodes.push_back(line.substr(20));
+            EXPECT_EQ(child->Wait(), 0);
         }
-        nodes.push_back(line.substr(20));
-        EXPECT_EQ(child->Wait(), 0);
+        EXPECT_EQ(duplicates, 0);
+        if (c.ethernet) {
+            EXPECT_EQ(nodes[0], nodes[1]);
+        } else {
+            EXPECT_NE(nodes[0], nodes[1]);
+        }
     }
-    EXPECT_EQ(duplicates, 0);
-    EXPECT_NE(nodes[0], nodes[1]);
+}
+
+// Two makers of one process on one address, at a clock that stands still
+// and steps back, take turns: the state they share keeps them apart. A shared
+// state that another could change (open to others) is not used; each maker
+// then keeps its own and still never repeats itself.
+TEST_F(UniqueIDTest, MakersSharingTheAddressNeverMeet)
+{
+    for (bool openToOthers : {false, true}) {
+        SCOPED_TRACE(openToOthers ? "state open to others" : "shared state");
+        testsupport::Sandbox sandbox;
+        testsupport::FakeNetInterfaces net(sandbox);
+        net.Add("en0", 2, "00:1b:63:a0:0f:2c", testsupport::FakeNetInterfaces::Bus::kPCI);
+        if (openToOthers) {
+            const std::string name = "/" + sandbox.ShmPrefix() + "GUniqueIDState." + std::to_string(::geteuid());
+            const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::fchmod(fd, 0644), 0);
+            ::close(fd);
+        }
+        GUniqueID a(&fClock);
+        GUniqueID b(&fClock);
+        std::set<std::string> seenA, seenB, all;
+        for (int pass = 0; pass < 3; ++pass) {
+            for (int microseconds = 0; microseconds < 50; ++microseconds) {
+                fClock.Set(1600000000, microseconds / 5);
+                GBuffer idA, idB;
+                a.GetBin(idA);
+                b.GetBin(idB);
+                EXPECT_TRUE(seenA.insert(Hex(idA)).second);
+                EXPECT_TRUE(seenB.insert(Hex(idB)).second);
+                all.insert(Hex(idA));
+                all.insert(Hex(idB));
+            }
+        }
+        if (!openToOthers) {
+            EXPECT_EQ(all.size(), seenA.size() + seenB.size());
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "Sandbox.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,23 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
 {
     ::remove(path);
     return 0;
+}
+
+// Shared-memory objects live on after their processes; those named with
+// this sandbox's prefix go with it.
+void RemoveSharedMemory(const std::string& prefix)
+{
+    if (prefix.empty())
+        return;
+    DIR* folder = ::opendir("/dev/shm");
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            ::shm_unlink(("/" + name).c_str());
+    }
+    ::closedir(folder);
 }
 
 void MakeFolder(const std::string& path)
@@ -74,6 +93,7 @@ Sandbox::~Sandbox()
             ::unsetenv(name.c_str());
     }
     RemoveTree(fRoot);
+    RemoveSharedMemory(fShmPrefix);
 }
 
 std::string Sandbox::Path(const std::string& relative) const
