@@ -1,9 +1,8 @@
 #include "PMacFileSystemIteratorImp.h"
 
 #include "GBuffer.h"
-#include "GException.h"
+#include "GFileSystem.h"
 #include "GUTF8Encoding.h"
-#include "PMacFileSystemImp.h"
 
 #include <optional>
 #include <string>
@@ -12,30 +11,21 @@
 
 namespace {
 
-// Thin stand-ins for the framework's file-system facade, which checks that
-// a path is absolute and hands it on to the platform implementation.
-void CheckAbsolute(const GPathName& path)
-{
-    if (path.IsRelative())
-        throw GSimpleException(GPathName::cInvalidPathID);
-}
-
+// The walk goes through the file-system facade, which checks that each path
+// is absolute before the platform sees it.
 bool FacadeFolderExists(const GPathName& path)
 {
-    CheckAbsolute(path);
-    return PMacFileSystemImp::FolderExists(path);
+    return GFileSystem::FolderExists(path);
 }
 
-bool FacadeGetAliasTarget(const GPathName& path, GPathName& target)
+void FacadeGetAliasTarget(const GPathName& path, GPathName& target)
 {
-    CheckAbsolute(path);
-    return PMacFileSystemImp::GetAliasTarget(path, target);
+    GFileSystem::GetAliasTarget(path, target);
 }
 
 bool FacadeIsHidden(const GPathName& path)
 {
-    CheckAbsolute(path);
-    return PMacFileSystemImpCocoa::IsHidden(path);
+    return GFileSystem::IsHidden(path);
 }
 
 // The folder's identity, links followed; none when it cannot be read.

@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include <climits>
 
 namespace {
 
@@ -45,7 +48,61 @@ int Answer(const void* value, size_t size, void* oldp, size_t* oldlenp)
     return 0;
 }
 
+// The executable's path and arguments of a process, laid out as the
+// platform lays them out.
+int ProcessArguments(int pid, std::string& out)
+{
+    if (pid <= 0)
+        return ESRCH;
+    const std::string folder = "/proc/" + std::to_string(pid);
+    std::string executable(PATH_MAX, '\0');
+    const ssize_t length = ::readlink((folder + "/exe").c_str(), &executable[0], executable.size());
+    if (length < 0)
+        return errno == ENOENT ? ESRCH : EPERM;
+    if (static_cast<size_t>(length) >= executable.size())
+        return ENAMETOOLONG;
+    executable.resize(static_cast<size_t>(length));
+    std::ifstream in(folder + "/cmdline", std::ios::binary);
+    if (!in)
+        return ESRCH;
+    const std::string arguments((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int count = 0;
+    for (char c : arguments) {
+        if (c == '\0')
+            ++count;
+    }
+    out.assign(reinterpret_cast<const char*>(&count), sizeof count);
+    out += executable;
+    out += '\0';
+    while (out.size() % sizeof(void*) != 0)
+        out += '\0';
+    out += arguments;
+    return 0;
+}
+
 } // namespace
+
+int sysctl(int* name, unsigned int namelen, void* oldp, size_t* oldlenp, void* newp, size_t)
+{
+    if (!name || namelen < 2 || name[0] != CTL_KERN)
+        return Fail(name ? ENOENT : EINVAL);
+    if (name[1] == KERN_ARGMAX && namelen == 2) {
+        if (newp)
+            return Fail(EPERM);
+        const long limit = ::sysconf(_SC_ARG_MAX);
+        const int value = limit > 0 && limit < INT_MAX ? static_cast<int>(limit) : INT_MAX;
+        return Answer(&value, sizeof value, oldp, oldlenp);
+    }
+    if (name[1] == KERN_PROCARGS2 && namelen == 3) {
+        if (newp)
+            return Fail(EPERM);
+        std::string arguments;
+        if (const int error = ProcessArguments(name[2], arguments))
+            return Fail(error);
+        return Answer(arguments.data(), arguments.size(), oldp, oldlenp);
+    }
+    return Fail(ENOENT);
+}
 
 int sysctlbyname(const char* name, void* oldp, size_t* oldlenp, void* newp, size_t)
 {

@@ -1,5 +1,5 @@
-// sysctlbyname, for the few names the framework asks about. Linux has no
-// sysctl interface of this kind; the values come from /proc.
+// sysctlbyname and sysctl, for the few names the framework asks about. Linux
+// has no sysctl interface of this kind; the values come from /proc.
 #pragma once
 
 #include <stddef.h>
@@ -17,6 +17,18 @@ extern "C" {
 // (`newp`) fails with EPERM, an unknown name with ENOENT. 0 on success, else
 // -1 with errno set.
 int sysctlbyname(const char* name, void* oldp, size_t* oldlenp, void* newp, size_t newlen);
+
+#define CTL_KERN 1
+#define KERN_ARGMAX 8
+#define KERN_PROCARGS2 49
+
+// Known names (the same rules for sizes, setting and unknown names):
+// - { CTL_KERN, KERN_ARGMAX }: the largest argument area, an int.
+// - { CTL_KERN, KERN_PROCARGS2, pid }: the process's argument count (an
+//   int), its executable's path (NUL-terminated), NUL padding to the size of
+//   a pointer, then the arguments, each NUL-terminated. ESRCH when there is
+//   no such process, EPERM when it cannot be read.
+int sysctl(int* name, unsigned int namelen, void* oldp, size_t* oldlenp, void* newp, size_t newlen);
 
 #ifdef __cplusplus
 }
