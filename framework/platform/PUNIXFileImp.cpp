@@ -1,6 +1,7 @@
 #include "PUNIXFileImp.h"
 
 #include "GBuffer.h"
+#include "GFileSystem.h"
 #include "GPathName.h"
 #include "PUNIXFileSystemImp.h"
 #include "PUNIXOpenFileRegistry.h"
@@ -13,34 +14,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
 namespace {
 
 [[noreturn]] void ThrowErrno()
 {
     throw PUNIXSystemException(errno != 0 ? errno : EIO);
-}
-
-// Creates the missing folders above `path`, like "mkdir -p", with the modes
-// the umask gives. This is the one place that makes folders for Open; the
-// file-system facade's folder creation takes its place once it exists.
-void CreateParentFolders(const GPathName& path)
-{
-    if (!path.HasBranch())
-        return;
-    const GBuffer native = PUNIXFileSystemImp::GetNativePath(path.GetBranch());
-    const std::string folder(reinterpret_cast<const char*>(native.GetBytes()), size_t(native.GetLength()));
-    struct stat info;
-    if (folder.empty() || ::stat(folder.c_str(), &info) == 0)
-        return;
-    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-        const std::string step = folder.substr(0, end);
-        if (::mkdir(step.c_str(), 0777) != 0 && errno != EEXIST)
-            ThrowErrno();
-        if (end == std::string::npos)
-            break;
-    }
 }
 
 // Waits until a non-blocking descriptor can go on (a pipe, a FIFO).
@@ -98,11 +77,14 @@ void PUNIXFileImp::Open(int mode)
         flags |= O_RDONLY;
     if (mode & cOpenTruncate)
         flags |= O_TRUNC;
+    if (mode & cOpenNoFollow)
+        flags |= O_NOFOLLOW;
 
     const GPathName path(GetFilePath());
     if (mode & cOpenCreate) {
         flags |= O_CREAT;
-        CreateParentFolders(path);
+        if (path.HasBranch() && !GFileSystem::FolderExists(path.GetBranch()))
+            GFileSystem::CreateFolder(path.GetBranch());
     }
     const GBuffer native = PUNIXFileSystemImp::GetNativePath(path);
 

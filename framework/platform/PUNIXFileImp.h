@@ -38,6 +38,9 @@ public:
         cOpenShareRead = 0x10,
         // A shared open-time lock (flock) in place of the record write lock.
         cOpenShareWrite = 0x20,
+        // Refuses a symbolic link as the file itself (O_NOFOLLOW), so that a
+        // link planted in a shared folder is never opened or truncated.
+        cOpenNoFollow = 0x40,
     };
 
     PUNIXFileImp();

@@ -58,6 +58,15 @@ bool PUNIXFileSystemImp::FileInUse(const GPathName& path)
     return inUse;
 }
 
+bool PUNIXFileSystemImp::IsPrivateFolder(const GPathName& path)
+{
+    const GBuffer native = GetNativePath(path);
+    struct stat info;
+    if (native.IsEmpty() || ::lstat(reinterpret_cast<const char*>(native.GetPtr()), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & S_IWOTH) == 0;
+}
+
 GBuffer PUNIXFileSystemImp::GetNativePath(const GPathName& path)
 {
     GBuffer utf8;

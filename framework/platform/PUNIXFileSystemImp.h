@@ -19,6 +19,12 @@ public:
     // throws PUNIXSystemException; a file system without locks gives false.
     static bool FileInUse(const GPathName& path);
 
+    // True when the path itself (not followed) is a folder that belongs to
+    // this process's user and that other users cannot write to: a folder in
+    // a shared place that nobody else can have prepared. False for a
+    // symbolic link, a missing item or any other kind.
+    static bool IsPrivateFolder(const GPathName& path);
+
     // The path's native form in UTF-8; GetPtr() gives it zero-terminated.
     // Throws 40068 when the path has no such form.
     static GBuffer GetNativePath(const GPathName& path);

@@ -181,10 +181,12 @@ TEST_F(PosixFileTest, CreateMakesTheFileAndItsMissingFoldersWithModesFromTheUmas
     struct stat info;
     EXPECT_NE(::stat(P("absent").c_str(), &info), 0);
 
-    // A file where a folder should be is reported, not replaced.
+    // A file where a folder should be is reported (by the file-system
+    // facade's folder creation, 40015), not replaced.
     ASSERT_TRUE(testsupport::WriteFile(P("plain"), "x"));
     TestFile blocked(P("plain/inner/file.txt"));
-    EXPECT_EQ(Outcome([&] { blocked.Open(0x06); }), SystemError(ENOTDIR));
+    EXPECT_EQ(Outcome([&] { blocked.Open(0x06); }), "ERR 40015 0");
+    EXPECT_EQ(testsupport::ReadFile(P("plain")), "x");
 }
 
 TEST_F(PosixFileTest, OpenOverAnOpenHandleReplacesItsDescriptorAndAFailedOneKeepsIt)
