@@ -1,0 +1,120 @@
+// GDictListReader: reads the preferences text into a table of groups.
+//
+//     #BEGINPREFS
+//
+//     "group"
+//     #BEGINDICT
+//     "key" "value"
+//     #ENDDICT
+//
+//     #ENDPREFS
+//
+// The phrases are the caller's. Reading empties the target table first. A
+// group whose block is damaged is dropped and reading stops there; the groups
+// before it stay. The result is false when the first word is not the begin
+// phrase (nothing is read) or a stray word stands where a group or the end
+// phrase belongs (the groups before it stay). GetTextState tells whether the
+// text was whole, so that a caller can refuse to write over a damaged file.
+//
+// The reader keeps a pointer to the target table; the caller keeps the table
+// alive while reading.
+#pragma once
+
+#include "GAutoPtr.h"
+#include "GBin2TextStream.h"
+#include "GBufferedInStreamDecorator.h"
+#include "GDict.h"
+#include "GDictListReaderBase.h"
+#include "GDictText.h"
+#include "GInStream.h"
+#include "GString.h"
+#include "GWholeBlockInStream.h"
+
+class GEncoding;
+class GPathName;
+
+template <class K1, class K2, class V> class GDictListReader : public GDictListReaderBase {
+public:
+    using Table = GDict<K1, GDict<K2, V>>;
+
+    GDictListReader(Table& table, const GString& beginPhrase, const GString& endPhrase)
+        : GDictListReaderBase(beginPhrase, endPhrase)
+        , fTable(&table)
+    {
+    }
+
+    // A quoted group name as a key of the table.
+    virtual void TransformKey(const GString& text, K1& key) const { GDictText::TextToKey(text, key); }
+
+    // A missing file empties the table and is a success.
+    bool ReadDict(const GPathName& path, GEncoding* encoding)
+    {
+        GAutoPtr<GInStream> file(OpenFile(path));
+        if (file.IsNull()) {
+            fTable->RemoveAll();
+            SetTextState(cTextEmpty);
+            return true;
+        }
+        return ReadDict(*file, encoding);
+    }
+
+    // A null encoding: the byte-order mark decides.
+    bool ReadDict(GInStream& in, GEncoding* encoding)
+    {
+        fTable->RemoveAll();
+        SetTextState(cTextDamaged);
+        GWholeBlockInStream whole(in);
+        GBufferedInStreamDecorator buffered(whole, 1024);
+        GBin2TextStream text(buffered, encoding);
+
+        GString word;
+        text.SkipWhitespace(true);
+        if (!text.ReadString(word)) {
+            SetTextState(cTextEmpty);
+            return false;
+        }
+        if (!ValidBeginPhrase(word))
+            return false;
+
+        bool endSeen = false;
+        GString name;
+        GString closingWord;
+        K1 key;
+        for (;;) {
+            text.SkipWhitespace(true);
+            if (text.ReadQuotedString(name)) {
+                TransformKey(name, key);
+                fTable->Put(key, GDict<K2, V>());
+                GDict<K2, V>* group = fTable->GetPtr(key);
+                if (!GDictText::ReadFrom(*group, text, &closingWord)) {
+                    fTable->Remove(key);
+                    return true;
+                }
+                // A block may be closed by the end phrase itself.
+                if (ValidEndPhrase(closingWord))
+                    endSeen = true;
+                continue;
+            }
+            if (!name.IsEmpty()) {
+                // An opening quote without its closing one: the text ended
+                // inside a group name.
+                return true;
+            }
+            if (!text.ReadString(word)) {
+                if (endSeen)
+                    SetTextState(cTextWhole);
+                return true;
+            }
+            if (word.IsEmpty())
+                return true; // text the encoding cannot read
+            if (ValidEndPhrase(word)) {
+                SetTextState(cTextWhole);
+                return true;
+            }
+            return false;
+        }
+    }
+
+private:
+    Table* fTable;
+};

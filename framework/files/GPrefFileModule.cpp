@@ -1,0 +1,148 @@
+#include "GPrefFileModule.h"
+
+#include "GDictBufferReader.h"
+#include "GException.h"
+#include "GFileOutStream.h"
+#include "GFileSystem.h"
+#include "GMemoryOutStream.h"
+#include "PUNIXAtomicFile.h"
+
+namespace {
+
+const GString& BeginPrefs()
+{
+    static const GString theBegin("#BEGINPREFS");
+    return theBegin;
+}
+
+const GString& EndPrefs()
+{
+    static const GString theEnd("#ENDPREFS");
+    return theEnd;
+}
+
+GPrefFileModule::ProblemReporter sProblemReporter = nullptr;
+
+} // namespace
+
+GPrefFileModule::GPrefFileModule(const GPathName& path, const GEncoding* encoding)
+    : GPrefFileModule(path, encoding, true)
+{
+}
+
+GPrefFileModule::GPrefFileModule(const GPathName& path, const GEncoding* encoding, bool readNow)
+    : GPrefModule(encoding)
+    , fPath(path)
+    , fFileKept(false)
+{
+    if (!readNow)
+        return;
+    try {
+        ReadFile();
+    } catch (const GException& e) {
+        // A bad or unreachable file must not stop the program: the module
+        // stays empty, the file is kept, and the problem is reported.
+        Report(fPath, &e);
+    }
+}
+
+GPrefFileModule::~GPrefFileModule() = default;
+
+void GPrefFileModule::ReadDict()
+{
+    ReadFile();
+}
+
+void GPrefFileModule::WriteDict()
+{
+    WriteFile();
+}
+
+void GPrefFileModule::SaveAs(const GPathName& path)
+{
+    if (!(path == fPath))
+        fFileKept = false; // the kept file is not touched by writing another
+    fPath = path;
+    SetDirty(true);
+    WriteDict();
+}
+
+void GPrefFileModule::SetProblemReporter(ProblemReporter reporter)
+{
+    sProblemReporter = reporter;
+}
+
+GPrefFileModule::ProblemReporter GPrefFileModule::GetProblemReporter()
+{
+    return sProblemReporter;
+}
+
+void GPrefFileModule::ReadFile()
+{
+    SetDirty(false);
+    GetTable().RemoveAll();
+    // Until the read is known to be whole, the file is not ours to replace.
+    fFileKept = true;
+    GDictBufferReader<GBuffer, GString> reader(GetTable(), BeginPrefs(), EndPrefs());
+    reader.ReadDict(fPath, const_cast<GEncoding*>(GetEncoding()));
+    fFileKept = !reader.IsWhole();
+    if (fFileKept)
+        Report(fPath, nullptr);
+}
+
+void GPrefFileModule::WriteFile()
+{
+    if (!IsDirty())
+        return;
+    if (fFileKept && GFileSystem::FileExists(fPath)) {
+        GString text("The preferences file \"%1\" could not be read whole; it is kept and not written over.");
+        text.SubstituteParams(fPath.GetPortablePath());
+        throw GCustomException(cGeneralExceptionID, text);
+    }
+
+    GBuffer bytes;
+    {
+        GMemoryOutStream memory(bytes);
+        GetPrefsDataToStream(memory, const_cast<GEncoding*>(GetEncoding()));
+    }
+
+    const GPathName target = PUNIXAtomicFile::ResolveTarget(fPath);
+    if (target.HasBranch()) {
+        const GPathName folder = target.GetBranch();
+        if (!GFileSystem::FolderExists(folder))
+            GFileSystem::CreateFolder(folder);
+    }
+    const GPathName temp = PUNIXAtomicFile::CreateTempBeside(target);
+    try {
+        WriteTemporaryFile(temp, bytes);
+        PUNIXAtomicFile::Commit(temp, target);
+    } catch (...) {
+        PUNIXAtomicFile::Discard(temp);
+        throw;
+    }
+    fFileKept = false;
+    SetDirty(false);
+}
+
+void GPrefFileModule::SetPathName(const GPathName& path)
+{
+    fPath = path;
+}
+
+void GPrefFileModule::WriteTemporaryFile(const GPathName& temp, const GBuffer& bytes)
+{
+    GFileOutStream out(temp, true);
+    out.Write(bytes);
+    out.Flush();
+}
+
+void GPrefFileModule::Report(const GPathName& path, const GException* problem)
+{
+    if (sProblemReporter == nullptr)
+        return;
+    try {
+        sProblemReporter(path, problem);
+    } catch (...) {
+        // Reporting must never turn a kept file into a failed program.
+    }
+}

@@ -1,0 +1,32 @@
+// PUNIXAtomicFile: replacing a file in one step, so that a crash while it is
+// being written leaves either the old file or the new one, whole.
+//
+// The new content goes into a temporary file created beside the target (same
+// folder, so the rename stays on one file system); Commit flushes it to disk,
+// gives it the old file's permission bits and renames it over the target.
+#pragma once
+
+class GPathName;
+
+class PUNIXAtomicFile {
+public:
+    PUNIXAtomicFile() = delete;
+
+    // The file a write of `path` must replace: the final target when `path`
+    // is a symbolic link (so the link stays a link), else `path` itself.
+    static GPathName ResolveTarget(const GPathName& path);
+
+    // Creates an empty file of a new name beside `target`, exclusively and
+    // without following links; its mode comes from the umask. The folder must
+    // exist. A target that exists but may not be written is refused (EACCES),
+    // as opening it for writing would be. Throws PUNIXSystemException.
+    static GPathName CreateTempBeside(const GPathName& target);
+
+    // Flushes `temp` to disk, gives it the permission bits of `target` when
+    // that exists, and renames it over `target`. Throws PUNIXSystemException;
+    // `temp` then stays for the caller to discard.
+    static void Commit(const GPathName& temp, const GPathName& target);
+
+    // Removes a temporary file that was not committed; never throws.
+    static void Discard(const GPathName& temp) noexcept;
+};

@@ -1,0 +1,811 @@
+// The preferences text: its exact bytes, seeded write/read round trips,
+// damaged texts, the module's table and temporary layer, and the file module:
+// atomic replacement, files that were not read whole, a crash mid-write.
+#include "GASCIIEncoding.h"
+#include "GDictBufferReader.h"
+#include "GDictText.h"
+#include "GException.h"
+#include "GFileSystem.h"
+#include "GMemoryInStream.h"
+#include "GMemoryOutStream.h"
+#include "GPrefFileModule.h"
+#include "GPrefMemoryModule.h"
+#include "GUTF8Encoding.h"
+#include "GUnicodeEncoding.h"
+
+#include "ChildProcess.h"
+#include "EncodingsEnvironment.h"
+#include "Sandbox.h"
+#include "TestStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using teststreams::Bytes;
+
+::testing::Environment* const sEnvironment
+    = ::testing::AddGlobalTestEnvironment(new testsupport::EncodingsEnvironment);
+
+using Table = std::map<std::string, std::map<std::string, std::u16string>>;
+
+GEncoding* UTF16()
+{
+    return GUnicodeEncoding::GetInstance();
+}
+
+GEncoding* UTF8()
+{
+    return GUTF8Encoding::GetInstance();
+}
+
+GBuffer Key(const std::string& text)
+{
+    return GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+}
+
+GString Text(const std::u16string& text)
+{
+    return GString(
+        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size() * 2), UTF16());
+}
+
+std::u16string U16(const GString& text)
+{
+    const GBuffer bytes = text.GetBuffer(UTF16());
+    return std::u16string(reinterpret_cast<const char16_t*>(bytes.GetBytes()), size_t(bytes.GetLength() / 2));
+}
+
+std::string Bytes8(const GBuffer& bytes)
+{
+    return teststreams::ToString(bytes);
+}
+
+// UTF-16 little-endian with the mark, as the files are written.
+Bytes FileBytes(const std::u16string& text, bool mark = true)
+{
+    Bytes bytes;
+    if (mark) {
+        bytes.push_back(0xFF);
+        bytes.push_back(0xFE);
+    }
+    for (char16_t unit : text) {
+        bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(unit >> 8));
+    }
+    return bytes;
+}
+
+Table ToTable(const GPrefModule::GroupTable& table)
+{
+    Table out;
+    for (const auto& group : table) {
+        auto& dict = out[Bytes8(group.Key())];
+        for (const auto& pair : group.Value())
+            dict[Bytes8(pair.Key())] = U16(pair.Value());
+    }
+    return out;
+}
+
+// What a module holds, through its public interface.
+Table ToTable(const GPrefModule& module)
+{
+    Table out;
+    GTable<GBuffer> groups;
+    module.GetGroupNames(groups);
+    for (const GBuffer& group : groups) {
+        auto& dict = out[Bytes8(group)];
+        GTable<GBuffer> keys;
+        module.GetGroupPreferences(group, keys);
+        for (const GBuffer& key : keys)
+            dict[Bytes8(key)] = U16(module.Get(group, key));
+    }
+    return out;
+}
+
+void Fill(GPrefModule& module, const Table& table)
+{
+    for (const auto& group : table)
+        for (const auto& pair : group.second)
+            module.Set(Key(group.first), Key(pair.first), Text(pair.second));
+}
+
+GBuffer Write(const GPrefModule& module, GEncoding* encoding)
+{
+    GBuffer bytes;
+    GMemoryOutStream out(bytes);
+    module.GetPrefsDataToStream(out, encoding);
+    return bytes;
+}
+
+struct ReadResult {
+    bool fResult;
+    GDictListReaderBase::TextState fState;
+    Table fTable;
+};
+
+// Reads through a plain memory stream, or a source that hands out 1 to 3
+// bytes at a time.
+ReadResult Read(const Bytes& bytes, GEncoding* encoding, bool trickle = false)
+{
+    GPrefModule::GroupTable table;
+    GDictBufferReader<GBuffer, GString> reader(table, GString("#BEGINPREFS"), GString("#ENDPREFS"));
+    bool result = false;
+    try {
+        if (trickle) {
+            teststreams::TestSource source(bytes, {1, 2, 3});
+            result = reader.ReadDict(source, encoding);
+        } else {
+            const GBuffer buffer = teststreams::ToBuffer(bytes);
+            GMemoryInStream source(buffer);
+            result = reader.ReadDict(source, encoding);
+        }
+    } catch (const GException& e) {
+        ADD_FAILURE() << "the reader threw " << e.GetExceptionID();
+    }
+    return {result, reader.GetTextState(), ToTable(table)};
+}
+
+// Every line break kind comes back as CR.
+std::u16string AsRead(const std::u16string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            const char16_t other = c == u'\r' ? u'\n' : u'\r';
+            if (i + 1 < text.size() && text[i + 1] == other)
+                ++i;
+            out += u'\r';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string AsRead(const std::string& text)
+{
+    const std::u16string wide(text.begin(), text.end());
+    const std::u16string read = AsRead(wide);
+    return std::string(read.begin(), read.end());
+}
+
+Table AsRead(const Table& table)
+{
+    Table out;
+    for (const auto& group : table) {
+        auto& dict = out[AsRead(group.first)];
+        for (const auto& pair : group.second)
+            dict[AsRead(pair.first)] = AsRead(pair.second);
+    }
+    return out;
+}
+
+// ---- The written bytes ----
+
+TEST(PrefFormat, WritesTheExactBytesOfTheFormat)
+{
+    struct Case {
+        const char* fName;
+        Table fTable;
+        std::u16string fText;
+    };
+    const Case cases[] = {
+        {"empty", {}, u"#BEGINPREFS\r\r#ENDPREFS\r"},
+        {"one pair", {{"General", {{"UnitV3", u"pt"}}}},
+            u"#BEGINPREFS\r\r\"General\"\r#BEGINDICT\r\"UnitV3\" \"pt\"\r#ENDDICT\r\r#ENDPREFS\r"},
+        {"escapes", {{"G\"1", {{"k\\1", u"a\tb\rc\nd\r\ne\n\rf\"g\\h'i\u00e9\U0001F600"}}}},
+            u"#BEGINPREFS\r\r\"G\\\"1\"\r#BEGINDICT\r"
+            u"\"k\\\\1\" \"a\\tb\\nc\\nd\\ne\\nf\\\"g\\\\h'i\u00e9\U0001F600\"\r#ENDDICT\r\r#ENDPREFS\r"},
+        {"empty value and key", {{"G", {{"", u""}}}},
+            u"#BEGINPREFS\r\r\"G\"\r#BEGINDICT\r\"\" \"\"\r#ENDDICT\r\r#ENDPREFS\r"},
+    };
+    for (const Case& c : cases) {
+        GPrefMemoryModule module;
+        Fill(module, c.fTable);
+        EXPECT_EQ(FileBytes(c.fText), teststreams::ToBytes(Write(module, UTF16()))) << c.fName;
+        // A null encoding is the format's own.
+        EXPECT_EQ(FileBytes(c.fText), teststreams::ToBytes(Write(module, nullptr))) << c.fName;
+
+        const ReadResult read = Read(FileBytes(c.fText), nullptr);
+        EXPECT_TRUE(read.fResult) << c.fName;
+        EXPECT_EQ(GDictListReaderBase::cTextWhole, read.fState) << c.fName;
+        EXPECT_EQ(AsRead(c.fTable), read.fTable) << c.fName;
+    }
+}
+
+TEST(PrefFormat, GroupsWithoutKeysAreNotWrittenAndSoGoneAfterAWriteAndARead)
+{
+    GPrefMemoryModule module;
+    module.Set(Key("A"), Key("k"), GString("v"));
+    module.Set(Key("B"), Key("k"), GString("v"));
+    module.Remove(Key("B"), Key("k"));
+    GTable<GBuffer> names;
+    module.GetGroupNames(names);
+    EXPECT_EQ(2, names.GetCount());
+
+    const GBuffer bytes = Write(module, UTF16());
+    EXPECT_EQ(FileBytes(u"#BEGINPREFS\r\r\"A\"\r#BEGINDICT\r\"k\" \"v\"\r#ENDDICT\r\r#ENDPREFS\r"),
+        teststreams::ToBytes(bytes));
+    EXPECT_EQ((Table {{"A", {{"k", u"v"}}}}), Read(teststreams::ToBytes(bytes), nullptr).fTable);
+}
+
+TEST(PrefFormat, OneBlockConvertsToAndFromAString)
+{
+    GDict<GBuffer, GString> dict;
+    dict.Put(Key("Job"), Text(u"a\"b\tc\rd"));
+    GString text;
+    GDictText::ToString(dict, text);
+    EXPECT_EQ(u"#BEGINDICT\r\"Job\" \"a\\\"b\\tc\\nd\"\r#ENDDICT\r", U16(text));
+
+    GDict<GBuffer, GString> back;
+    ASSERT_TRUE(GDictText::FromString(back, text));
+    ASSERT_EQ(1, back.GetCount());
+    EXPECT_EQ(u"a\"b\tc\rd", U16(*back.GetPtr(Key("Job"))));
+
+    // Text keys stay text.
+    GDict<GString, GString> texts;
+    texts.Put(Text(u"k\u00e9y"), GString("v"));
+    GDictText::ToString(texts, text);
+    GDict<GString, GString> textsBack;
+    ASSERT_TRUE(GDictText::FromString(textsBack, text));
+    ASSERT_NE(nullptr, textsBack.GetPtr(Text(u"k\u00e9y")));
+
+    EXPECT_FALSE(GDictText::FromString(back, GString("\"k\" \"v\"\r#ENDDICT\r")));
+    EXPECT_FALSE(GDictText::FromString(back, GString("#BEGINDICT\r\"k\" \"v\"\r")));
+}
+
+TEST(PrefFormat, TheMemoryModuleGivesItsTextWithTheMarkAndReadsItBack)
+{
+    GPrefMemoryModule module;
+    const Table table {
+        {"General", {{"UnitV3", u"pt"}, {"Name", u"\u65e5\u672c \"x\""}}}, {"Other", {{"a", u""}}}};
+    Fill(module, table);
+    GString text;
+    module.GetPrefsData(text);
+    const std::u16string units = U16(text);
+    ASSERT_FALSE(units.empty());
+    EXPECT_EQ(u'\uFEFF', units[0]);
+
+    GPrefMemoryModule back(text);
+    EXPECT_EQ(table, ToTable(back));
+    EXPECT_FALSE(back.IsDirty());
+    // A UTF-16 string without the mark is read in machine order.
+    GPrefMemoryModule bare(Text(units.substr(1)));
+    EXPECT_EQ(table, ToTable(bare));
+    GPrefMemoryModule broken(GString("#BEGINPREFS \"A\" #BEGINDICT \"k\""));
+    EXPECT_EQ(Table {}, ToTable(broken));
+}
+
+// ---- Round trips ----
+
+std::string RandomKey(std::mt19937& random)
+{
+    static const char cChars[] = "abcXYZ019 _-.\"\\\t'#";
+    std::string key;
+    const int length = std::uniform_int_distribution<int>(0, 12)(random);
+    for (int i = 0; i < length; ++i)
+        key += cChars[std::uniform_int_distribution<size_t>(0, sizeof(cChars) - 2)(random)];
+    return key;
+}
+
+std::u16string RandomValue(std::mt19937& random)
+{
+    static const std::u16string cPieces[] = {u"a", u"Z", u"7", u" ", u"\t", u"\r", u"\n", u"\r\n", u"\n\r",
+        u"\"", u"\\", u"'", u"#ENDDICT", u"\u00e9", u"\u65e5", u"\U0001F600", u"\\n", u"\\q"};
+    std::u16string value;
+    // Now and then longer than the reader's 1024-byte blocks.
+    const int length = std::uniform_int_distribution<int>(0, 10)(random) == 0
+        ? std::uniform_int_distribution<int>(400, 1500)(random)
+        : std::uniform_int_distribution<int>(0, 20)(random);
+    for (int i = 0; i < length; ++i)
+        value += cPieces[std::uniform_int_distribution<size_t>(0, std::size(cPieces) - 1)(random)];
+    return value;
+}
+
+TEST(PrefFormat, RandomTablesComeBackAfterAWriteAndARead)
+{
+    for (GEncoding* encoding : {UTF16(), UTF8()}) {
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            std::mt19937 random(seed);
+            Table table;
+            const int groups = std::uniform_int_distribution<int>(0, 6)(random);
+            for (int g = 0; g < groups; ++g) {
+                auto& dict = table[RandomKey(random)];
+                const int keys = std::uniform_int_distribution<int>(1, 8)(random);
+                for (int k = 0; k < keys; ++k)
+                    dict[RandomKey(random)] = RandomValue(random);
+            }
+            GPrefMemoryModule module;
+            Fill(module, table);
+            const Bytes bytes = teststreams::ToBytes(Write(module, encoding));
+            for (bool trickle : {false, true}) {
+                const ReadResult read = Read(bytes, encoding, trickle);
+                ASSERT_TRUE(read.fResult) << "seed " << seed << " trickle " << trickle;
+                EXPECT_EQ(GDictListReaderBase::cTextWhole, read.fState) << "seed " << seed;
+                // Keys are unique once read: two keys that differ only in
+                // their kind of line break become one.
+                EXPECT_EQ(AsRead(table), read.fTable) << "seed " << seed << " trickle " << trickle;
+            }
+        }
+    }
+}
+
+// ---- Damaged and unusual texts ----
+
+TEST(PrefFormat, DamagedTextsKeepWhatCameBeforeTheDamageAndSaySo)
+{
+    const auto whole = GDictListReaderBase::cTextWhole;
+    const auto damaged = GDictListReaderBase::cTextDamaged;
+    const auto empty = GDictListReaderBase::cTextEmpty;
+    const std::u16string a = u"#BEGINPREFS\r\r\"A\"\r#BEGINDICT\r\"k\" \"v\"\r#ENDDICT\r";
+    const Table onlyA {{"A", {{"k", u"v"}}}};
+    struct Case {
+        const char* fName;
+        std::u16string fText;
+        bool fResult;
+        GDictListReaderBase::TextState fState;
+        Table fTable;
+    };
+    const Case cases[] = {
+        {"whole", a + u"\r#ENDPREFS\r", true, whole, onlyA},
+        {"empty text", u"", false, empty, {}},
+        {"white space only", u" \r\r\t", false, empty, {}},
+        {"no begin phrase", u"\"A\"\r#BEGINDICT\r\"k\" \"v\"\r#ENDDICT\r#ENDPREFS\r", false, damaged, {}},
+        {"wrong begin phrase", u"#BEGINPREF\r\r#ENDPREFS\r", false, damaged, {}},
+        {"no end phrase", a, true, damaged, onlyA},
+        {"cut in a group name", a + u"\r\"B", true, damaged, onlyA},
+        {"cut before a block", a + u"\r\"B\"\r", true, damaged, onlyA},
+        {"cut in a key", a + u"\r\"B\"\r#BEGINDICT\r\"ke", true, damaged, onlyA},
+        {"cut in a value", a + u"\r\"B\"\r#BEGINDICT\r\"k\" \"val", true, damaged, onlyA},
+        {"cut after a backslash", a + u"\r\"B\"\r#BEGINDICT\r\"k\" \"v\\", true, damaged, onlyA},
+        {"block not closed", a + u"\r\"B\"\r#BEGINDICT\r\"k\" \"v\"\r", true, damaged, onlyA},
+        {"key without value", a + u"\r\"B\"\r#BEGINDICT\r\"k\"\r#ENDDICT\r\r#ENDPREFS\r", true, damaged,
+            onlyA},
+        {"key and value on two lines", a + u"\r\"B\"\r#BEGINDICT\r\"k\"\r\"v\"\r#ENDDICT\r\r#ENDPREFS\r",
+            true, damaged, onlyA},
+        {"stray word in a block", a + u"\r\"B\"\r#BEGINDICT\rk v\r#ENDDICT\r\r#ENDPREFS\r", true, damaged,
+            onlyA},
+        {"stray word after the blocks", a + u"\rjunk\r#ENDPREFS\r", false, damaged, onlyA},
+        {"groups after a damaged one are lost",
+            a
+                + u"\r\"B\"\r#BEGINDICT\r\"k\"\r#ENDDICT\r\r\"C\"\r#BEGINDICT\r\"k\" "
+                  u"\"v\"\r#ENDDICT\r\r#ENDPREFS\r",
+            true, damaged, onlyA},
+        {"blank lines between pairs",
+            u"#BEGINPREFS\r\"A\"\r#BEGINDICT\r\r\"k\" \"v\"\r\r  \t\r\n\"l\" \"w\"\r\r#ENDDICT\r#ENDPREFS\r",
+            true, whole, {{"A", {{"k", u"v"}, {"l", u"w"}}}}},
+        {"end phrase closes a block", u"#BEGINPREFS\r\"A\"\r#BEGINDICT\r\"k\" \"v\"\r#ENDPREFS\r", true,
+            whole, onlyA},
+        {"begin dict on the name's line, text after values and ends",
+            u"#BEGINPREFS \"A\" #BEGINDICT \"k\"\t\"v\" trailing \"x\"\r#ENDDICT more\r#ENDPREFS rest", true,
+            whole, onlyA},
+        {"later group and key win",
+            u"#BEGINPREFS\r\"A\"\r#BEGINDICT\r\"k\" \"1\"\r\"k\" \"2\"\r#ENDDICT\r\"A\"\r#BEGINDICT\r\"j\" "
+            u"\"3\"\r"
+            u"#ENDDICT\r#ENDPREFS\r",
+            true, whole, {{"A", {{"j", u"3"}}}}},
+        {"escapes on reading",
+            u"#BEGINPREFS\r\"A\"\r#BEGINDICT\r\"k\" \"x\\qy\\'z\\n\\t\"\r\"raw\" "
+            u"\"a\nb\r\nc\"\r#ENDDICT\r#ENDPREFS\r",
+            true, whole, {{"A", {{"k", u"x\\qy'z\r\t"}, {"raw", u"a\nb\r\nc"}}}}},
+        {"a non-ASCII key loses its character",
+            u"#BEGINPREFS\r\"A\"\r#BEGINDICT\r\"k\u00e9\" \"v\"\r#ENDDICT\r#ENDPREFS\r", true, whole,
+            {{"A", {{"k@", u"v"}}}}},
+    };
+    for (const Case& c : cases) {
+        for (bool trickle : {false, true}) {
+            const ReadResult read = Read(FileBytes(c.fText), nullptr, trickle);
+            EXPECT_EQ(c.fResult, read.fResult) << c.fName << " trickle " << trickle;
+            EXPECT_EQ(c.fState, read.fState) << c.fName << " trickle " << trickle;
+            EXPECT_EQ(c.fTable, read.fTable) << c.fName << " trickle " << trickle;
+        }
+    }
+}
+
+TEST(PrefFormat, TheMarkOrItsAbsenceChoosesTheEncoding)
+{
+    const std::string text = "#BEGINPREFS\r\"A\"\r#BEGINDICT\r\"k\" \"v\"\r#ENDDICT\r#ENDPREFS\r";
+    const Table onlyA {{"A", {{"k", u"v"}}}};
+    Bytes bigEndian {0xFE, 0xFF};
+    for (char c : text) {
+        bigEndian.push_back(0);
+        bigEndian.push_back(static_cast<unsigned char>(c));
+    }
+    Bytes utf8 {0xEF, 0xBB, 0xBF};
+    utf8.insert(utf8.end(), text.begin(), text.end());
+    const Bytes plain(text.begin(), text.end());
+    for (const Bytes& bytes : {bigEndian, utf8, plain, FileBytes(std::u16string(text.begin(), text.end()))}) {
+        const ReadResult read = Read(bytes, nullptr);
+        EXPECT_TRUE(read.fResult);
+        EXPECT_EQ(onlyA, read.fTable);
+    }
+    // Only a mark; an odd last byte.
+    EXPECT_EQ(GDictListReaderBase::cTextEmpty, Read(Bytes {0xFF, 0xFE}, nullptr).fState);
+    Bytes odd = FileBytes(std::u16string(text.begin(), text.end()));
+    odd.push_back('x');
+    // The text stream may refuse the cut unit's whole chunk: what matters is
+    // that the text is then not taken for whole.
+    const ReadResult oddRead = Read(odd, nullptr);
+    if (oddRead.fState == GDictListReaderBase::cTextWhole) {
+        EXPECT_EQ(onlyA, oddRead.fTable);
+    }
+}
+
+// ---- The module's table ----
+
+TEST(PrefModule, StoresReadsAndRemovesWithTheDirtyFlag)
+{
+    GPrefMemoryModule module;
+    const GBuffer g = Key("G");
+    EXPECT_FALSE(module.IsDirty());
+    EXPECT_EQ(&GString::cEmptyString, &module.Get(g, Key("k")));
+    EXPECT_FALSE(module.Has(g, Key("k")));
+
+    module.Set(g, Key("k"), GString(""));
+    EXPECT_TRUE(module.IsDirty());
+    EXPECT_TRUE(module.Has(g, Key("k"))); // an empty value is a value
+    EXPECT_NE(&GString::cEmptyString, &module.Get(g, Key("k")));
+    // Keys are case-sensitive bytes.
+    EXPECT_FALSE(module.Has(g, Key("K")));
+
+    module.FlushPrefs();
+    EXPECT_FALSE(module.IsDirty());
+    module.Remove(g, Key("absent"));
+    EXPECT_TRUE(module.IsDirty()); // even when nothing changed
+    module.FlushPrefs();
+    module.Set(g, Key("k"), GString(""));
+    EXPECT_TRUE(module.IsDirty()); // even when the value is the same
+
+    module.Set(g, Key("x"), GString("1"));
+    module.Set(Key("H"), Key("y"), GString("2"));
+    GPrefModule::GroupDict values;
+    values.Put(Key("stale"), GString("s"));
+    module.GetGroupPreferences(g, values);
+    EXPECT_EQ(2, values.GetCount());
+    module.GetGroupPreferences(Key("absent"), values);
+    EXPECT_EQ(0, values.GetCount());
+
+    // A refresh drops what was not flushed.
+    module.Refresh();
+    EXPECT_EQ((Table {{"G", {{"k", u""}}}}), ToTable(module));
+
+    module.RemoveGroup(g);
+    EXPECT_EQ(Table {}, ToTable(module));
+    EXPECT_TRUE(module.IsDirty());
+
+    GPrefMemoryModule other;
+    other.Set(Key("G"), Key("a"), GString("new"));
+    module.Set(Key("G"), Key("a"), GString("old"));
+    module.Set(Key("G"), Key("b"), GString("kept"));
+    module.UpdateWith(&other);
+    EXPECT_EQ((Table {{"G", {{"a", u"new"}, {"b", u"kept"}}}}), ToTable(module));
+}
+
+TEST(PrefModule, TheTemporaryLayerRollsBackUnlessKept)
+{
+    const GBuffer g = Key("G");
+    struct Case {
+        const char* fName;
+        void (*fRun)(GPrefModule&);
+        Table fTable;
+        bool fDirty;
+    };
+    const Case cases[] = {
+        {"rolled back",
+            [](GPrefModule& m) {
+                m.StartUsingTempModule();
+                m.Set(Key("G"), Key("k"), GString("temp"));
+                m.RemoveGroup(Key("H"));
+                m.EndUsingTempModule(false);
+            },
+            {{"G", {{"k", u"old"}}}, {"H", {{"h", u"1"}}}}, false},
+        {"kept",
+            [](GPrefModule& m) {
+                m.StartUsingTempModule();
+                m.Set(Key("G"), Key("k"), GString("temp"));
+                m.EndUsingTempModule(true);
+            },
+            {{"G", {{"k", u"temp"}}}, {"H", {{"h", u"1"}}}}, true},
+        {"set ignoring the layer survives",
+            [](GPrefModule& m) {
+                m.StartUsingTempModule();
+                m.SetIgnoreTemp(Key("G"), Key("k"), GString("lasting"));
+                m.Set(Key("G"), Key("t"), GString("temp"));
+                m.EndUsingTempModule(false);
+            },
+            {{"G", {{"k", u"lasting"}}}, {"H", {{"h", u"1"}}}}, true},
+        {"an inner keep keeps everything",
+            [](GPrefModule& m) {
+                m.StartUsingTempModule();
+                m.StartUsingTempModule();
+                m.Set(Key("G"), Key("k"), GString("inner"));
+                m.EndUsingTempModule(true);
+                m.EndUsingTempModule(false);
+            },
+            {{"G", {{"k", u"inner"}}}, {"H", {{"h", u"1"}}}}, true},
+        {"an unmatched end does nothing, the next layer still rolls back",
+            [](GPrefModule& m) {
+                m.EndUsingTempModule(false);
+                m.EndUsingTempModule(true);
+                m.StartUsingTempModule();
+                m.Set(Key("G"), Key("k"), GString("temp"));
+                m.EndUsingTempModule(false);
+            },
+            {{"G", {{"k", u"old"}}}, {"H", {{"h", u"1"}}}}, false},
+    };
+    for (const Case& c : cases) {
+        GPrefMemoryModule module;
+        module.Set(g, Key("k"), GString("old"));
+        module.Set(Key("H"), Key("h"), GString("1"));
+        module.FlushPrefs();
+        c.fRun(module);
+        EXPECT_EQ(c.fTable, ToTable(module)) << c.fName;
+        EXPECT_EQ(c.fDirty, module.IsDirty()) << c.fName;
+        EXPECT_EQ(0, module.GetTempNesting()) << c.fName;
+    }
+}
+
+// ---- The file module ----
+
+class PrefFileTest : public testsupport::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        sReports.clear();
+        GPrefFileModule::SetProblemReporter(&Record);
+    }
+    void TearDown() override { GPrefFileModule::SetProblemReporter(nullptr); }
+
+    std::string P(const std::string& name) const { return fSandbox.Path(name); }
+    static GPathName Path(const std::string& native) { return GPathName(native.c_str()); }
+
+    static std::string Contents(const std::string& path) { return testsupport::ReadFile(path); }
+    static std::string Contents(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+    static struct stat Stat(const std::string& path)
+    {
+        struct stat info = {};
+        EXPECT_EQ(0, ::lstat(path.c_str(), &info)) << path;
+        return info;
+    }
+
+    // Names in the folder other than those given.
+    static std::vector<std::string> Leftovers(
+        const std::string& folder, const std::vector<std::string>& expected)
+    {
+        std::vector<std::string> found;
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != ".."
+                    && std::find(expected.begin(), expected.end(), name) == expected.end())
+                    found.push_back(name);
+            }
+            ::closedir(dir);
+        }
+        return found;
+    }
+
+    static void Record(const GPathName& path, const GException* problem)
+    {
+        sReports.push_back(teststreams::ToString(path.GetPortablePath().GetBuffer(UTF8())) + " "
+            + (problem != nullptr ? std::to_string(problem->GetExceptionID()) : "damaged"));
+    }
+    static std::vector<std::string> sReports;
+
+    const std::u16string fOneGroup
+        = u"#BEGINPREFS\r\r\"General\"\r#BEGINDICT\r\"UnitV3\" \"pt\"\r#ENDDICT\r\r#ENDPREFS\r";
+};
+
+std::vector<std::string> PrefFileTest::sReports;
+
+TEST_F(PrefFileTest, WritesTheFileWithItsFoldersAndReadsItBack)
+{
+    const std::string file = P("Prefs/Maker/Test.uprefs");
+    {
+        GPrefFileModule module(Path(file), UTF16());
+        EXPECT_FALSE(module.IsFileKept()); // no file: nothing to keep
+        module.Set(Key("General"), Key("UnitV3"), GString("pt"));
+        module.FlushPrefs();
+        EXPECT_FALSE(module.IsDirty());
+    }
+    EXPECT_EQ(Contents(FileBytes(fOneGroup)), Contents(file));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(0666 & ~mask, Stat(file).st_mode & 07777);
+    EXPECT_TRUE(Leftovers(P("Prefs/Maker"), {"Test.uprefs"}).empty());
+
+    // Without an encoding: read by the mark, written in UTF-16.
+    GPrefFileModule again(Path(file), nullptr);
+    EXPECT_EQ((Table {{"General", {{"UnitV3", u"pt"}}}}), ToTable(again));
+    again.SetDirty(true);
+    again.FlushPrefs();
+    EXPECT_EQ(Contents(FileBytes(fOneGroup)), Contents(file));
+    EXPECT_TRUE(sReports.empty());
+}
+
+TEST_F(PrefFileTest, AFlushWritesOnlyWhenDirtyAndSaveAsAlways)
+{
+    const std::string file = P("Test.uprefs");
+    ASSERT_TRUE(testsupport::WriteFile(file, Contents(FileBytes(fOneGroup))));
+    const ino_t before = Stat(file).st_ino;
+    GPrefFileModule module(Path(file), UTF16());
+    module.FlushPrefs();
+    EXPECT_EQ(before, Stat(file).st_ino); // untouched
+
+    module.SaveAs(Path(P("Other.uprefs")));
+    EXPECT_EQ(Contents(FileBytes(fOneGroup)), Contents(P("Other.uprefs")));
+    EXPECT_EQ(
+        P("Other.uprefs"), teststreams::ToString(module.GetPathName().GetPortablePath().GetBuffer(UTF8())));
+}
+
+TEST_F(PrefFileTest, AWriteReplacesTheFileInOneStepKeepingItsModeAndItsLink)
+{
+    const std::string target = P("real/Test.uprefs");
+    const std::string link = P("Test.uprefs");
+    ASSERT_EQ(0, ::mkdir(P("real").c_str(), 0700));
+    ASSERT_TRUE(testsupport::WriteFile(target, Contents(FileBytes(fOneGroup))));
+    ASSERT_EQ(0, ::chmod(target.c_str(), 0640));
+    ASSERT_EQ(0, ::symlink("real/Test.uprefs", link.c_str()));
+    const ino_t before = Stat(target).st_ino;
+
+    GPrefFileModule module(Path(link), UTF16());
+    module.Set(Key("General"), Key("UnitV3"), GString("mm"));
+    module.FlushPrefs();
+
+    EXPECT_TRUE(S_ISLNK(Stat(link).st_mode));
+    EXPECT_NE(before, Stat(target).st_ino); // a new file took the old one's place
+    EXPECT_EQ(0640u, Stat(target).st_mode & 07777);
+    GPrefFileModule back(Path(target), UTF16());
+    EXPECT_EQ((Table {{"General", {{"UnitV3", u"mm"}}}}), ToTable(back));
+    EXPECT_TRUE(Leftovers(P("real"), {"Test.uprefs"}).empty());
+
+    // A file made read-only is not replaced (root may write anything).
+    if (::geteuid() != 0) {
+        ASSERT_EQ(0, ::chmod(target.c_str(), 0440));
+        const std::string bytes = Contents(target);
+        module.Set(Key("General"), Key("UnitV3"), GString("cm"));
+        EXPECT_THROW(module.FlushPrefs(), GException);
+        EXPECT_EQ(bytes, Contents(target));
+    }
+}
+
+TEST_F(PrefFileTest, AFileThatWasNotReadWholeIsKeptAndNotWrittenOver)
+{
+    const std::u16string a = u"#BEGINPREFS\r\r\"A\"\r#BEGINDICT\r\"k\" \"v\"\r#ENDDICT\r";
+    const std::u16string damaged[] = {
+        a, // cut before its end
+        a + u"\r\"B\"\r#BEGINDICT\r\"k\" \"cut in a value",
+        a
+            + u"\r\"B\"\r#BEGINDICT\r\"k\"\r\"v\"\r#ENDDICT\r\r\"C\"\r#BEGINDICT\r\"k\" "
+              u"\"v\"\r#ENDDICT\r\r#ENDPREFS\r",
+        u"#BEGINPREF\r\"A\"\r#BEGINDICT\r\"k\" \"v\"\r#ENDDICT\r#ENDPREFS\r",
+        a + u"\rjunk\r#ENDPREFS\r",
+    };
+    const std::string file = P("Test.uprefs");
+    for (const std::u16string& text : damaged) {
+        sReports.clear();
+        const std::string bytes = Contents(FileBytes(text));
+        ASSERT_TRUE(testsupport::WriteFile(file, bytes));
+        GPrefFileModule module(Path(file), UTF16());
+        EXPECT_TRUE(module.IsFileKept());
+        EXPECT_EQ(std::vector<std::string> {file + " damaged"}, sReports);
+
+        module.Set(Key("New"), Key("k"), GString("v"));
+        EXPECT_THROW(module.FlushPrefs(), GException);
+        EXPECT_TRUE(module.IsDirty());
+        EXPECT_EQ(bytes, Contents(file));
+        EXPECT_TRUE(Leftovers(fSandbox.Root(), {"Test.uprefs", "home", "tmp", "local"}).empty());
+
+        // Once the file is gone there is nothing left to lose.
+        ASSERT_EQ(0, ::unlink(file.c_str()));
+        module.FlushPrefs();
+        EXPECT_FALSE(module.IsFileKept());
+        GPrefFileModule back(Path(file), UTF16());
+        EXPECT_FALSE(back.IsFileKept());
+        EXPECT_TRUE(back.Has(Key("New"), Key("k")));
+    }
+
+    // A refresh that finds the file whole again lets the module write.
+    ASSERT_TRUE(testsupport::WriteFile(file, Contents(FileBytes(a))));
+    GPrefFileModule module(Path(file), UTF16());
+    ASSERT_TRUE(module.IsFileKept());
+    ASSERT_TRUE(testsupport::WriteFile(file, Contents(FileBytes(fOneGroup))));
+    module.Refresh();
+    EXPECT_FALSE(module.IsFileKept());
+    module.Set(Key("General"), Key("UnitV3"), GString("mm"));
+    module.FlushPrefs();
+    EXPECT_EQ("mm",
+        teststreams::ToString(
+            GPrefFileModule(Path(file), UTF16()).Get(Key("General"), Key("UnitV3")).GetBuffer(UTF8())));
+}
+
+TEST_F(PrefFileTest, AFileAnotherProcessHoldsLockedIsKeptAndNotWrittenOver)
+{
+    const std::string file = P("Test.uprefs");
+    const std::string bytes = Contents(FileBytes(fOneGroup));
+    ASSERT_TRUE(testsupport::WriteFile(file, bytes));
+    testsupport::ChildProcess child(testsupport::HelperPath("PrefWriterHelper"), {"lock", file});
+    ASSERT_TRUE(child.WaitForReady());
+
+    GPrefFileModule module(Path(file), UTF16()); // the read fails, the module does not
+    EXPECT_TRUE(module.IsFileKept());
+    ASSERT_EQ(1u, sReports.size());
+    EXPECT_NE(std::string::npos, sReports[0].find(file + " ")) << sReports[0];
+    EXPECT_EQ(std::string::npos, sReports[0].find("damaged")) << sReports[0];
+    module.Set(Key("General"), Key("Other"), GString("x"));
+    EXPECT_THROW(module.FlushPrefs(), GException);
+
+    child.Kill(SIGTERM);
+    child.Wait();
+    EXPECT_EQ(bytes, Contents(file));
+    // The lock is gone: a refresh reads the file, and the next flush writes.
+    module.Refresh();
+    EXPECT_FALSE(module.IsFileKept());
+    module.Set(Key("General"), Key("Other"), GString("x"));
+    module.FlushPrefs();
+    EXPECT_EQ((Table {{"General", {{"UnitV3", u"pt"}, {"Other", u"x"}}}}),
+        ToTable(GPrefFileModule(Path(file), UTF16())));
+}
+
+TEST_F(PrefFileTest, ARelativePathFailsOnlyWhenReadAgain)
+{
+    GPrefFileModule module(GPathName("relative/Test.uprefs"), UTF16());
+    EXPECT_EQ(Table {}, ToTable(module));
+    EXPECT_THROW(module.Refresh(), GException);
+}
+
+TEST_F(PrefFileTest, AWriterKilledMidWriteLeavesTheOldFileOrTheNewOneWhole)
+{
+    const std::string file = P("Crash.uprefs");
+    const int keys = 1000;
+    auto expectWhole = [&](char16_t expectedMark) {
+        GPrefFileModule module(Path(file), UTF16());
+        ASSERT_FALSE(module.IsFileKept());
+        const Table table = ToTable(module);
+        ASSERT_EQ(1u, table.size());
+        const auto& group = table.at("G");
+        ASSERT_EQ(size_t(keys), group.size());
+        const char16_t mark = group.at("k0")[0];
+        if (expectedMark != 0) {
+            EXPECT_EQ(expectedMark, mark);
+        }
+        for (const auto& pair : group)
+            ASSERT_EQ(mark, pair.second[0]) << pair.first;
+    };
+    // Killed from outside, wherever the writer happens to be.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        testsupport::ChildProcess child(
+            testsupport::HelperPath("PrefWriterHelper"), {"write", file, std::to_string(keys)});
+        ASSERT_TRUE(child.WaitForReady(60000));
+        for (int i = 0; i <= attempt; ++i)
+            ASSERT_TRUE(child.WaitForLine("WROTE", 60000));
+        child.Kill(SIGKILL);
+        child.Wait();
+        expectWhole(0);
+    }
+    // Dying with half of the new text written: the old file stays.
+    GPrefFileModule before(Path(file), UTF16());
+    const Table old = ToTable(before);
+    testsupport::ChildProcess child(
+        testsupport::HelperPath("PrefWriterHelper"), {"die", file, std::to_string(keys)});
+    ASSERT_TRUE(child.WaitForReady(60000));
+    EXPECT_EQ(128 + SIGKILL, child.Wait(60000));
+    expectWhole(old.at("G").at("k0")[0]);
+    EXPECT_EQ(old, ToTable(GPrefFileModule(Path(file), UTF16())));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// The second process of the preference-file tests.
+//
+//   PrefWriterHelper write <path> <keys>
+//       Flushes a module of <keys> keys in group "G" to the file again and
+//       again, every value beginning "A" on one flush and "B" on the next.
+//       Prints READY after the first flush and WROTE after each one; runs
+//       until it is killed.
+//   PrefWriterHelper die <path> <keys>
+//       Sets <keys> keys in group "G" to values beginning "C" and flushes;
+//       the process kills itself when half of the new text is written.
+//   PrefWriterHelper lock <path>
+//       Holds a whole-file write lock on the file, prints READY and keeps it
+//       until its standard input ends.
+#include "GPrefFileModule.h"
+
+#include "ChildProcess.h"
+#include "EncodingsEnvironment.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int Write(const std::string& path, int keys)
+{
+    GPrefFileModule module(GPathName(path.c_str()), nullptr);
+    const std::string padding(100, 'x');
+    for (int round = 0;; ++round) {
+        const char mark = round % 2 == 0 ? 'A' : 'B';
+        for (int i = 0; i < keys; ++i) {
+            const std::string key = "k" + std::to_string(i);
+            const std::string value = mark + std::to_string(i) + padding;
+            module.Set(GBuffer("G"), GBuffer(key.c_str()), GString(value.c_str()));
+        }
+        module.FlushPrefs();
+        if (round == 0)
+            testsupport::SignalReady();
+        std::cout << "WROTE" << std::endl;
+    }
+}
+
+// Dies in the middle of writing the new text.
+class DyingModule : public GPrefFileModule {
+public:
+    using GPrefFileModule::GPrefFileModule;
+
+protected:
+    void WriteTemporaryFile(const GPathName& temp, const GBuffer& bytes) override
+    {
+        GPrefFileModule::WriteTemporaryFile(temp, bytes.GetSubBuffer(0, bytes.GetLength() / 2));
+        std::raise(SIGKILL);
+    }
+};
+
+int Die(const std::string& path, int keys)
+{
+    DyingModule module(GPathName(path.c_str()), nullptr);
+    testsupport::SignalReady();
+    for (int i = 0; i < keys; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        const std::string value = "C" + std::to_string(i);
+        module.Set(GBuffer("G"), GBuffer(key.c_str()), GString(value.c_str()));
+    }
+    module.FlushPrefs();
+    return 0;
+}
+
+int Lock(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0)
+        return 2;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &lock) != 0)
+        return 3;
+    testsupport::SignalReady();
+    std::string line;
+    while (std::getline(std::cin, line)) { }
+    ::close(fd);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 1;
+    testsupport::EncodingsEnvironment encodings;
+    encodings.SetUp();
+    const std::string command = argv[1];
+    if (command == "write" && argc == 4)
+        return Write(argv[2], std::atoi(argv[3]));
+    if (command == "die" && argc == 4)
+        return Die(argv[2], std::atoi(argv[3]));
+    if (command == "lock")
+        return Lock(argv[2]);
+    return 1;
+}
