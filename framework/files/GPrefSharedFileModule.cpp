@@ -1,0 +1,174 @@
+#include "GPrefSharedFileModule.h"
+
+#include "GEncoding.h"
+#include "GException.h"
+#include "GFileSystem.h"
+#include "GLockByFile.h"
+#include "GSharedObject.h"
+
+namespace {
+
+using GroupDict = GPrefModule::GroupDict;
+using GroupTable = GPrefModule::GroupTable;
+
+// Lays the changes that turned `base` into `mine` over `target`: keys set
+// to a new value, keys and groups removed. What `mine` holds unchanged is
+// left as `target` has it, so other writers' changes stay.
+void ApplyChanges(const GroupTable& base, const GroupTable& mine, GroupTable& target)
+{
+    for (const auto& group : base) {
+        if (!mine.Contains(group.Key()))
+            target.Remove(group.Key());
+    }
+    for (const auto& group : mine) {
+        const GroupDict* before = base.GetPtr(group.Key());
+        GroupDict* into = target.GetPtr(group.Key());
+        for (const auto& entry : group.Value()) {
+            const GString* old = before != nullptr ? before->GetPtr(entry.Key()) : nullptr;
+            if (old != nullptr && *old == entry.Value())
+                continue;
+            if (into == nullptr) {
+                target.Put(group.Key(), GroupDict());
+                into = target.GetPtr(group.Key());
+            }
+            into->Put(entry.Key(), entry.Value());
+        }
+        if (before == nullptr || into == nullptr)
+            continue;
+        for (const auto& entry : *before) {
+            if (!group.Value().Contains(entry.Key()))
+                into->Remove(entry.Key());
+        }
+    }
+}
+
+} // namespace
+
+GPrefSharedFileModule::GPrefSharedFileModule(const GPathName& file, const GEncoding* encoding)
+    : GPrefFileModule(file, encoding, false)
+    , fSaving(false)
+{
+    try {
+        ReadDict();
+    } catch (const GException& e) {
+        // As for any file module: a bad or unreachable file must not stop
+        // the program. The module stays empty and the problem is reported.
+        if (ProblemReporter reporter = GetProblemReporter()) {
+            try {
+                reporter(GetPathName(), &e);
+            } catch (...) {
+            }
+        }
+    }
+}
+
+GPrefSharedFileModule::~GPrefSharedFileModule() = default;
+
+void GPrefSharedFileModule::GetLockPathName(GPathName& lockFile) const
+{
+    const GPathName& path = GetPathName();
+    GString leaf = path.GetLeaf();
+    if (leaf.IsEmpty())
+        throw GSimpleException(GPathName::cInvalidPathID);
+    // "Name.ext" gives "Name.extlock", "Name" gives "Name.lock".
+    leaf += GString(path.HasExtension() ? "lock" : ".lock");
+    if (!GPathName::IsSafeName(leaf))
+        throw GSimpleException(GPathName::cInvalidPathID);
+    GPathName result(path);
+    result.ReplaceLeaf(leaf);
+    lockFile = result;
+}
+
+void GPrefSharedFileModule::ReadDict()
+{
+    SetDirty(false);
+    GetTable().RemoveAll();
+    fBase.RemoveAll();
+    if (GFileSystem::TryFileExists(GetPathName())) {
+        GPathName lockFile;
+        GetLockPathName(lockFile);
+        GLockByFile lock(lockFile, GLockFile::cLockShared, true);
+        ReadByMark();
+    } else {
+        // No file and so no lock file to create: the module is simply empty.
+        ReadByMark();
+    }
+    fBase = GetTable();
+}
+
+void GPrefSharedFileModule::WriteDict()
+{
+    if (!IsDirty())
+        return;
+    if (fSaving) {
+        WriteWhole();
+        return;
+    }
+
+    GPathName lockFile;
+    GetLockPathName(lockFile);
+    GLockByFile lock(lockFile, GLockFile::cLockExclusive, true);
+
+    // Read again under this lock (not through ReadDict: a second handle on
+    // the lock file would drop this process's lock when it closes).
+    GroupTable mine(GetTable());
+    try {
+        ReadByMark();
+    } catch (...) {
+        GetTable() = mine;
+        SetDirty(true);
+        throw;
+    }
+    if (IsFileKept()) {
+        // The file is damaged: it stays as it is, and the flush fails.
+        GetTable() = mine;
+        SetDirty(true);
+        WriteFile();
+        return;
+    }
+    // From here on the changes are measured against the file as it is now,
+    // so that a failed write loses nothing of them and a later flush adds
+    // nobody else's changes as its own.
+    const GroupTable base(fBase);
+    fBase = GetTable();
+    ApplyChanges(base, mine, GetTable());
+    SetDirty(true);
+    WriteFile();
+    fBase = GetTable();
+}
+
+void GPrefSharedFileModule::SaveAs(const GPathName& path)
+{
+    fSaving = true;
+    try {
+        GPrefFileModule::SaveAs(path);
+    } catch (...) {
+        fSaving = false;
+        throw;
+    }
+    fSaving = false;
+}
+
+void GPrefSharedFileModule::WriteWhole()
+{
+    GPathName lockFile;
+    GetLockPathName(lockFile);
+    GLockByFile lock(lockFile, GLockFile::cLockExclusive, true);
+    WriteFile();
+    fBase = GetTable();
+}
+
+void GPrefSharedFileModule::ReadByMark()
+{
+    // Other programs write the file too, in encodings of their own: the
+    // byte-order mark decides, whatever this module writes in.
+    const GSharedObject<const GEncoding> writing(GetEncoding());
+    SetEncoding(nullptr);
+    try {
+        ReadFile();
+    } catch (...) {
+        SetEncoding(writing.Get());
+        throw;
+    }
+    SetEncoding(writing.Get());
+}
