@@ -1,6 +1,7 @@
 #include "GStringPool.h"
 
 #include "GASCIIEncoding.h"
+#include "GStringPoolSupport.h"
 #include "GStringPoolTable.h"
 #include "GUTF8Encoding.h"
 #include "PSystem.h"
@@ -23,16 +24,21 @@ bool GStringPool::sAvailableLanguagesCached = false;
 
 namespace {
 
-// Where a language's string files will be read into the pool. There are no
-// string files yet, so a language has only the texts registered for it.
-void ReadStringFilesOfLanguage(const GString& /*language*/)
+void ReadStringFilesOfLanguage(const GString& language)
 {
+    GStringPoolSupport::ReadDefaultStringFile(language);
 }
 
-// Where the languages of the string files will be added to the available
-// ones; none yet.
-void AddStringFileLanguages(GTable<GString>& /*languages*/)
+// The languages of the string files in the remembered folder join the
+// available ones.
+void AddStringFileLanguages(GTable<GString>& languages)
 {
+    GTable<GString> fileLanguages;
+    GStringPoolSupport::GetDefaultAvailableLanguages(fileLanguages);
+    for (const GString& language : fileLanguages) {
+        if (languages.FindItem(language) < 0)
+            languages.AddItem(language);
+    }
 }
 
 const GString* TextOf(const GStringPoolTable* table, int id)

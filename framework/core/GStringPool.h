@@ -9,10 +9,11 @@
 // (GStringPoolSupport::AddStringPoolData); translations are meant to replace
 // them per language.
 //
-// String files are not read yet: a language has a table only when texts
-// were registered for it, and a language is looked for at most once per
-// pool lifetime all the same, so that reading can be added without changing
-// what callers see.
+// Translations come from string files (GStringPoolSupport): the first
+// request of a language that has no table reads that language's files from
+// the remembered folder, once per pool lifetime, even when the read fails.
+// A language that already has a table (English always; another one filled
+// as a side effect of a file with several tables) is not looked for again.
 //
 // Static members only. The pool is unguarded process-wide state for one
 // thread at a time. A reference returned by GetString stays valid until its

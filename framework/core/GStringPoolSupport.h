@@ -1,10 +1,19 @@
-// GStringPoolSupport: registration of compiled-in string tables and the
-// names of the encodings that string tables declare.
+// GStringPoolSupport: registration of compiled-in string tables, the names
+// of the encodings that string tables declare, and the string files (".lng",
+// see GStringFileReaderBase) that translate the pool.
 //
-// Reading and writing string files are not here yet.
+// String files are read lazily: start-up only remembers where they lie (the
+// five-argument ReadStringFiles), and the pool reads a language's files the
+// first time that language is asked for (ReadDefaultStringFile).
+//
+// The string-file state is process-wide and unguarded, like the pool: one
+// thread at a time.
 #pragma once
 
 #include "GBuffer.h"
+#include "GPathName.h"
+#include "GString.h"
+#include "GTable.h"
 
 #include <cstdint>
 
@@ -43,4 +52,59 @@ public:
     // matched byte for byte; null for any other name and for an encoding
     // that is not installed.
     static const GEncoding* GetEncoding(const GBuffer& name);
+
+    // ---- String files ----
+
+    // Does nothing.
+    static void Initialize();
+    // Forgets that parameters were remembered (their values stay).
+    static void Finalize();
+
+    // Remembers where the string files lie; reads nothing.
+    static void ReadStringFiles(
+        const GPathName& folder, const GString& prefix, int minVersion, int maxVersion, int versionLength);
+    // Reads every string file of the language in the folder now; returns the
+    // number of files read. A missing folder reads nothing. A file that
+    // cannot be read throws, and what was read before stays in the pool.
+    static int ReadStringFiles(const GPathName& folder, const GString& prefix, int minVersion, int maxVersion,
+        int versionLength, const GString& language);
+    // The naming rules of string files: extension "lng" in any case; the
+    // name without it, upper-cased, is ASCII, begins with the prefix exactly
+    // as given (so only an upper-case prefix can match), holds the
+    // upper-cased language anywhere, and has after the prefix a decimal
+    // version field of versionLength characters within the bounds. An empty
+    // language matches every language.
+    static bool IsStringFile(const GPathName& path, const GString& prefix, int minVersion, int maxVersion,
+        int versionLength, const GString& language);
+    // The six-argument ReadStringFiles with the remembered values; nothing
+    // is read while none were ever remembered.
+    static int ReadDefaultStringFile(const GString& language);
+    // When the folder holds a wildcard file (a "wc*.lng"), reads at once the
+    // files of every language with the prefix and then with "WC"; else
+    // remembers the values as the five-argument ReadStringFiles does.
+    static void ReadStringFilesAndWildCardFiles(
+        const GPathName& folder, const GString& prefix, int minVersion, int maxVersion, int versionLength);
+    // False when nothing is remembered.
+    static bool GetDefaultStringFileParams(
+        GPathName& folder, GString& prefix, int& minVersion, int& maxVersion, int& versionLength);
+    // The languages of the string files in the remembered folder, in listing
+    // order (not de-duplicated).
+    static void GetDefaultAvailableLanguages(GTable<GString>& out);
+    // The available language (English always among them) that fits the
+    // first locale that matches at all: an exact match of its language tag
+    // beats the first one with the same two-letter language. False, with
+    // `out` unchanged, when no locale matches.
+    static bool GetBestMatchingDefaultAvailableLanguageForLocales(
+        const GTable<GString>& locales, GString& out);
+    // The language tag of a pool language code: "enUS" gives "en-US";
+    // "zhCN", "zhTW" and "jaJA" give "zh-Hans", "zh-Hant" and "ja-JP".
+    static GString ToIETF(const GString& language);
+
+private:
+    static bool sDefaultStringFileParamsSet;
+    static GPathName sLNGFolder;
+    static GString sPrefix;
+    static int32_t sMinVersion;
+    static int32_t sMaxVersion;
+    static int32_t sVersionLength;
 };
