@@ -2,6 +2,7 @@
 
 #include "GPathName.h"
 #include "GStringPool.h"
+#include "GUnitSupport.h"
 
 #include <cstdint>
 #include <cstring>
@@ -29,13 +30,10 @@ GLngString::StringType KindOf(unsigned short unit)
     return static_cast<GLngString::StringType>(0);
 }
 
-// A measurement with its unit. Stands in for the unit support, which shows
-// the value in the user's default unit; until that exists, in points with 4
-// decimals.
+// A measurement, shown in the user's default unit with its symbol.
 void FormatMeasurement(GString& out, double points)
 {
-    out = GString(points, 4);
-    out += GString(" pt");
+    GUnitSupport::FormatValueWithUnit(out, points, 4);
 }
 
 // The number of UTF-16 units of a text, which becomes UTF-16 for it.
