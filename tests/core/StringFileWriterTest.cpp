@@ -11,8 +11,8 @@
 #include "GProcessInfo.h"
 #include "GShiftJISEncoding.h"
 #include "GStringFileReader.h"
-#include "GStringFileWriter.h"
 #include "GStringPool.h"
+#include "GStringPoolSupport.h"
 #include "GStringPoolTable.h"
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
@@ -77,12 +77,12 @@ protected:
     {
         GStringPool::Initialize();
         fOut = fSandbox.Path("out");
-        GStringFileWriter::SetProductPrefix(GString());
+        GStringPoolSupport::SetProductPrefix(GString());
     }
 
     void TearDown() override
     {
-        GStringFileWriter::SetProductPrefix(GString());
+        GStringPoolSupport::SetProductPrefix(GString());
         GStringPool::Finalize();
     }
 
@@ -151,7 +151,7 @@ TEST_F(StringFileWriterTest, EveryTextReadsBackInEveryLanguageAndEncoding)
     };
     for (const Record& record : records)
         Add(record);
-    GStringFileWriter::WriteStringFiles(GPathName(GString(fOut.c_str())));
+    GStringPoolSupport::WriteStringFiles(GPathName(GString(fOut.c_str())));
 
     ReadBack(fOut);
     for (const Record& record : records) {
@@ -164,11 +164,11 @@ TEST_F(StringFileWriterTest, EveryTextReadsBackInEveryLanguageAndEncoding)
 
 TEST_F(StringFileWriterTest, OneNumberedFilePerLanguageAndEncoding)
 {
-    GStringFileWriter::SetProductPrefix(GString("CSP"));
+    GStringPoolSupport::SetProductPrefix(GString("CSP"));
     Add({"enUS", 40, "forty", WinAnsi()});
     Add({"enUS", 5, "five", WinAnsi()});
     Add({"enUS", 6, "six", UTF16()});
-    GStringFileWriter::WriteStringFiles(GPathName(GString(fOut.c_str())));
+    GStringPoolSupport::WriteStringFiles(GPathName(GString(fOut.c_str())));
 
     const std::vector<std::string> expectedNames
         = {"CSP__StringFile_enUS_0.lng", "CSP__StringFile_enUS_1.lng"};
@@ -193,7 +193,7 @@ TEST_F(StringFileWriterTest, OneNumberedFilePerLanguageAndEncoding)
 TEST_F(StringFileWriterTest, EmptyTablesWriteNoFile)
 {
     GStringPool::GetTable(GString("frFR"));
-    GStringFileWriter::WriteStringFiles(GPathName(GString(fOut.c_str())));
+    GStringPoolSupport::WriteStringFiles(GPathName(GString(fOut.c_str())));
     EXPECT_TRUE(ListFolder(fOut).empty());
 }
 
@@ -216,17 +216,17 @@ TEST_F(StringFileWriterTest, LanguageCodesNeverLeaveTheFolder)
         {"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GStringFileWriter::IsSafeLanguageCode(GString(c.code)), c.safe) << c.code;
+        EXPECT_EQ(GStringPoolSupport::IsSafeLanguageCode(GString(c.code)), c.safe) << c.code;
 
     fOut = fSandbox.Path("deep/out");
     Add({"enUS", 1, "kept", WinAnsi()});
     Add({"../evil", 1, "hostile", WinAnsi()});
     Add({"/abs", 1, "hostile", WinAnsi()});
     try {
-        GStringFileWriter::WriteStringFiles(GPathName(GString(fOut.c_str())));
+        GStringPoolSupport::WriteStringFiles(GPathName(GString(fOut.c_str())));
         ADD_FAILURE() << "hostile codes were not reported";
     } catch (const GException& e) {
-        EXPECT_EQ(e.GetExceptionID(), GStringFileWriter::cInvalidLanguageID);
+        EXPECT_EQ(e.GetExceptionID(), GStringPoolSupport::cInvalidLanguageID);
     }
     // The safe language was written all the same; nothing else anywhere.
     EXPECT_EQ(ListFolder(fOut), std::vector<std::string> {"__StringFile_enUS_0.lng"});
@@ -236,22 +236,22 @@ TEST_F(StringFileWriterTest, LanguageCodesNeverLeaveTheFolder)
 TEST_F(StringFileWriterTest, RunFolderNameCarriesTheUTCMomentAndProcess)
 {
     const GDateTime moment(7, 3, 2026, 9, 5, 59, true);
-    EXPECT_EQ(GStringFileWriter::GetRunFolderName(GString("test"), moment, 4321),
+    EXPECT_EQ(GStringPoolSupport::GetRunFolderName(GString("test"), moment, 4321),
         GString("strings from run test UTC_07032026_0905_4321"));
 }
 
 TEST_F(StringFileWriterTest, SortsByEncodingThenId)
 {
-    using Element = GStringFileWriter::SortElement;
+    using Element = GStringPoolSupport::SortElement;
     const GEncoding* low = std::min(WinAnsi(), UTF16(), std::less<const GEncoding*>());
     const GEncoding* high = std::max(WinAnsi(), UTF16(), std::less<const GEncoding*>());
     EXPECT_TRUE(
-        GStringFileWriter::CompareStringData(Element(low, 9, GString()), Element(high, 1, GString())));
+        GStringPoolSupport::CompareStringData(Element(low, 9, GString()), Element(high, 1, GString())));
     EXPECT_FALSE(
-        GStringFileWriter::CompareStringData(Element(high, 1, GString()), Element(low, 9, GString())));
-    EXPECT_TRUE(GStringFileWriter::CompareStringData(Element(low, 1, GString()), Element(low, 2, GString())));
+        GStringPoolSupport::CompareStringData(Element(high, 1, GString()), Element(low, 9, GString())));
+    EXPECT_TRUE(GStringPoolSupport::CompareStringData(Element(low, 1, GString()), Element(low, 2, GString())));
     EXPECT_FALSE(
-        GStringFileWriter::CompareStringData(Element(low, 2, GString()), Element(low, 2, GString())));
+        GStringPoolSupport::CompareStringData(Element(low, 2, GString()), Element(low, 2, GString())));
 }
 
 // ---- The switch file ----
@@ -290,12 +290,12 @@ TEST_F(StringFileSwitchTest, TheSwitchFileLiesBesideTheBundle)
         SCOPED_TRACE(c.host);
         SetHost(c.host);
         GPathName prefs;
-        EXPECT_FALSE(GStringFileWriter::NeedToWriteStringFiles(prefs));
+        EXPECT_FALSE(GStringPoolSupport::NeedToWriteStringFiles(prefs));
         const std::string expected = fSandbox.Path(c.folder) + "/BrevaneStringFiles.prefs";
         EXPECT_EQ(prefs.GetCrossPlatformString(), GString(expected.c_str()));
         ASSERT_EQ(::mkdir(fSandbox.Path(c.folder).c_str(), 0755) == 0 || errno == EEXIST, true);
         ASSERT_TRUE(testsupport::WriteFile(expected, ""));
-        EXPECT_TRUE(GStringFileWriter::NeedToWriteStringFiles(prefs));
+        EXPECT_TRUE(GStringPoolSupport::NeedToWriteStringFiles(prefs));
         ::unlink(expected.c_str());
     }
 }
@@ -307,13 +307,13 @@ TEST_F(StringFileSwitchTest, ARunWritesBelowTheOutputFolder)
     Add({"enUS", 1, "one", WinAnsi()});
 
     // Without the switch file nothing happens.
-    GStringFileWriter::WriteStringFiles(GString("test"));
+    GStringPoolSupport::WriteStringFiles(GString("test"));
     EXPECT_EQ(ListFolder(fSandbox.Path("Apps")), std::vector<std::string> {});
 
     // An empty switch file: the output goes beside it, and it learns where.
     const std::string prefsPath = fSandbox.Path("Apps/BrevaneStringFiles.prefs");
     ASSERT_TRUE(testsupport::WriteFile(prefsPath, ""));
-    GStringFileWriter::WriteStringFiles(GString("test"));
+    GStringPoolSupport::WriteStringFiles(GString("test"));
     {
         GPrefFileModule prefs(GPathName(GString(prefsPath.c_str())), UTF16());
         EXPECT_EQ(
@@ -332,7 +332,7 @@ TEST_F(StringFileSwitchTest, ARunWritesBelowTheOutputFolder)
         prefs.Set(GBuffer("General"), GBuffer("OutputFolder"), GString(fSandbox.Path("elsewhere").c_str()));
         prefs.FlushPrefs();
     }
-    GStringFileWriter::WriteStringFiles(GString("again"));
+    GStringPoolSupport::WriteStringFiles(GString("again"));
     EXPECT_EQ(ListFolder(fSandbox.Path("elsewhere/StringFiles")).size(), 1u);
 }
 

@@ -1,4 +1,4 @@
-#include "GStringFileWriter.h"
+#include "GStringPoolSupport.h"
 
 #include "GDateTime.h"
 #include "GException.h"
@@ -8,7 +8,6 @@
 #include "GPrefFileModule.h"
 #include "GProcessInfo.h"
 #include "GStringPool.h"
-#include "GStringPoolSupport.h"
 #include "GStringPoolTable.h"
 #include "GText2BinStream.h"
 #include "GUnicodeEncoding.h"
@@ -46,7 +45,7 @@ GEncoding* GetFileEncoding(const GEncoding* declared, const char*& headerName)
 }
 
 void WriteRun(
-    const GPathName& file, const GString& language, const std::vector<GStringFileWriter::SortElement>& run)
+    const GPathName& file, const GString& language, const std::vector<GStringPoolSupport::SortElement>& run)
 {
     const char* headerName = nullptr;
     GEncoding* encoding = GetFileEncoding(run.front().fEncoding, headerName);
@@ -58,7 +57,7 @@ void WriteRun(
     text.Write(" ");
     text.Write(headerName);
     text.WriteEOL();
-    for (const GStringFileWriter::SortElement& element : run) {
+    for (const GStringPoolSupport::SortElement& element : run) {
         text.Write("\tString\t");
         text.Write(GString(static_cast<int>(element.fID)));
         text.Write(",\t");
@@ -83,24 +82,24 @@ bool WriteLanguage(const GPathName& folder, const GString& language)
         return true;
     // Codes come from the headers of string files: never let one name a
     // file outside the folder.
-    if (!GStringFileWriter::IsSafeLanguageCode(language))
+    if (!GStringPoolSupport::IsSafeLanguageCode(language))
         return false;
 
-    std::vector<GStringFileWriter::SortElement> elements;
+    std::vector<GStringPoolSupport::SortElement> elements;
     elements.reserve(static_cast<size_t>(texts.GetCount()));
     for (auto it = texts.begin(); it != texts.end(); ++it) {
         const GStringPoolTable::Entry* entry = table->FindStringForID(it.Key());
         if (entry != nullptr)
             elements.emplace_back(entry->second, it.Key(), entry->first);
     }
-    std::sort(elements.begin(), elements.end(), GStringFileWriter::CompareStringData);
+    std::sort(elements.begin(), elements.end(), GStringPoolSupport::CompareStringData);
 
     int runNumber = 0;
     for (size_t start = 0; start < elements.size();) {
         size_t end = start + 1;
         while (end < elements.size() && elements[end].fEncoding == elements[start].fEncoding)
             ++end;
-        const std::vector<GStringFileWriter::SortElement> run(
+        const std::vector<GStringPoolSupport::SortElement> run(
             elements.begin() + static_cast<long>(start), elements.begin() + static_cast<long>(end));
         GPathName file(folder);
         file.AppendSafeName(sProductPrefix + GString("__StringFile_") + language + GString("_")
@@ -114,24 +113,24 @@ bool WriteLanguage(const GPathName& folder, const GString& language)
 
 } // namespace
 
-GStringFileWriter::SortElement::SortElement(const GEncoding* encoding, int id, const GString& text)
+GStringPoolSupport::SortElement::SortElement(const GEncoding* encoding, int id, const GString& text)
     : fEncoding(encoding)
     , fID(id)
     , fText(text)
 {
 }
 
-void GStringFileWriter::SetProductPrefix(const GString& prefix)
+void GStringPoolSupport::SetProductPrefix(const GString& prefix)
 {
     sProductPrefix = prefix;
 }
 
-const GString& GStringFileWriter::GetProductPrefix()
+const GString& GStringPoolSupport::GetProductPrefix()
 {
     return sProductPrefix;
 }
 
-bool GStringFileWriter::NeedToWriteStringFiles(GPathName& preferencesFile)
+bool GStringPoolSupport::NeedToWriteStringFiles(GPathName& preferencesFile)
 {
     GPathName folder = GFileSystem::GetSpecialPath(-5).GetBranch();
     const GString path = folder.GetCrossPlatformString();
@@ -146,7 +145,7 @@ bool GStringFileWriter::NeedToWriteStringFiles(GPathName& preferencesFile)
     return GFileSystem::FileExists(preferencesFile);
 }
 
-void GStringFileWriter::WriteStringFiles(const GString& runName)
+void GStringPoolSupport::WriteStringFiles(const GString& runName)
 {
     GPathName preferencesFile;
     if (!NeedToWriteStringFiles(preferencesFile))
@@ -173,7 +172,7 @@ void GStringFileWriter::WriteStringFiles(const GString& runName)
     WriteStringFiles(folder);
 }
 
-void GStringFileWriter::WriteStringFiles(const GPathName& folder)
+void GStringPoolSupport::WriteStringFiles(const GPathName& folder)
 {
     GTable<GString> languages(GStringPool::GetAvailableLanguages());
     if (!GStringPool::cNeutral.IsEmpty() && languages.FindItem(GStringPool::cNeutral) < 0)
@@ -188,14 +187,14 @@ void GStringFileWriter::WriteStringFiles(const GPathName& folder)
         throw GSimpleException(cInvalidLanguageID);
 }
 
-bool GStringFileWriter::CompareStringData(const SortElement& a, const SortElement& b)
+bool GStringPoolSupport::CompareStringData(const SortElement& a, const SortElement& b)
 {
     if (a.fEncoding != b.fEncoding)
         return std::less<const GEncoding*>()(a.fEncoding, b.fEncoding);
     return a.fID < b.fID;
 }
 
-GString GStringFileWriter::GetRunFolderName(const GString& runName, const GDateTime& moment, int processID)
+GString GStringPoolSupport::GetRunFolderName(const GString& runName, const GDateTime& moment, int processID)
 {
     const GBuffer twoDigits("%02.f");
     GString name("strings from run ");
@@ -212,7 +211,7 @@ GString GStringFileWriter::GetRunFolderName(const GString& runName, const GDateT
     return name;
 }
 
-bool GStringFileWriter::IsSafeLanguageCode(const GString& language)
+bool GStringPoolSupport::IsSafeLanguageCode(const GString& language)
 {
     if (!GPathName::IsSafeName(language))
         return false;
