@@ -1,6 +1,9 @@
 // GStringPoolSupport: the string-file services that list folders.
 #include "GStringPoolSupport.h"
 
+#include "GLanguageInfo.h"
+#include "GLanguageInfoCache.h"
+
 #include "GException.h"
 #include "GFileSystem.h"
 #include "GFileSystemIterator.h"
@@ -96,11 +99,24 @@ void GStringPoolSupport::GetDefaultAvailableLanguages(GTable<GString>& out)
     for (const GPathName& file : ListFiles(sLNGFolder)) {
         if (!IsStringFile(file, sPrefix, sMinVersion, sMaxVersion, sVersionLength, GString()))
             continue;
+        // The cache parses each file once for the whole run; without one
+        // (before the framework is up) the file is read here.
+        if (GLanguageInfoCache* cache = GLanguageInfoCache::GetInstance()) {
+            const GLanguageInfo* info = nullptr;
+            try {
+                info = cache->AddLanguageInfo(file);
+            } catch (const GException&) {
+                continue; // a file that cannot be read offers no language
+            }
+            if (info && !info->GetLanguageID().IsEmpty())
+                out.AddItem(info->GetLanguageID());
+            continue;
+        }
         LanguageReader reader(file);
         try {
             reader.ParseStringFile();
         } catch (const GException&) {
-            continue; // a file that cannot be read offers no language
+            continue;
         }
         if (!reader.GetLanguageID().IsEmpty())
             out.AddItem(reader.GetLanguageID());

@@ -6,6 +6,8 @@
 #include "GStringFileReader.h"
 #include "GStringFileReaderBase.h"
 #include "GStringPool.h"
+#include "GLanguageInfo.h"
+#include "GLanguageInfoCache.h"
 #include "GStringPoolSupport.h"
 #include "GStringPoolTable.h"
 #include "GUTF8Encoding.h"
@@ -568,6 +570,34 @@ TEST_F(StringFileFolderTest, BestLanguageForLocales)
     const GTable<GString>& offered = GStringPool::GetAvailableLanguages();
     EXPECT_GE(offered.FindItem(GString("frFR")), 0);
     EXPECT_GE(offered.FindItem(GString("deDE")), 0);
+}
+
+// With the framework's language cache in place, each file's language comes
+// from its descriptor there, made once per file.
+TEST_F(StringFileFolderTest, AvailableLanguagesComeFromTheLanguageCache)
+{
+    GLanguageInfoCache::SetInstance(new GLanguageInfoCache);
+    Remember();
+    Write("CSP_deDE.lng", "StringTable German @ENC@\nString 1, \"eins\"\n", FileKind::MacRoman);
+    Write("CSP_frFR.lng", "StringTable frFR @ENC@\nString 1, \"un\"\n", FileKind::UTF16LE);
+    for (int round = 0; round < 2; ++round) {
+        GTable<GString> available;
+        GStringPoolSupport::GetDefaultAvailableLanguages(available);
+        std::vector<std::string> languages;
+        for (const GString& language : available)
+            languages.push_back(UTF8(language));
+        EXPECT_EQ(languages, (std::vector<std::string> {"deDE", "frFR"}));
+    }
+    GLanguageInfoCache* cache = GLanguageInfoCache::GetInstance();
+    const auto File = [this](const char* leaf) {
+        return GPathName(GString(BufferOf(fFolder + "/" + leaf), GUTF8Encoding::GetInstance()));
+    };
+    EXPECT_EQ(cache->GetCount(), 2);
+    const GLanguageInfo* french = cache->AddLanguageInfo(File("CSP_frFR.lng"));
+    ASSERT_NE(french, nullptr);
+    EXPECT_EQ(UTF8(french->GetLanguageID()), "frFR");
+    EXPECT_EQ(cache->GetCount(), 2);
+    GLanguageInfoCache::SetInstance(nullptr);
 }
 
 TEST_F(StringFileFolderTest, WildCardFilesAreReadAtOnceForEveryLanguage)
