@@ -36,6 +36,11 @@ GLockByFile::~GLockByFile()
     }
 }
 
+GLockByFile::FailureReporter GLockByFile::GetFailureReporter()
+{
+    return sFailureReporter;
+}
+
 void GLockByFile::SetFailureReporter(FailureReporter reporter)
 {
     sFailureReporter = reporter;

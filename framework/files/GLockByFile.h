@@ -27,6 +27,7 @@ public:
     // log installs one). Whatever it throws is dropped.
     using FailureReporter = void (*)(const GPathName& lockFile);
     static void SetFailureReporter(FailureReporter reporter);
+    static FailureReporter GetFailureReporter();
 
 private:
     bool fHeld;

@@ -8,6 +8,7 @@
 #include "GInStream.h"
 #include "GOutStream.h"
 #include "GPlatformEncoding.h"
+#include "GLockByFile.h"
 #include "GPrefFileModule.h"
 #include "PMacFileSystemImp.h"
 #include "PSystem.h"
@@ -138,6 +139,26 @@ void GTrace::SetInstance(GTrace* trace)
         GPrefFileModule::SetProblemReporter(&GTrace::ReportPrefProblem);
     else if (trace == nullptr && reporter == &GTrace::ReportPrefProblem)
         GPrefFileModule::SetProblemReporter(nullptr);
+
+    const GLockByFile::FailureReporter lockReporter = GLockByFile::GetFailureReporter();
+    if (trace != nullptr && lockReporter == nullptr)
+        GLockByFile::SetFailureReporter(&GTrace::ReportLockProblem);
+    else if (trace == nullptr && lockReporter == &GTrace::ReportLockProblem)
+        GLockByFile::SetFailureReporter(nullptr);
+}
+
+void GTrace::ReportLockProblem(const GPathName& lockFile)
+{
+    if (sInstance == nullptr)
+        return;
+    try {
+        GBuffer text("Lock not released: ");
+        text += PlatformBytes(lockFile.GetNativePathString());
+        const GCodeLocation location = {__FILE__, __func__, __LINE__};
+        sInstance->Trace(GBuffer("LockFileAS"), location, text);
+    } catch (...) {
+        // Reporting must not add a failure of its own.
+    }
 }
 
 void GTrace::ReportPrefProblem(const GPathName& path, const GException* problem)

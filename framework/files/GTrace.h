@@ -75,6 +75,9 @@ public:
     // Traces a preference file that is kept because it could not be read
     // whole, in the category "PreferencesAS".
     static void ReportPrefProblem(const GPathName& path, const GException* problem);
+    // Traces a lock file whose lock could not be released when its holder
+    // went, in the category "LockFileAS".
+    static void ReportLockProblem(const GPathName& lockFile);
 
     // Writes one line when the category is logged. Instances exist for
     // `const char*` and GBuffer data.

@@ -10,6 +10,7 @@
 #include "GInStream.h"
 #include "GMemoryInStream.h"
 #include "GMemoryOutStream.h"
+#include "GLockByFile.h"
 #include "GPrefFileModule.h"
 #include "GStringPool.h"
 #include "GTrace.h"
@@ -282,7 +283,7 @@ TEST_F(TraceTest, ASettingsFileThatCannotBeReadLeavesTheLogOff)
     EXPECT_FALSE(trace->GetNeedsLogging(GBuffer("Net")));
 }
 
-TEST_F(TraceTest, KeptPreferenceFilesAreTraced)
+TEST_F(TraceTest, KeptPreferenceFilesAndUnreleasedLocksAreTraced)
 {
     WriteSettings({{"Defaults", {{"LogAssert", "1"}, {"LogTime", "0"}, {"LogLocation", "0"}}}});
     MakeTrace();
@@ -294,8 +295,13 @@ TEST_F(TraceTest, KeptPreferenceFilesAreTraced)
     EXPECT_EQ(
         ToString(fOutput), "\n *** PreferencesAS Preference file kept: " + damaged + ": its text is damaged");
 
+    ASSERT_EQ(GLockByFile::GetFailureReporter(), &GTrace::ReportLockProblem);
+    GLockByFile::GetFailureReporter()(GPathName(GString("/x/y.lock")));
+    EXPECT_NE(ToString(fOutput).find("\n *** LockFileAS Lock not released: /x/y.lock"), std::string::npos);
+
     GTrace::SetInstance(nullptr);
     EXPECT_EQ(GPrefFileModule::GetProblemReporter(), nullptr);
+    EXPECT_EQ(GLockByFile::GetFailureReporter(), nullptr);
 }
 
 // An output stream that traces while it writes, as a stream that reports its
