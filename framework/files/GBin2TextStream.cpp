@@ -248,12 +248,19 @@ int GBin2TextStream::ReadUnitChunk(GBuffer& chunk, int n)
     }
     if ((chunk.GetLength() & 1) != 0) {
         // A source may split a unit between two reads; only an odd last byte
-        // of the data is dropped.
+        // of the data is dropped. It goes back to the source when it can, so
+        // that the source stands exactly after the chunk and a put-back of
+        // part of the chunk lands on a unit boundary; read again, it is
+        // alone and ends the text.
         GBuffer rest;
-        if (fSource->Read(rest, 1) == 1)
+        if (fSource->Read(rest, 1) == 1) {
             chunk.AppendByteArray(rest.GetBytes(), 1);
-        else
+        } else {
             chunk.SetLength(chunk.GetLength() - 1);
+            fSource->Unread(1); // a source that cannot take it back keeps it
+            if (chunk.GetLength() == 0)
+                return 0;
+        }
     }
     if (fSwapBytes)
         GBufferSupport::SwapUnicodeBytes(chunk);

@@ -479,6 +479,24 @@ TEST(TextReader, AnOddLastByteOfUTF16IsDropped)
     }
 }
 
+// The dropped byte must not shift what is read after a skip that looked at
+// the end of the data.
+TEST(TextReader, AnOddLastByteOfUTF16DoesNotShiftTheTextBeforeIt)
+{
+    for (SourceKind kind : cAllSources) {
+        SCOPED_TRACE(Name(kind));
+        GBin2TextStream text(MakeSource(kind,
+                                 {0xFF, 0xFE, '"', 0, 'a', 0, '"', 0, ' ', 0, ' ', 0, '"', 0, 'b', 0, '"', 0, 0x63}),
+            nullptr);
+        GString s;
+        ASSERT_TRUE(text.ReadQuotedString(s));
+        EXPECT_EQ(ToUTF8(s), "a");
+        text.SkipWhitespace(true);
+        ASSERT_TRUE(text.ReadQuotedString(s));
+        EXPECT_EQ(ToUTF8(s), "b");
+    }
+}
+
 TEST(TextReader, InvalidTextGivesAnEmptyWordButAResult)
 {
     GBin2TextStream text(MakeSource(SourceKind::Memory, {0x61, 0xC3, 0x28, 0x0D, 0x62}), UTF8());
