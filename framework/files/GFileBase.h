@@ -47,6 +47,8 @@ public:
     void OpenFile(int mode)
     {
         GExceptionLocation location(fPath);
+        // The path is resolved once for all the steps of the open.
+        const GPathName::FSRefUse use(fPath);
         fOpenMode = mode;
         fReopenWritable = false;
         Imp::Open(mode);
