@@ -91,23 +91,13 @@ int32_t ExceptionIDForCode(int code)
 using Cocoa = PMacFileSystemImpCocoa;
 using FSRefUse = PMacPathNameImpBase::FSRefUse;
 
-// The path's POSIX text in UTF-8; false when it has none.
-bool GetPOSIXPath(const GPathName& path, std::string& text)
-{
-    GBuffer utf8;
-    if (path.GetNativePathString().GetBuffer(utf8, GUTF8Encoding::GetInstance())
-        != GEncoding::cConversionExact)
-        return false;
-    text.assign(reinterpret_cast<const char*>(utf8.GetBytes()), static_cast<size_t>(utf8.GetLength()));
-    return !text.empty() && text.find('\0') == std::string::npos;
-}
 
 // Removes the folder only when it is empty, in one system call, so that
 // items created meanwhile are never taken along.
 int RemoveEmptyFolder(const GPathName& path)
 {
     std::string text;
-    if (!GetPOSIXPath(path, text))
+    if (!PMacFileSystemImp::GetPOSIXPath(path, text))
         return PMacFileSystemImp::cBadNameError;
     if (::rmdir(text.c_str()) == 0)
         return PMacFileSystemImp::cNoError;
@@ -188,6 +178,23 @@ GPathName ChildOf(const GPathName& folder, const GPathName& path)
 }
 
 } // namespace
+
+GPathName PMacFileSystemImp::GetResolvedPath(const GPathName& path)
+{
+    GPathName resolved;
+    CheckForErrors(ResolveAlias(path, resolved));
+    return resolved;
+}
+
+bool PMacFileSystemImp::GetPOSIXPath(const GPathName& path, std::string& text)
+{
+    GBuffer utf8;
+    if (path.GetNativePathString().GetBuffer(utf8, GUTF8Encoding::GetInstance())
+        != GEncoding::cConversionExact)
+        return false;
+    text.assign(reinterpret_cast<const char*>(utf8.GetBytes()), static_cast<size_t>(utf8.GetLength()));
+    return !text.empty() && text.find('\0') == std::string::npos;
+}
 
 void PMacFileSystemImp::CheckForErrors(int code)
 {
@@ -400,7 +407,7 @@ bool PMacFileSystemImp::TryUnlinkFile(const GPathName& path, GPathName& finalPat
         FSRefUse use(path);
         finalPath = path;
         std::string text;
-        if (!GetPOSIXPath(path, text))
+        if (!PMacFileSystemImp::GetPOSIXPath(path, text))
             return false;
         if (::unlink(text.c_str()) == 0)
             return true;
@@ -409,7 +416,7 @@ bool PMacFileSystemImp::TryUnlinkFile(const GPathName& path, GPathName& finalPat
         GPathName trashed;
         Cocoa::MoveObjectToTrash(path, trashed);
         finalPath = trashed;
-        return GetPOSIXPath(trashed, text) && ::unlink(text.c_str()) == 0;
+        return PMacFileSystemImp::GetPOSIXPath(trashed, text) && ::unlink(text.c_str()) == 0;
     } catch (const GException&) {
         return false;
     }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class GDateTime;
 class GFileType;
@@ -63,6 +64,13 @@ public:
     // map's id (-43 gives 40010, -5000 gives 40064); any other code, positive
     // ones included, throws a plain GException 2450.
     static void CheckForErrors(int code);
+
+    // The path with every alias and link resolved; a failure throws as
+    // CheckForErrors.
+    static GPathName GetResolvedPath(const GPathName& path);
+    // The path's POSIX text in UTF-8; false when it has none, or one that
+    // holds a NUL.
+    static bool GetPOSIXPath(const GPathName& path, std::string& text);
 
     // ---- Aliases ----
 

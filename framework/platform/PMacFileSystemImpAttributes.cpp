@@ -27,12 +27,6 @@ const unsigned int cBusyType = 0x62726F6B; // 'brok'
 const unsigned int cBusyPrefix = 0x627A7920; // 'bzy ': 'bzy' and any of 0x20-0x3F
 const unsigned int cBusyPrefixMask = ~0x1Fu;
 
-GPathName Resolved(const GPathName& path)
-{
-    GPathName resolved;
-    Imp::CheckForErrors(Imp::ResolveAlias(path, resolved));
-    return resolved;
-}
 
 struct stat StatItem(const GPathName& path)
 {
@@ -149,7 +143,7 @@ int PMacFileSystemImp::GetObjectLocked(const GPathName& path)
 {
     FSRefUse use(path);
     GExceptionLocation location(path);
-    return LockState(Resolved(path));
+    return LockState(Imp::GetResolvedPath(path));
 }
 
 void PMacFileSystemImp::SetAliasObjectLocked(const GPathName& path, bool locked)
@@ -163,7 +157,7 @@ void PMacFileSystemImp::SetObjectLocked(const GPathName& path, bool locked)
 {
     FSRefUse use(path);
     GExceptionLocation location(path);
-    Cocoa::SetAliasObjectLocked(Resolved(path), locked);
+    Cocoa::SetAliasObjectLocked(Imp::GetResolvedPath(path), locked);
 }
 
 bool PMacFileSystemImp::IsWritable(const GPathName& path)
@@ -208,7 +202,7 @@ void PMacFileSystemImp::SetPermissions(
 {
     FSRefUse use(path);
     GExceptionLocation location(path);
-    SetAliasPermissions(Resolved(path), type, read, write, execute);
+    SetAliasPermissions(Imp::GetResolvedPath(path), type, read, write, execute);
 }
 
 void PMacFileSystemImp::SetAliasPermissions(
@@ -243,7 +237,7 @@ void PMacFileSystemImp::GetPermissions(
 {
     FSRefUse use(path);
     GExceptionLocation location(path);
-    GetAliasPermissions(Resolved(path), type, read, write, execute);
+    GetAliasPermissions(Imp::GetResolvedPath(path), type, read, write, execute);
 }
 
 void PMacFileSystemImp::GetAliasPermissions(
@@ -282,7 +276,7 @@ void PMacFileSystemImp::CopyPermissions(const GPathName& from, const GPathName& 
     FSRefUse fromUse(from);
     FSRefUse toUse(to);
     GExceptionLocation location(cCopyPermissionsLocationID, from, to);
-    CopyAliasPermissions(Resolved(from), Resolved(to));
+    CopyAliasPermissions(Imp::GetResolvedPath(from), Imp::GetResolvedPath(to));
 }
 
 void PMacFileSystemImp::CopyAliasPermissions(const GPathName& from, const GPathName& to)
@@ -297,21 +291,21 @@ void PMacFileSystemImp::GetOwnerAndGroup(const GPathName& path, int& owner, int&
 {
     FSRefUse use(path);
     GExceptionLocation location(path);
-    Cocoa::GetOwnerAndGroup(Resolved(path), owner, group);
+    Cocoa::GetOwnerAndGroup(Imp::GetResolvedPath(path), owner, group);
 }
 
 void PMacFileSystemImp::SetOwnerAndGroup(const GPathName& path, int owner, int group)
 {
     FSRefUse use(path);
     GExceptionLocation location(path);
-    Cocoa::SetOwnerAndGroup(Resolved(path), owner, group);
+    Cocoa::SetOwnerAndGroup(Imp::GetResolvedPath(path), owner, group);
 }
 
 bool PMacFileSystemImp::CheckIfOwner(const GPathName& path)
 {
     FSRefUse use(path);
     GExceptionLocation location(path);
-    return CheckAliasIfOwner(Resolved(path));
+    return CheckAliasIfOwner(Imp::GetResolvedPath(path));
 }
 
 bool PMacFileSystemImp::CheckAliasIfOwner(const GPathName& path)
@@ -340,7 +334,7 @@ const GFileType* PMacFileSystemImp::GetFileTypePtr(const GPathName& path)
         return GFileType::GetFromExtension(extension);
     unsigned int creator = 0;
     unsigned int type = 0;
-    Cocoa::GetMacCreatorAndType(Resolved(path), creator, type);
+    Cocoa::GetMacCreatorAndType(Imp::GetResolvedPath(path), creator, type);
     // No codes, or the generic text codes: the extension says more.
     if ((creator == 0 && type == 0) || (creator == cTextCreator && type == cTextType))
         return GFileType::GetFromExtension(extension);
@@ -352,7 +346,7 @@ void PMacFileSystemImp::SetFileType(GPathName& path, const GFileType& type, bool
     FSRefUse use(path);
     GExceptionLocation location(path);
     if (Cocoa::IsAlias(path))
-        path = Resolved(path);
+        path = Imp::GetResolvedPath(path);
     if (setExtension && path.GetExtension() != type.GetExtension()) {
         GPathName renamed = path;
         renamed.ReplaceExtension(type.GetExtension());
@@ -380,7 +374,7 @@ bool PMacFileSystemImp::FileInUse(const GPathName& path)
 {
     FSRefUse use(path);
     GExceptionLocation location(path);
-    const GPathName target = Resolved(path);
+    const GPathName target = Imp::GetResolvedPath(path);
     if (Cocoa::GetFileLockStatus(target) || Cocoa::GetVolumeLockStatusByFilePath(target))
         return true;
     return PUNIXFileSystemImp::FileInUse(path);

@@ -31,16 +31,6 @@ using Imp = PMacFileSystemImp;
 
 const size_t cFirstLinkBufferSize = 512;
 
-// The path's POSIX text in UTF-8; false when it has none.
-bool GetPOSIXPath(const GPathName& path, std::string& text)
-{
-    GBuffer utf8;
-    if (path.GetNativePathString().GetBuffer(utf8, GUTF8Encoding::GetInstance())
-        != GEncoding::cConversionExact)
-        return false;
-    text.assign(reinterpret_cast<const char*>(utf8.GetBytes()), static_cast<size_t>(utf8.GetLength()));
-    return !text.empty() && text.find('\0') == std::string::npos;
-}
 
 bool SameNode(const struct stat& a, const struct stat& b)
 {
@@ -53,7 +43,7 @@ bool IsSameItem(const GPathName& source, const GPathName& destination)
 {
     std::string a;
     std::string b;
-    if (!GetPOSIXPath(source, a) || !GetPOSIXPath(destination, b))
+    if (!Imp::GetPOSIXPath(source, a) || !Imp::GetPOSIXPath(destination, b))
         return false;
     struct stat first;
     struct stat second;
@@ -92,7 +82,7 @@ void RefuseFolderIntoItself(const GPathName& source, const GPathName& folder)
 {
     std::string sourceText;
     std::string folderText;
-    if (!GetPOSIXPath(source, sourceText) || !GetPOSIXPath(folder, folderText))
+    if (!Imp::GetPOSIXPath(source, sourceText) || !Imp::GetPOSIXPath(folder, folderText))
         return;
     char* real = ::realpath(sourceText.c_str(), nullptr);
     if (!real)
@@ -144,7 +134,7 @@ void GetSymLinkTarget(const GPathName& link, GPathName& target)
 {
     target.Clear();
     std::string text;
-    if (!GetPOSIXPath(link, text))
+    if (!Imp::GetPOSIXPath(link, text))
         return;
     std::vector<char> buffer(cFirstLinkBufferSize);
     for (;;) {
@@ -170,7 +160,7 @@ GPathName GetTarget(const GPathName& path)
     if (code == Imp::cFileNotFoundError) {
         std::string text;
         struct stat info;
-        if (GetPOSIXPath(path, text) && ::lstat(text.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (Imp::GetPOSIXPath(path, text) && ::lstat(text.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
             GetSymLinkTarget(path, target);
             code = target.IsEmpty() ? code : Imp::cNoError;
         }
@@ -447,7 +437,7 @@ void PMacFileSystemImp::CreateSymLink(const GPathName& link, const GPathName& ta
     GExceptionLocation location(cCreatingAliasLocationID, link, target);
     std::string linkText;
     std::string targetText;
-    if (!GetPOSIXPath(link, linkText) || !GetPOSIXPath(target, targetText))
+    if (!Imp::GetPOSIXPath(link, linkText) || !Imp::GetPOSIXPath(target, targetText))
         throw GCustomException(Cocoa::cBadNameExceptionID);
     // Anything there, a folder or a link to one included, is in the way.
     struct stat info;
@@ -464,7 +454,7 @@ bool PMacFileSystemImp::ReplaceItem(const GPathName& item, const GPathName& repl
     GExceptionLocation location(item);
     std::string itemText;
     std::string replacementText;
-    if (!GetPOSIXPath(item, itemText) || !GetPOSIXPath(replacement, replacementText))
+    if (!Imp::GetPOSIXPath(item, itemText) || !Imp::GetPOSIXPath(replacement, replacementText))
         return false;
     return Cocoa::ReplaceItem(itemText.c_str(), replacementText.c_str());
 }

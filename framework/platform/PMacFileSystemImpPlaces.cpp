@@ -34,12 +34,6 @@ const char cVolumesFolder[] = "/Volumes";
 
 std::atomic<bool> sCopyResourceForksEnabled {true};
 
-GPathName Resolved(const GPathName& path)
-{
-    GPathName resolved;
-    Imp::CheckForErrors(Imp::ResolveAlias(path, resolved));
-    return resolved;
-}
 
 GString TextFromUTF8(const char* text, size_t length)
 {
@@ -47,15 +41,6 @@ GString TextFromUTF8(const char* text, size_t length)
         reinterpret_cast<const unsigned char*>(text), static_cast<int>(length), GUTF8Encoding::GetInstance());
 }
 
-bool GetPOSIXPath(const GPathName& path, std::string& text)
-{
-    GBuffer utf8;
-    if (path.GetNativePathString().GetBuffer(utf8, GUTF8Encoding::GetInstance())
-        != GEncoding::cConversionExact)
-        return false;
-    text.assign(reinterpret_cast<const char*>(utf8.GetBytes()), static_cast<size_t>(utf8.GetLength()));
-    return !text.empty() && text.find('\0') == std::string::npos;
-}
 
 // The executable's path from the process's argument area: the text after
 // the argument count, up to its NUL, all within what the system filled in.
@@ -116,7 +101,7 @@ int PMacFileSystemImp::GetVolumeType(const GPathName& path, bool resolve)
 {
     FSRefUse use(path);
     GExceptionLocation location(path);
-    const GPathName examined = resolve ? Resolved(path) : path;
+    const GPathName examined = resolve ? Imp::GetResolvedPath(path) : path;
     if (Cocoa::IsVolumeLocal(examined))
         return cVolumeLocal;
     if (Cocoa::IsVolumeInternal(examined))
@@ -129,8 +114,8 @@ bool PMacFileSystemImp::IsOnSameVolume(const GPathName& a, const GPathName& b)
     FSRefUse firstUse(a);
     FSRefUse secondUse(b);
     GExceptionLocation location(a);
-    const GPathName first = Resolved(a);
-    const GPathName second = Resolved(b);
+    const GPathName first = Imp::GetResolvedPath(a);
+    const GPathName second = Imp::GetResolvedPath(b);
     return Cocoa::IsOnSameVolume(first, second);
 }
 
@@ -158,7 +143,7 @@ bool PMacFileSystemImp::IsMacPackage(const GPathName& path)
 {
     FSRefUse use(path);
     GExceptionLocation location(path);
-    if (!FolderExists(Resolved(path)))
+    if (!FolderExists(Imp::GetResolvedPath(path)))
         return false;
     const GString extension = path.GetExtension();
     if (extension == GString("app") || extension == GString("bundle") || extension == GString("pkg")
@@ -175,7 +160,7 @@ bool PMacFileSystemImp::IsMacFramework(const GPathName& path)
 {
     FSRefUse use(path);
     GExceptionLocation location(path);
-    return FolderExists(Resolved(path)) && path.GetExtension() == GString("framework");
+    return FolderExists(Imp::GetResolvedPath(path)) && path.GetExtension() == GString("framework");
 }
 
 void PMacFileSystemImp::FindMacPackageRoot(const GPathName& path, GPathName& root)
@@ -264,7 +249,7 @@ void PMacFileSystemImp::GetApplicationVersion(const GPathName& path, int& major,
 {
     FSRefUse use(path);
     GExceptionLocation location(path);
-    if (!Cocoa::GetApplicationVersion(Resolved(path), major, minor))
+    if (!Cocoa::GetApplicationVersion(Imp::GetResolvedPath(path), major, minor))
         throw GSimpleException(cVersionNotFoundExceptionID);
 }
 
@@ -375,7 +360,7 @@ bool PMacFileSystemImp::IsSameFileOrFolder(const GPathName& a, const GPathName& 
         return Cocoa::AreLinksIdentical(a, b);
     std::string first;
     std::string second;
-    if (!GetPOSIXPath(a, first) || !GetPOSIXPath(b, second))
+    if (!Imp::GetPOSIXPath(a, first) || !Imp::GetPOSIXPath(b, second))
         return false;
     struct stat firstInfo;
     struct stat secondInfo;
