@@ -199,24 +199,11 @@ void GLanguageInfoCache::WriteCache()
 
     // The new content replaces the old file in one step, so a failed write
     // never leaves a cut-off cache behind.
-    const GPathName target = PUNIXAtomicFile::ResolveTarget(fCacheFile);
-    if (target.HasBranch()) {
-        const GPathName folder = target.GetBranch();
-        if (!GFileSystem::FolderExists(folder))
-            GFileSystem::CreateFolder(folder);
-    }
-    const GPathName temp = PUNIXAtomicFile::CreateTempBeside(target);
-    try {
-        {
-            GFileOutStream out(temp, true);
-            out.Write(bytes);
-            out.Flush();
-        }
-        PUNIXAtomicFile::Commit(temp, target);
-    } catch (...) {
-        PUNIXAtomicFile::Discard(temp);
-        throw;
-    }
+    PUNIXAtomicFile::Replace(fCacheFile, [&bytes](const GPathName& temp) {
+        GFileOutStream out(temp, true);
+        out.Write(bytes);
+        out.Flush();
+    });
 }
 
 void GLanguageInfoCache::ReadCacheFile()

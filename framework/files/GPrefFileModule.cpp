@@ -106,20 +106,7 @@ void GPrefFileModule::WriteFile()
         GetPrefsDataToStream(memory, const_cast<GEncoding*>(GetEncoding()));
     }
 
-    const GPathName target = PUNIXAtomicFile::ResolveTarget(fPath);
-    if (target.HasBranch()) {
-        const GPathName folder = target.GetBranch();
-        if (!GFileSystem::FolderExists(folder))
-            GFileSystem::CreateFolder(folder);
-    }
-    const GPathName temp = PUNIXAtomicFile::CreateTempBeside(target);
-    try {
-        WriteTemporaryFile(temp, bytes);
-        PUNIXAtomicFile::Commit(temp, target);
-    } catch (...) {
-        PUNIXAtomicFile::Discard(temp);
-        throw;
-    }
+    PUNIXAtomicFile::Replace(fPath, [this, &bytes](const GPathName& temp) { WriteTemporaryFile(temp, bytes); });
     fFileKept = false;
     SetDirty(false);
 }

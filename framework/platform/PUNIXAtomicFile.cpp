@@ -3,6 +3,7 @@
 #include "GPathName.h"
 #include "GString.h"
 #include "GUTF8Encoding.h"
+#include "PMacFileSystemImp.h"
 #include "PUNIXFileSystemImp.h"
 #include "PUNIXSystemException.h"
 
@@ -136,5 +137,23 @@ void PUNIXAtomicFile::Discard(const GPathName& temp) noexcept
         ::unlink(Native(native));
     } catch (...) {
         // Only a name that has no native form ends here; nothing to remove.
+    }
+}
+
+void PUNIXAtomicFile::Replace(const GPathName& path, const std::function<void(const GPathName& temp)>& write)
+{
+    const GPathName target = ResolveTarget(path);
+    if (target.HasBranch()) {
+        const GPathName folder = target.GetBranch();
+        if (!PMacFileSystemImp::FolderExists(folder))
+            PMacFileSystemImp::CreateFolder(folder);
+    }
+    const GPathName temp = CreateTempBeside(target);
+    try {
+        write(temp);
+        Commit(temp, target);
+    } catch (...) {
+        Discard(temp);
+        throw;
     }
 }

@@ -6,6 +6,8 @@
 // gives it the old file's permission bits and renames it over the target.
 #pragma once
 
+#include <functional>
+
 class GPathName;
 
 class PUNIXAtomicFile {
@@ -29,4 +31,10 @@ public:
 
     // Removes a temporary file that was not committed; never throws.
     static void Discard(const GPathName& temp) noexcept;
+
+    // The whole replacement of the file at `path` (its link target when it
+    // is a link): the folder is created when missing, `write` fills the
+    // temporary file, which is then committed. A failure discards the
+    // temporary file and passes on; the old file stays as it was.
+    static void Replace(const GPathName& path, const std::function<void(const GPathName& temp)>& write);
 };
