@@ -3,6 +3,7 @@
 #include "GCustomEncoding.h"
 #include "GEncodingOutput.h"
 #include "GEncodingTables.h"
+#include "GException.h"
 #include "GPlatformEncoding.h"
 
 #include <cstdint>
@@ -143,6 +144,14 @@ void GUnicodeEncoding::PlaceName(GTable<GBuffer>& names, const GBuffer& name)
 GUnicodeEncoding* GUnicodeEncoding::GetInstance()
 {
     return sTheUnicodeEncoding.Get();
+}
+
+GUnicodeEncoding* GUnicodeEncoding::GetRequiredInstance()
+{
+    GUnicodeEncoding* unicode = sTheUnicodeEncoding.Get();
+    if (unicode == nullptr)
+        throw GSimpleException(cGeneralExceptionID);
+    return unicode;
 }
 
 void GUnicodeEncoding::SetInstance(GUnicodeEncoding* encoding)

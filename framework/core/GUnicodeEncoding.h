@@ -72,6 +72,9 @@ public:
     // The registered instance, without a reference (null before start-up
     // and after shut-down).
     static GUnicodeEncoding* GetInstance();
+    // The registered instance for work that cannot go on without it: throws
+    // GSimpleException (cGeneralExceptionID) when there is none.
+    static GUnicodeEncoding* GetRequiredInstance();
     // References the new instance and releases the one registered before.
     static void SetInstance(GUnicodeEncoding* encoding);
 

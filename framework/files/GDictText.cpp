@@ -14,13 +14,6 @@ namespace {
 const char cBeginDict[] = "#BEGINDICT";
 const char cEndDict[] = "#ENDDICT";
 
-GUnicodeEncoding* UTF16()
-{
-    GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance();
-    if (unicode == nullptr)
-        throw GSimpleException(cGeneralExceptionID);
-    return unicode;
-}
 
 const GEncoding* ASCII()
 {
@@ -108,9 +101,9 @@ template <class K> bool ReadBlock(GDict<K, GString>& dict, GBin2TextStream& in, 
 
 template <class K> bool BlockFromString(GDict<K, GString>& dict, const GString& text)
 {
-    const GBuffer bytes = text.GetBuffer(UTF16());
+    const GBuffer bytes = text.GetBuffer(GUnicodeEncoding::GetRequiredInstance());
     GMemoryInStream memory(bytes);
-    GBin2TextStream reader(memory, UTF16());
+    GBin2TextStream reader(memory, GUnicodeEncoding::GetRequiredInstance());
     return ReadBlock(dict, reader, nullptr);
 }
 

@@ -6,17 +6,6 @@
 #include "GMemoryOutStream.h"
 #include "GUnicodeEncoding.h"
 
-namespace {
-
-GUnicodeEncoding* UTF16()
-{
-    GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance();
-    if (unicode == nullptr)
-        throw GSimpleException(cGeneralExceptionID);
-    return unicode;
-}
-
-} // namespace
 
 GPrefMemoryModule::GPrefMemoryModule()
     : GPrefModule(nullptr)
@@ -59,8 +48,8 @@ void GPrefMemoryModule::GetPrefsData(GString& out) const
     GBuffer bytes;
     {
         GMemoryOutStream memory(bytes);
-        GetPrefsDataToStream(memory, UTF16());
+        GetPrefsDataToStream(memory, GUnicodeEncoding::GetRequiredInstance());
     }
     // Not composed: the values come back as they were stored.
-    out.Set(bytes, UTF16(), false);
+    out.Set(bytes, GUnicodeEncoding::GetRequiredInstance(), false);
 }

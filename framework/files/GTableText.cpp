@@ -12,13 +12,6 @@ namespace {
 const char cBeginTable[] = "#BEGINTABLE";
 const char cEndTable[] = "#ENDTABLE";
 
-GUnicodeEncoding* UTF16()
-{
-    GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance();
-    if (unicode == nullptr)
-        throw GSimpleException(cGeneralExceptionID);
-    return unicode;
-}
 
 } // namespace
 
@@ -64,17 +57,17 @@ void GTableText::ToString(const GTable<GString>& table, GString& out)
     GBuffer bytes;
     {
         GMemoryOutStream memory(bytes);
-        GText2BinStream text(memory, UTF16());
+        GText2BinStream text(memory, GUnicodeEncoding::GetRequiredInstance());
         WriteTo(table, text);
     }
     // Not composed: the items come back as they were written.
-    out.Set(bytes, UTF16(), false);
+    out.Set(bytes, GUnicodeEncoding::GetRequiredInstance(), false);
 }
 
 bool GTableText::FromString(GTable<GString>& table, const GString& text)
 {
-    const GBuffer bytes = text.GetBuffer(UTF16());
+    const GBuffer bytes = text.GetBuffer(GUnicodeEncoding::GetRequiredInstance());
     GMemoryInStream memory(bytes);
-    GBin2TextStream reader(memory, UTF16());
+    GBin2TextStream reader(memory, GUnicodeEncoding::GetRequiredInstance());
     return ReadFrom(table, reader);
 }
