@@ -20,6 +20,7 @@
 #include "PMacXProcessInfo.h"
 
 #include "EncodingsEnvironment.h"
+#include "PathProbes.h"
 #include "Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -49,20 +50,7 @@ GString Text(const char* utf8, const GEncoding* encoding)
     return GString(unicode.GetBuffer(encoding), encoding, true);
 }
 
-std::vector<std::string> ListFolder(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(path.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testsupport::ListFolder;
 
 struct Record {
     const char* language;

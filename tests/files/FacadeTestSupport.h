@@ -4,6 +4,7 @@
 #pragma once
 
 #include "EncodingsEnvironment.h"
+#include "PathProbes.h"
 #include "Sandbox.h"
 
 #include "GBuffer.h"
@@ -22,70 +23,15 @@
 
 namespace facadetest {
 
-inline GPathName P(const std::string& text)
-{
-    GPathName path;
-    if (!text.empty())
-        path.SetMachOPathString(GString(reinterpret_cast<const unsigned char*>(text.data()),
-            static_cast<int>(text.size()), GUTF8Encoding::GetInstance()));
-    return path;
-}
-
-inline std::string Native(const GPathName& path)
-{
-    GBuffer utf8;
-    path.GetNativePathString().GetBuffer(utf8, GUTF8Encoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(utf8.GetBytes()), static_cast<size_t>(utf8.GetLength()));
-}
-
-inline std::string Text(const GBuffer& buffer)
-{
-    return std::string(
-        reinterpret_cast<const char*>(buffer.GetBytes()), static_cast<size_t>(buffer.GetLength()));
-}
-
-inline GBuffer Bytes(const std::string& text)
-{
-    return GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-}
-
-inline std::string RealPath(const std::string& path)
-{
-    char* real = ::realpath(path.c_str(), nullptr);
-    std::string result = real ? real : "";
-    std::free(real);
-    return result;
-}
-
-// Anything at the path, a broken link included.
-inline bool Exists(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-inline bool IsFolder(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-inline bool IsLink(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-// The id an operation threw; 0 when it threw nothing.
-inline int32_t ThrownID(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const GException& e) {
-        return e.GetExceptionID();
-    }
-    return 0;
-}
+using testsupport::Bytes;
+using testsupport::Exists;
+using testsupport::IsFolder;
+using testsupport::IsLink;
+using testsupport::Native;
+using testsupport::P;
+using testsupport::RealPath;
+using testsupport::Text;
+using testsupport::ThrownID;
 
 class FacadeTest : public testsupport::SandboxTest {
 protected:

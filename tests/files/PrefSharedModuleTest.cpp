@@ -5,6 +5,7 @@
 #include "GStdSupport.h"
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
+#include "PathProbes.h"
 #include "Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -40,26 +41,8 @@ std::string UTF8(const GPathName& path)
     return UTF8(path.GetPortablePath());
 }
 
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
+using testsupport::Exists;
 
-std::vector<std::string> Listing(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // ASCII text as UTF-16 little-endian with its byte-order mark.
 std::string UTF16LE(const std::string& ascii)
@@ -127,7 +110,7 @@ TEST_F(PrefSharedModuleTest, MissingFileReadsEmptyAndTheFirstWriteCreatesBoth)
     EXPECT_EQ(testsupport::ReadFile(fLockFile), "");
     EXPECT_EQ(testsupport::ReadFile(fFile),
         UTF16LE("#BEGINPREFS\r\r\"General\"\r#BEGINDICT\r\"UnitV3\" \"pt\"\r#ENDDICT\r\r#ENDPREFS\r"));
-    EXPECT_EQ(Listing(fFolder), (std::vector<std::string> {"Registry.prefs", "Registry.prefslock"}));
+    EXPECT_EQ(testsupport::ListFolder(fFolder), (std::vector<std::string> {"Registry.prefs", "Registry.prefslock"}));
 }
 
 TEST_F(PrefSharedModuleTest, ByteOrderMarkDecidesReadingAndTheModuleEncodingWriting)
@@ -158,7 +141,7 @@ TEST_F(PrefSharedModuleTest, WriteReplacesTheFileInOneStep)
     struct stat after;
     ASSERT_EQ(::stat(fFile.c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);
-    EXPECT_EQ(Listing(fFolder), (std::vector<std::string> {"Registry.prefs", "Registry.prefslock"}));
+    EXPECT_EQ(testsupport::ListFolder(fFolder), (std::vector<std::string> {"Registry.prefs", "Registry.prefslock"}));
 }
 
 TEST_F(PrefSharedModuleTest, DamagedFileIsNeverWrittenOver)
@@ -185,7 +168,7 @@ TEST_F(PrefSharedModuleTest, DamagedFileIsNeverWrittenOver)
     ASSERT_TRUE(testsupport::WriteFile(fFile, damaged[0]));
     EXPECT_THROW(module->FlushPrefs(), GException);
     EXPECT_EQ(testsupport::ReadFile(fFile), damaged[0]);
-    EXPECT_EQ(Listing(fFolder), (std::vector<std::string> {"Registry.prefs", "Registry.prefslock"}));
+    EXPECT_EQ(testsupport::ListFolder(fFolder), (std::vector<std::string> {"Registry.prefs", "Registry.prefslock"}));
 }
 
 // Two modules that read the same file: each write keeps what the other

@@ -4,6 +4,7 @@
 // real paths).
 #pragma once
 
+#include "PathProbes.h"
 #include "Sandbox.h"
 
 #include "GASCIIEncoding.h"
@@ -26,6 +27,13 @@
 
 namespace macfstest {
 
+using testsupport::Exists;
+using testsupport::ModeOf;
+using testsupport::Native;
+using testsupport::P;
+using testsupport::RealPath;
+using testsupport::ThrownID;
+
 class EncodingsEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -41,53 +49,6 @@ public:
         GUnicodeEncoding::SetInstance(nullptr);
     }
 };
-
-inline GPathName P(const std::string& text)
-{
-    GPathName path;
-    if (!text.empty())
-        path.SetMachOPathString(GString(reinterpret_cast<const unsigned char*>(text.data()),
-            static_cast<int>(text.size()), GUTF8Encoding::GetInstance()));
-    return path;
-}
-
-inline std::string Native(const GPathName& path)
-{
-    GBuffer utf8;
-    path.GetNativePathString().GetBuffer(utf8, GUTF8Encoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(utf8.GetBytes()), static_cast<size_t>(utf8.GetLength()));
-}
-
-inline std::string RealPath(const std::string& path)
-{
-    char* real = ::realpath(path.c_str(), nullptr);
-    std::string result = real ? real : "";
-    std::free(real);
-    return result;
-}
-
-inline bool Exists(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-inline mode_t ModeOf(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
-
-// The id an operation threw; 0 when it threw nothing.
-inline int32_t ThrownID(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const GException& e) {
-        return e.GetExceptionID();
-    }
-    return 0;
-}
 
 // Sets the umask for a scope.
 class UmaskScope {
