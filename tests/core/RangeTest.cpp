@@ -1,3 +1,4 @@
+#include "EncodingsEnvironment.h"
 #include "GASCIIEncoding.h"
 #include "GRange.h"
 #include "GUTF8Encoding.h"
@@ -10,24 +11,8 @@
 
 namespace {
 
-class EncodingsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        GUnicodeEncoding::Initialize();
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-    }
-    void TearDown() override
-    {
-        GUTF8Encoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::Finalize();
-    }
-};
-::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
+::testing::Environment* const sEnvironment
+    = ::testing::AddGlobalTestEnvironment(new testsupport::BasicEncodingsEnvironment);
 
 std::string Text(const GString& s)
 {

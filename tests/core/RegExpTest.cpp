@@ -1,3 +1,4 @@
+#include "EncodingsEnvironment.h"
 #include "GASCIIEncoding.h"
 #include "GException.h"
 #include "GMacRomanEncoding.h"
@@ -15,26 +16,8 @@
 
 namespace {
 
-class EncodingsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        GUnicodeEncoding::Initialize();
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-        GMacRomanEncoding::SetInstance(new GMacRomanEncoding);
-    }
-    void TearDown() override
-    {
-        GMacRomanEncoding::SetInstance(nullptr);
-        GUTF8Encoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::Finalize();
-    }
-};
-::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
+::testing::Environment* const sEnvironment
+    = ::testing::AddGlobalTestEnvironment(new testsupport::EncodingsEnvironment);
 
 const GEncoding* UTF8()
 {

@@ -1,3 +1,4 @@
+#include "EncodingsEnvironment.h"
 #include "Sandbox.h"
 
 #include "GASCIIEncoding.h"
@@ -32,21 +33,7 @@ namespace {
 
 using Cocoa = PMacFileSystemImpCocoa;
 
-class EncodingsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-    }
-    void TearDown() override
-    {
-        GUTF8Encoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-    }
-};
+using EncodingsEnvironment = testsupport::BasicEncodingsEnvironment;
 
 ::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
 

@@ -4,6 +4,7 @@
 // real paths).
 #pragma once
 
+#include "EncodingsEnvironment.h"
 #include "PathProbes.h"
 #include "Sandbox.h"
 
@@ -34,21 +35,7 @@ using testsupport::P;
 using testsupport::RealPath;
 using testsupport::ThrownID;
 
-class EncodingsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-    }
-    void TearDown() override
-    {
-        GUTF8Encoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-    }
-};
+using EncodingsEnvironment = testsupport::BasicEncodingsEnvironment;
 
 // Sets the umask for a scope.
 class UmaskScope {

@@ -2,6 +2,7 @@
 // real facts, the OS code table and its cache, the choice of a language, the
 // hardware addresses, the conversions to and from CoreFoundation, sleeps that
 // neither overflow nor end early, and the refusal to run a tool as root.
+#include "EncodingsEnvironment.h"
 #include "PSystem.h"
 #include "GASCIIEncoding.h"
 #include "GException.h"
@@ -68,26 +69,8 @@ namespace {
 
 using testsupport::FakeNetInterfaces;
 
-// The encodings the start-up layer makes before anything else runs.
-class EncodingsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        GUnicodeEncoding::Initialize();
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-    }
-    void TearDown() override
-    {
-        GUnicodeEncoding::Finalize();
-        GUTF8Encoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-    }
-};
-
-::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
+::testing::Environment* const gEnvironment
+    = ::testing::AddGlobalTestEnvironment(new testsupport::BasicEncodingsEnvironment);
 
 std::string UTF8(const GString& text)
 {

@@ -1,3 +1,4 @@
+#include "EncodingsEnvironment.h"
 #include "GASCIIEncoding.h"
 #include "GProcessInfo.h"
 #include "GSessionInfo.h"
@@ -22,26 +23,8 @@
 
 namespace {
 
-// The encodings the start-up layer makes before anything else runs.
-class EncodingsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        GUnicodeEncoding::Initialize();
-        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
-        GASCIIEncoding::SetInstance(new GASCIIEncoding);
-        GUTF8Encoding::SetInstance(new GUTF8Encoding);
-    }
-    void TearDown() override
-    {
-        GUnicodeEncoding::Finalize();
-        GUTF8Encoding::SetInstance(nullptr);
-        GASCIIEncoding::SetInstance(nullptr);
-        GUnicodeEncoding::SetInstance(nullptr);
-    }
-};
-
-::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new EncodingsEnvironment);
+::testing::Environment* const gEnvironment
+    = ::testing::AddGlobalTestEnvironment(new testsupport::BasicEncodingsEnvironment);
 
 bool Contains(const GTable<int>& table, int value)
 {

@@ -65,4 +65,25 @@ private:
     FactoryMaker fMakeFactory;
 };
 
+// Only the encodings the start-up layer makes before anything else runs
+// (UTF-16, ASCII, UTF-8), without platform encodings: for tests of the
+// platform layer, which installs those itself.
+class BasicEncodingsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        GUnicodeEncoding::Initialize();
+        GUnicodeEncoding::SetInstance(new GUnicodeEncoding);
+        GASCIIEncoding::SetInstance(new GASCIIEncoding);
+        GUTF8Encoding::SetInstance(new GUTF8Encoding);
+    }
+    void TearDown() override
+    {
+        GUnicodeEncoding::Finalize();
+        GUTF8Encoding::SetInstance(nullptr);
+        GASCIIEncoding::SetInstance(nullptr);
+        GUnicodeEncoding::SetInstance(nullptr);
+    }
+};
+
 }  // namespace testsupport
