@@ -1,3 +1,4 @@
+#include "PathProbes.h"
 #include "GASCIIEncoding.h"
 #include "GDict.h"
 #include "GException.h"
@@ -50,16 +51,7 @@ GString Units(std::initializer_list<char16_t> units)
         GUnicodeEncoding::GetInstance());
 }
 
-// The id of the framework exception `action` throws, 0 when it throws none.
-int32_t ThrownID(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const GException& e) {
-        return e.GetExceptionID();
-    }
-    return 0;
-}
+using testsupport::ThrownID;
 
 // Every test sees the same start-up volume name and a sandbox of its own.
 class PathNameTest : public testsupport::SandboxTest {

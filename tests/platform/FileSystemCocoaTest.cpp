@@ -1,3 +1,4 @@
+#include "PathProbes.h"
 #include "EncodingsEnvironment.h"
 #include "Sandbox.h"
 
@@ -89,16 +90,7 @@ std::string LinkText(const std::string& path)
     return text;
 }
 
-// The id an operation threw; 0 when it threw nothing.
-int32_t ThrownID(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const GException& e) {
-        return e.GetExceptionID();
-    }
-    return 0;
-}
+using testsupport::ThrownID;
 
 // The platform's description carried by an internal error; "-" when the
 // operation did not throw one.

@@ -1,3 +1,4 @@
+#include "PathProbes.h"
 #include "GASCIIEncoding.h"
 #include "GException.h"
 #include "GPathName.h"
@@ -36,15 +37,7 @@ std::string S(const GString& text)
         reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
 }
 
-int32_t ThrownID(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const GException& e) {
-        return e.GetExceptionID();
-    }
-    return 0;
-}
+using testsupport::ThrownID;
 
 class PathNameImpTest : public testsupport::SandboxTest {
 protected:

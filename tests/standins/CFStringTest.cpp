@@ -1,3 +1,4 @@
+#include "PMacCFHolder.h"
 #include "Sandbox.h"
 
 #include <CoreFoundation/CoreFoundation.h>
@@ -16,26 +17,8 @@ namespace {
 using Bytes = std::vector<UInt8>;
 using Units = std::vector<UniChar>;
 
-// Releases a CoreFoundation object at the end of a scope.
 template <typename T>
-class CFHolder {
-public:
-    explicit CFHolder(T ref = nullptr)
-        : fRef(ref)
-    {
-    }
-    ~CFHolder()
-    {
-        if (fRef)
-            CFRelease(fRef);
-    }
-    CFHolder(const CFHolder&) = delete;
-    CFHolder& operator=(const CFHolder&) = delete;
-    T get() const { return fRef; }
-
-private:
-    T fRef;
-};
+using CFHolder = PMacCFHolder<T>;
 
 using StringHolder = CFHolder<CFStringRef>;
 
@@ -122,10 +105,10 @@ TEST_P(CFStringConversionTest, DecodesAndEncodesBack)
 {
     const ConversionCase& c = GetParam();
     StringHolder string(Decode(c.fBytes, c.fEncoding));
-    ASSERT_NE(string.get(), nullptr);
-    EXPECT_EQ(UnitsOf(string.get()), c.fUnits);
+    ASSERT_NE(string.Get(), nullptr);
+    EXPECT_EQ(UnitsOf(string.Get()), c.fUnits);
 
-    Fetched back = Fetch(string.get(), c.fEncoding);
+    Fetched back = Fetch(string.Get(), c.fEncoding);
     EXPECT_EQ(back.fConverted, static_cast<CFIndex>(c.fUnits.size()));
     EXPECT_EQ(back.fBytes, c.fBytes);
 }
@@ -139,9 +122,9 @@ TEST(CFStringTest, MacRomanRoundTripsEveryByte)
     for (int i = 0; i < 256; ++i)
         all[static_cast<size_t>(i)] = static_cast<UInt8>(i);
     StringHolder string(Decode(all, kCFStringEncodingMacRoman));
-    ASSERT_NE(string.get(), nullptr);
-    ASSERT_EQ(CFStringGetLength(string.get()), 256);
-    Fetched back = Fetch(string.get(), kCFStringEncodingMacRoman);
+    ASSERT_NE(string.Get(), nullptr);
+    ASSERT_EQ(CFStringGetLength(string.Get()), 256);
+    Fetched back = Fetch(string.Get(), kCFStringEncodingMacRoman);
     EXPECT_EQ(back.fConverted, 256);
     EXPECT_EQ(back.fBytes, all);
 }
@@ -150,13 +133,13 @@ TEST(CFStringTest, UTF16IsMachineOrderWithoutByteOrderMark)
 {
     Units units{0x41, 0x3042, 0xD800};
     StringHolder string(MakeString(units));
-    Fetched fetched = Fetch(string.get(), kCFStringEncodingUTF16);
+    Fetched fetched = Fetch(string.Get(), kCFStringEncodingUTF16);
     EXPECT_EQ(fetched.fConverted, 3);
     EXPECT_EQ(MachineUTF16(fetched.fBytes), units);
 
     StringHolder back(Decode(fetched.fBytes, kCFStringEncodingUnicode));
-    ASSERT_NE(back.get(), nullptr);
-    EXPECT_EQ(UnitsOf(back.get()), units);
+    ASSERT_NE(back.Get(), nullptr);
+    EXPECT_EQ(UnitsOf(back.Get()), units);
 }
 
 TEST(CFStringTest, UTF16ExternalRepresentationUsesByteOrderMark)
@@ -165,14 +148,14 @@ TEST(CFStringTest, UTF16ExternalRepresentationUsesByteOrderMark)
     const Bytes little{0xFF, 0xFE, 0x41, 0x00};
     for (const Bytes& bytes : {big, little}) {
         StringHolder string(CFStringCreateWithBytes(nullptr, bytes.data(), 4, kCFStringEncodingUTF16, true));
-        ASSERT_NE(string.get(), nullptr);
-        EXPECT_EQ(UnitsOf(string.get()), Units{0x41});
+        ASSERT_NE(string.Get(), nullptr);
+        EXPECT_EQ(UnitsOf(string.Get()), Units{0x41});
     }
 
     StringHolder string(MakeString({0x41}));
     UInt8 buffer[8];
     CFIndex used = 0;
-    EXPECT_EQ(CFStringGetBytes(string.get(), CFRangeMake(0, 1), kCFStringEncodingUTF16, 0, true, buffer,
+    EXPECT_EQ(CFStringGetBytes(string.Get(), CFRangeMake(0, 1), kCFStringEncodingUTF16, 0, true, buffer,
                                sizeof buffer, &used),
               1);
     ASSERT_EQ(used, 4);
@@ -207,7 +190,7 @@ class CFStringInvalidInputTest : public ::testing::TestWithParam<InvalidCase> {}
 TEST_P(CFStringInvalidInputTest, GivesNoString)
 {
     StringHolder string(Decode(GetParam().fBytes, GetParam().fEncoding));
-    EXPECT_EQ(string.get(), nullptr);
+    EXPECT_EQ(string.Get(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, CFStringInvalidInputTest, ::testing::ValuesIn(cInvalidInputs),
@@ -216,9 +199,9 @@ INSTANTIATE_TEST_SUITE_P(Encodings, CFStringInvalidInputTest, ::testing::ValuesI
 TEST(CFStringTest, EmptyInputGivesEmptyString)
 {
     StringHolder string(CFStringCreateWithBytes(nullptr, nullptr, 0, kCFStringEncodingMacJapanese, false));
-    ASSERT_NE(string.get(), nullptr);
-    EXPECT_EQ(CFStringGetLength(string.get()), 0);
-    EXPECT_EQ(Fetch(string.get(), kCFStringEncodingMacRoman).fConverted, 0);
+    ASSERT_NE(string.Get(), nullptr);
+    EXPECT_EQ(CFStringGetLength(string.Get()), 0);
+    EXPECT_EQ(Fetch(string.Get(), kCFStringEncodingMacRoman).fConverted, 0);
 }
 
 struct StopCase {
@@ -251,7 +234,7 @@ TEST_P(CFStringStopTest, StopsBeforeFirstUnrepresentableCharacter)
 {
     const StopCase& c = GetParam();
     StringHolder string(MakeString(c.fUnits));
-    Fetched fetched = Fetch(string.get(), c.fEncoding);
+    Fetched fetched = Fetch(string.Get(), c.fEncoding);
     EXPECT_EQ(fetched.fConverted, c.fConverted);
     EXPECT_EQ(fetched.fBytes, c.fBytes);
 }
@@ -262,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, CFStringStopTest, ::testing::ValuesIn(cStops
 TEST(CFStringTest, LossByteReplacesEachUnrepresentableCharacter)
 {
     StringHolder string(MakeString({0x41, 0x4E00, 0x42, 0xD83D, 0xDE00}));
-    Fetched fetched = Fetch(string.get(), kCFStringEncodingMacRoman, '?');
+    Fetched fetched = Fetch(string.Get(), kCFStringEncodingMacRoman, '?');
     EXPECT_EQ(fetched.fConverted, 5);
     EXPECT_EQ(fetched.fBytes, (Bytes{'A', '?', 'B', '?'}));
 }
@@ -286,8 +269,8 @@ TEST(CFStringTest, SmallBufferTakesOnlyWholeCharacters)
         UInt8 buffer[16];
         std::memset(buffer, 0xEE, sizeof buffer);
         CFIndex used = -1;
-        CFRange all = CFRangeMake(0, CFStringGetLength(string.get()));
-        EXPECT_EQ(CFStringGetBytes(string.get(), all, c.fEncoding, 0, false, buffer, c.fMaxBufLen, &used),
+        CFRange all = CFRangeMake(0, CFStringGetLength(string.Get()));
+        EXPECT_EQ(CFStringGetBytes(string.Get(), all, c.fEncoding, 0, false, buffer, c.fMaxBufLen, &used),
                   c.fConverted);
         EXPECT_EQ(used, c.fUsed);
         EXPECT_EQ(buffer[c.fMaxBufLen], 0xEE) << "wrote past the buffer";
@@ -300,31 +283,31 @@ TEST(CFStringTest, GetBytesConvertsOnlyTheRange)
     UInt8 buffer[4] = {};
     CFIndex used = 0;
     const CFStringEncoding ascii = kCFStringEncodingASCII;
-    EXPECT_EQ(CFStringGetBytes(string.get(), CFRangeMake(1, 2), ascii, 0, false, buffer, 4, &used), 2);
+    EXPECT_EQ(CFStringGetBytes(string.Get(), CFRangeMake(1, 2), ascii, 0, false, buffer, 4, &used), 2);
     EXPECT_EQ(used, 2);
     EXPECT_EQ(buffer[0], 'B');
     EXPECT_EQ(buffer[1], 'C');
     // A range past the end converts nothing.
-    EXPECT_EQ(CFStringGetBytes(string.get(), CFRangeMake(2, 2), ascii, 0, false, buffer, 4, &used), 0);
+    EXPECT_EQ(CFStringGetBytes(string.Get(), CFRangeMake(2, 2), ascii, 0, false, buffer, 4, &used), 0);
     EXPECT_EQ(used, 0);
 }
 
 TEST(CFStringTest, CStringsRoundTripAndRefuseWhatDoesNotFit)
 {
     StringHolder string(CFStringCreateWithCString(nullptr, "h\xC3\xA9llo", kCFStringEncodingUTF8));
-    ASSERT_NE(string.get(), nullptr);
-    EXPECT_EQ(CFStringGetLength(string.get()), 5);
+    ASSERT_NE(string.Get(), nullptr);
+    EXPECT_EQ(CFStringGetLength(string.Get()), 5);
 
     char buffer[8];
-    ASSERT_TRUE(CFStringGetCString(string.get(), buffer, 7, kCFStringEncodingUTF8));
+    ASSERT_TRUE(CFStringGetCString(string.Get(), buffer, 7, kCFStringEncodingUTF8));
     EXPECT_STREQ(buffer, "h\xC3\xA9llo");
-    ASSERT_TRUE(CFStringGetCString(string.get(), buffer, 6, kCFStringEncodingMacRoman));
+    ASSERT_TRUE(CFStringGetCString(string.Get(), buffer, 6, kCFStringEncodingMacRoman));
     EXPECT_STREQ(buffer, "h\x8Ello");
-    EXPECT_FALSE(CFStringGetCString(string.get(), buffer, 6, kCFStringEncodingUTF8));
-    EXPECT_FALSE(CFStringGetCString(string.get(), buffer, 8, kCFStringEncodingASCII));
+    EXPECT_FALSE(CFStringGetCString(string.Get(), buffer, 6, kCFStringEncodingUTF8));
+    EXPECT_FALSE(CFStringGetCString(string.Get(), buffer, 8, kCFStringEncodingASCII));
 
     StringHolder han(MakeString({0x4E00}));
-    EXPECT_FALSE(CFStringGetCString(han.get(), buffer, 8, kCFStringEncodingMacRoman));
+    EXPECT_FALSE(CFStringGetCString(han.Get(), buffer, 8, kCFStringEncodingMacRoman));
 }
 
 struct NormalizationCase {
@@ -360,11 +343,11 @@ TEST_P(CFStringNormalizeTest, GivesTheForm)
     const CFIndex length = static_cast<CFIndex>(c.fInput.size());
     StringHolder source(
         CFStringCreateWithCharactersNoCopy(nullptr, c.fInput.data(), length, kCFAllocatorNull));
-    CFMutableStringRef copy = CFStringCreateMutableCopy(nullptr, 0, source.get());
+    CFMutableStringRef copy = CFStringCreateMutableCopy(nullptr, 0, source.Get());
     StringHolder holder(copy);
     CFStringNormalize(copy, c.fForm);
     EXPECT_EQ(UnitsOf(copy), c.fExpected);
-    EXPECT_EQ(UnitsOf(source.get()), c.fInput);
+    EXPECT_EQ(UnitsOf(source.Get()), c.fInput);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, CFStringNormalizeTest, ::testing::ValuesIn(cNormalizations),
@@ -378,20 +361,20 @@ TEST(CFStringTest, NormalizeLeavesEmptyAndImmutableStringsAlone)
     EXPECT_EQ(CFStringGetLength(empty), 0);
 
     StringHolder immutable(MakeString({0x65, 0x301}));
-    CFStringNormalize(const_cast<CFMutableStringRef>(immutable.get()), kCFStringNormalizationFormC);
-    EXPECT_EQ(UnitsOf(immutable.get()), (Units{0x65, 0x301}));
+    CFStringNormalize(const_cast<CFMutableStringRef>(immutable.Get()), kCFStringNormalizationFormC);
+    EXPECT_EQ(UnitsOf(immutable.Get()), (Units{0x65, 0x301}));
 }
 
 TEST(CFStringTest, NoCopyWithNullDeallocatorBorrowsTheUnits)
 {
     Units units{0x41, 0x42};
     StringHolder borrowed(CFStringCreateWithCharactersNoCopy(nullptr, units.data(), 2, kCFAllocatorNull));
-    EXPECT_EQ(CFStringGetCharactersPtr(borrowed.get()), units.data());
-    StringHolder copy(CFStringCreateMutableCopy(nullptr, 0, borrowed.get()));
+    EXPECT_EQ(CFStringGetCharactersPtr(borrowed.Get()), units.data());
+    StringHolder copy(CFStringCreateMutableCopy(nullptr, 0, borrowed.Get()));
 
     units[0] = 0x5A;
-    EXPECT_EQ(CFStringGetCharacterAtIndex(borrowed.get(), 0), 0x5A);
-    EXPECT_EQ(CFStringGetCharacterAtIndex(copy.get(), 0), 0x41);
+    EXPECT_EQ(CFStringGetCharacterAtIndex(borrowed.Get(), 0), 0x5A);
+    EXPECT_EQ(CFStringGetCharacterAtIndex(copy.Get(), 0), 0x41);
 }
 
 TEST(CFStringTest, NoCopyWithDefaultDeallocatorFreesTheUnits)
@@ -401,7 +384,7 @@ TEST(CFStringTest, NoCopyWithDefaultDeallocatorFreesTheUnits)
     units[0] = 0x41;
     units[1] = 0x42;
     StringHolder owner(CFStringCreateWithCharactersNoCopy(nullptr, units, 2, kCFAllocatorDefault));
-    EXPECT_EQ(UnitsOf(owner.get()), (Units{0x41, 0x42}));
+    EXPECT_EQ(UnitsOf(owner.Get()), (Units{0x41, 0x42}));
 }
 
 TEST(CFStringTest, RetainAndReleaseCount)
@@ -438,7 +421,7 @@ TEST(CFStringTest, ConstantStringsAreSharedAndOutliveRelease)
     CFRelease(a);
     EXPECT_EQ(CFStringGetLength(a), 14);
     StringHolder same(CFStringCreateWithCString(nullptr, "AppleLanguages", kCFStringEncodingASCII));
-    EXPECT_TRUE(CFEqual(a, same.get()));
+    EXPECT_TRUE(CFEqual(a, same.Get()));
     EXPECT_EQ(CFGetTypeID(a), CFStringGetTypeID());
 }
 
@@ -509,7 +492,7 @@ TEST_F(CFStringSettingTest, SystemEncodingIsMacRomanUnlessSet)
 CFLocaleRef MakeLocale(const char* identifier)
 {
     StringHolder name(CFStringCreateWithCString(nullptr, identifier, kCFStringEncodingUTF8));
-    return CFLocaleCreate(nullptr, name.get());
+    return CFLocaleCreate(nullptr, name.Get());
 }
 
 struct CompareCase {
@@ -564,11 +547,11 @@ TEST_P(CFStringCompareTest, Orders)
     CFHolder<CFLocaleRef> locale(c.fLocale ? MakeLocale(c.fLocale) : nullptr);
     auto compare = [&](CFStringRef x, CFStringRef y) {
         return CFStringCompareWithOptionsAndLocale(x, y, CFRangeMake(0, CFStringGetLength(x)), c.fOptions,
-                                                   locale.get());
+                                                   locale.Get());
     };
-    EXPECT_EQ(compare(a.get(), b.get()), c.fExpected);
+    EXPECT_EQ(compare(a.Get(), b.Get()), c.fExpected);
     // Swapped, the answer turns round.
-    EXPECT_EQ(compare(b.get(), a.get()), -c.fExpected);
+    EXPECT_EQ(compare(b.Get(), a.Get()), -c.fExpected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, CFStringCompareTest, ::testing::ValuesIn(cCompares),
@@ -579,7 +562,7 @@ TEST(CFStringTest, LocaleIdentifiersAreCanonical)
     for (const char* identifier : {"de-DE", "de_DE.UTF-8"}) {
         CFHolder<CFLocaleRef> locale(MakeLocale(identifier));
         char canonical[16];
-        ASSERT_TRUE(CFStringGetCString(CFLocaleGetIdentifier(locale.get()), canonical, sizeof canonical,
+        ASSERT_TRUE(CFStringGetCString(CFLocaleGetIdentifier(locale.Get()), canonical, sizeof canonical,
                                        kCFStringEncodingUTF8));
         EXPECT_STREQ(canonical, "de_DE");
     }
@@ -589,8 +572,8 @@ TEST(CFStringTest, CompareTakesTheRangeOfTheFirstString)
 {
     StringHolder a(MakeString({0x78, 0x61, 0x62, 0x79}));
     StringHolder b(MakeString({0x61, 0x62}));
-    EXPECT_EQ(CFStringCompareWithOptions(a.get(), b.get(), CFRangeMake(1, 2), 0), kCFCompareEqualTo);
-    EXPECT_EQ(CFStringCompareWithOptions(a.get(), b.get(), CFRangeMake(0, 4), 0), kCFCompareGreaterThan);
+    EXPECT_EQ(CFStringCompareWithOptions(a.Get(), b.Get(), CFRangeMake(1, 2), 0), kCFCompareEqualTo);
+    EXPECT_EQ(CFStringCompareWithOptions(a.Get(), b.Get(), CFRangeMake(0, 4), 0), kCFCompareGreaterThan);
 }
 
 TEST_F(CFStringSettingTest, LocalizedCompareFollowsTheUsersLocale)
@@ -600,7 +583,7 @@ TEST_F(CFStringSettingTest, LocalizedCompareFollowsTheUsersLocale)
     fSandbox.SetEnv("LANG", "sv_SE.UTF-8");
     CFHolder<CFLocaleRef> current(CFLocaleCopyCurrent());
     char identifier[32];
-    ASSERT_TRUE(CFStringGetCString(CFLocaleGetIdentifier(current.get()), identifier, sizeof identifier,
+    ASSERT_TRUE(CFStringGetCString(CFLocaleGetIdentifier(current.Get()), identifier, sizeof identifier,
                                    kCFStringEncodingUTF8));
     EXPECT_STREQ(identifier, "sv_SE");
 
@@ -608,14 +591,14 @@ TEST_F(CFStringSettingTest, LocalizedCompareFollowsTheUsersLocale)
     StringHolder z(MakeString({0x7A}));
     const CFStringCompareFlags options
         = kCFCompareNonliteral | kCFCompareLocalized | kCFCompareCaseInsensitive;
-    EXPECT_EQ(CFStringCompare(aUmlaut.get(), z.get(), options), kCFCompareGreaterThan);
+    EXPECT_EQ(CFStringCompare(aUmlaut.Get(), z.Get(), options), kCFCompareGreaterThan);
 
     fSandbox.SetEnv("LC_COLLATE", "de_DE.UTF-8");
-    EXPECT_EQ(CFStringCompare(aUmlaut.get(), z.get(), options), kCFCompareLessThan);
+    EXPECT_EQ(CFStringCompare(aUmlaut.Get(), z.Get(), options), kCFCompareLessThan);
 
     fSandbox.SetEnv("LC_ALL", "C");
     CFHolder<CFLocaleRef> root(CFLocaleCopyCurrent());
-    ASSERT_TRUE(CFStringGetCString(CFLocaleGetIdentifier(root.get()), identifier, sizeof identifier,
+    ASSERT_TRUE(CFStringGetCString(CFLocaleGetIdentifier(root.Get()), identifier, sizeof identifier,
                                    kCFStringEncodingUTF8));
     EXPECT_STREQ(identifier, "");
 }

@@ -2,6 +2,7 @@
 // preferred-language list, user and machine names, the I/O registry of
 // network interfaces, sysctl, Multiprocessing's main thread, the refusing
 // Authorization Services, and file URLs in the POSIX and HFS styles.
+#include "PMacCFHolder.h"
 #include "FakeNetInterfaces.h"
 #include "Sandbox.h"
 
@@ -32,24 +33,8 @@ namespace {
 using testsupport::FakeNetInterfaces;
 using Strings = std::vector<std::string>;
 
-template <typename T> class CFHolder {
-public:
-    explicit CFHolder(T ref = nullptr)
-        : fRef(ref)
-    {
-    }
-    ~CFHolder()
-    {
-        if (fRef)
-            CFRelease(fRef);
-    }
-    CFHolder(const CFHolder&) = delete;
-    CFHolder& operator=(const CFHolder&) = delete;
-    T get() const { return fRef; }
-
-private:
-    T fRef;
-};
+template <typename T>
+using CFHolder = PMacCFHolder<T>;
 
 std::string UTF8Of(CFStringRef string)
 {
@@ -84,10 +69,10 @@ protected:
                 : CFPreferencesCopyValue(CFSTR("AppleLanguages"), kCFPreferencesAnyApplication,
                     kCFPreferencesCurrentUser, kCFPreferencesAnyHost));
         Strings list;
-        if (!value.get())
+        if (!value.Get())
             return list;
-        EXPECT_EQ(CFGetTypeID(value.get()), CFArrayGetTypeID());
-        CFArrayRef array = static_cast<CFArrayRef>(value.get());
+        EXPECT_EQ(CFGetTypeID(value.Get()), CFArrayGetTypeID());
+        CFArrayRef array = static_cast<CFArrayRef>(value.Get());
         for (CFIndex i = 0; i < CFArrayGetCount(array); ++i)
             list.push_back(UTF8Of(static_cast<CFStringRef>(CFArrayGetValueAtIndex(array, i))));
         EXPECT_FALSE(list.empty()) << "an empty list must read as none";
@@ -162,7 +147,7 @@ TEST_F(MacFactsTest, LanguageSettingIsACommaListAndEmptyMeansNone)
     EXPECT_EQ(Languages(), Strings {});
     CFHolder<CFTypeRef> none(CFPreferencesCopyValue(CFSTR("AppleLanguages"), kCFPreferencesAnyApplication,
         kCFPreferencesCurrentUser, kCFPreferencesAnyHost));
-    EXPECT_EQ(none.get(), nullptr);
+    EXPECT_EQ(none.Get(), nullptr);
 }
 
 TEST_F(MacFactsTest, LanguagesDefaultToTheUsersLocale)
@@ -209,7 +194,7 @@ TEST_F(MacFactsTest, PreferencesKnowNoOtherKey)
     fSandbox.SetEnv("OSTREL_LANGUAGES", "en");
     CFHolder<CFTypeRef> value(
         CFPreferencesCopyAppValue(CFSTR("AppleLocale"), kCFPreferencesCurrentApplication));
-    EXPECT_EQ(value.get(), nullptr);
+    EXPECT_EQ(value.Get(), nullptr);
 }
 
 // ---- Names ----
@@ -219,7 +204,7 @@ TEST_F(MacFactsTest, UserAndMachineNamesAreTheSystemsOwn)
     char host[256] = {};
     ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
     CFHolder<CFStringRef> machine(CSCopyMachineName());
-    EXPECT_EQ(UTF8Of(machine.get()), host);
+    EXPECT_EQ(UTF8Of(machine.Get()), host);
 
     const struct passwd* record = ::getpwuid(::getuid());
     if (!record)
@@ -229,8 +214,8 @@ TEST_F(MacFactsTest, UserAndMachineNamesAreTheSystemsOwn)
     gecos = gecos.substr(0, gecos.find(','));
     CFHolder<CFStringRef> shortName(CSCopyUserName(true));
     CFHolder<CFStringRef> longName(CSCopyUserName(false));
-    EXPECT_EQ(UTF8Of(shortName.get()), login);
-    EXPECT_EQ(UTF8Of(longName.get()), gecos.empty() ? login : gecos);
+    EXPECT_EQ(UTF8Of(shortName.Get()), login);
+    EXPECT_EQ(UTF8Of(longName.Get()), gecos.empty() ? login : gecos);
 }
 
 // ---- The I/O registry of network interfaces ----
@@ -284,7 +269,7 @@ protected:
             CFHolder<CFTypeRef> builtIn(
                 IORegistryEntryCreateCFProperty(device, CFSTR("built-in"), nullptr, 0));
             entries.push_back(
-                {UTF8Of(static_cast<CFStringRef>(name.get())), Hex(address.get()), builtIn.get() != nullptr});
+                {UTF8Of(static_cast<CFStringRef>(name.Get())), Hex(address.Get()), builtIn.Get() != nullptr});
             EXPECT_EQ(IOObjectRelease(device), KERN_SUCCESS);
             EXPECT_EQ(IOObjectRelease(controller), KERN_SUCCESS);
             EXPECT_EQ(IOObjectRelease(interface), KERN_SUCCESS);
@@ -341,7 +326,7 @@ TEST_F(RegistryTest, ObjectsAreCountedHandlesAndTheServicePlaneEndsAtTheDevice)
     // Properties belong to their own level.
     CFHolder<CFTypeRef> onInterface(
         IORegistryEntryCreateCFProperty(interface, CFSTR(kIOMACAddress), nullptr, 0));
-    EXPECT_EQ(onInterface.get(), nullptr);
+    EXPECT_EQ(onInterface.Get(), nullptr);
 
     for (io_object_t object : {device, controller, interface, iterator})
         EXPECT_EQ(IOObjectRelease(object), KERN_SUCCESS);
@@ -382,8 +367,8 @@ TEST_F(MacFactsTest, RealInterfacesAreWellFormed)
         ASSERT_EQ(IORegistryEntryGetParentEntry(interface, kIOServicePlane, &controller), KERN_SUCCESS);
         CFHolder<CFTypeRef> address(
             IORegistryEntryCreateCFProperty(controller, CFSTR(kIOMACAddress), nullptr, 0));
-        ASSERT_NE(address.get(), nullptr);
-        EXPECT_EQ(CFDataGetLength(static_cast<CFDataRef>(address.get())), 6);
+        ASSERT_NE(address.Get(), nullptr);
+        EXPECT_EQ(CFDataGetLength(static_cast<CFDataRef>(address.Get())), 6);
         IOObjectRelease(controller);
         IOObjectRelease(interface);
     }
@@ -461,11 +446,11 @@ protected:
         const std::string& path, CFURLPathStyle from, CFURLPathStyle to, bool directory = false)
     {
         CFHolder<CFStringRef> string(MakeString(path));
-        CFHolder<CFURLRef> url(CFURLCreateWithFileSystemPath(nullptr, string.get(), from, directory));
-        if (!url.get())
+        CFHolder<CFURLRef> url(CFURLCreateWithFileSystemPath(nullptr, string.Get(), from, directory));
+        if (!url.Get())
             return "<no url>";
-        CFHolder<CFStringRef> converted(CFURLCopyFileSystemPath(url.get(), to));
-        return UTF8Of(converted.get());
+        CFHolder<CFStringRef> converted(CFURLCopyFileSystemPath(url.Get(), to));
+        return UTF8Of(converted.Get());
     }
 };
 
@@ -517,11 +502,11 @@ TEST_F(FileURLTest, RefusesWhatIsNoPathAndReportsWhatDoesNotFit)
 
     CFHolder<CFURLRef> url(
         CFURLCreateWithFileSystemPath(nullptr, CFSTR("/tmp/x"), kCFURLPOSIXPathStyle, true));
-    EXPECT_TRUE(CFURLHasDirectoryPath(url.get()));
+    EXPECT_TRUE(CFURLHasDirectoryPath(url.Get()));
     UInt8 small[6];
-    EXPECT_FALSE(CFURLGetFileSystemRepresentation(url.get(), true, small, sizeof small));
+    EXPECT_FALSE(CFURLGetFileSystemRepresentation(url.Get(), true, small, sizeof small));
     UInt8 enough[7];
-    ASSERT_TRUE(CFURLGetFileSystemRepresentation(url.get(), true, enough, sizeof enough));
+    ASSERT_TRUE(CFURLGetFileSystemRepresentation(url.Get(), true, enough, sizeof enough));
     EXPECT_STREQ(reinterpret_cast<const char*>(enough), "/tmp/x");
 }
 
@@ -535,21 +520,21 @@ TEST_F(MacFactsTest, BundlesAreFoldersAndTheMainOneHoldsTheExecutable)
     CFBundleRef main = CFBundleGetMainBundle();
     ASSERT_NE(main, nullptr);
     CFHolder<CFURLRef> url(CFBundleCopyBundleURL(main));
-    CFHolder<CFStringRef> path(CFURLCopyFileSystemPath(url.get(), kCFURLPOSIXPathStyle));
-    EXPECT_EQ(UTF8Of(path.get()), folder);
-    EXPECT_TRUE(CFURLHasDirectoryPath(url.get()));
+    CFHolder<CFStringRef> path(CFURLCopyFileSystemPath(url.Get(), kCFURLPOSIXPathStyle));
+    EXPECT_EQ(UTF8Of(path.Get()), folder);
+    EXPECT_TRUE(CFURLHasDirectoryPath(url.Get()));
 
     EXPECT_EQ(CFBundleGetBundleWithIdentifier(CFSTR("com.example.tool")), nullptr);
     CFHolder<CFURLRef> missing(
         CFURLCreateWithFileSystemPath(nullptr, CFSTR("/no/such/folder.app"), kCFURLPOSIXPathStyle, true));
-    EXPECT_EQ(CFBundleCreate(nullptr, missing.get()), nullptr);
+    EXPECT_EQ(CFBundleCreate(nullptr, missing.Get()), nullptr);
     CFHolder<CFStringRef> home(MakeString(fSandbox.Home()));
     CFHolder<CFURLRef> homeURL(
-        CFURLCreateWithFileSystemPath(nullptr, home.get(), kCFURLPOSIXPathStyle, false));
-    CFHolder<CFBundleRef> bundle(CFBundleCreate(nullptr, homeURL.get()));
-    ASSERT_NE(bundle.get(), nullptr);
-    CFHolder<CFURLRef> bundleURL(CFBundleCopyBundleURL(bundle.get()));
-    EXPECT_TRUE(CFURLHasDirectoryPath(bundleURL.get()));
+        CFURLCreateWithFileSystemPath(nullptr, home.Get(), kCFURLPOSIXPathStyle, false));
+    CFHolder<CFBundleRef> bundle(CFBundleCreate(nullptr, homeURL.Get()));
+    ASSERT_NE(bundle.Get(), nullptr);
+    CFHolder<CFURLRef> bundleURL(CFBundleCopyBundleURL(bundle.Get()));
+    EXPECT_TRUE(CFURLHasDirectoryPath(bundleURL.Get()));
 }
 
 // ---- Collections ----
