@@ -1,0 +1,221 @@
+#include "GQStringSupport.h"
+
+#include "GBQCStringSupport.h"
+#include "GException.h"
+#include "GStringPool.h"
+#include "GUnicodeEncoding.h"
+
+#include <QStringView>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// Below U+0300 no character decomposes, combines with a neighbour or has a
+// combining class, so text made only of them is composed as it stands and
+// need not go through the composition step. Checked in blocks the compiler
+// can vectorise.
+bool IsComposedAsItStands(const QChar* text, int count)
+{
+    const ushort* units = reinterpret_cast<const ushort*>(text);
+    constexpr int cBlock = 64;
+    int i = 0;
+    for (; i + cBlock <= count; i += cBlock) {
+        unsigned beyond = 0;
+        for (int k = 0; k < cBlock; ++k)
+            beyond |= units[i + k] >= 0x0300u;
+        if (beyond != 0)
+            return false;
+    }
+    for (; i < count; ++i) {
+        if (units[i] >= 0x0300u)
+            return false;
+    }
+    return true;
+}
+
+// Qt takes LF alone: CR LF becomes LF, then every CR left becomes LF.
+void MakeLineEndsLF(QString& text)
+{
+    const int firstCR = text.indexOf(QLatin1Char('\r'));
+    if (firstCR < 0)
+        return;
+    QChar* units = text.data();
+    const int count = text.size();
+    int written = firstCR;
+    for (int read = firstCR; read < count; ++read) {
+        if (units[read] == QLatin1Char('\r')) {
+            if (read + 1 < count && units[read + 1] == QLatin1Char('\n'))
+                continue;
+            units[written++] = QLatin1Char('\n');
+        } else {
+            units[written++] = units[read];
+        }
+    }
+    text.truncate(written);
+}
+
+// The bytes may lie at any address, so they are copied into the string's
+// own storage before any unit is read.
+QString FromUTF16Bytes(const GBuffer& utf16)
+{
+    const int count = utf16.GetLength() / 2;
+    QString text(count, Qt::Uninitialized);
+    std::memcpy(text.data(), utf16.GetBytes(), static_cast<size_t>(count) * 2);
+    const int zero = text.indexOf(QChar(0));
+    if (zero >= 0)
+        text.truncate(zero);
+    MakeLineEndsLF(text);
+    return text;
+}
+
+}  // namespace
+
+// ---- Qt to the framework ----
+
+GString GQStringSupport::ToGString(const QString& text, bool compose)
+{
+    const GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance();
+    // Without the UTF-16 encoding the units would be taken for ASCII bytes.
+    if (unicode == nullptr)
+        return GString();
+    // A framework buffer holds at most INT_MAX - 2 bytes.
+    if (text.size() > INT_MAX / 2 - 2)
+        throw GMemoryException();
+    const bool composeNow = compose && !IsComposedAsItStands(text.constData(), text.size());
+    return GString(reinterpret_cast<const unsigned char*>(text.constData()), text.size() * 2, unicode, composeNow);
+}
+
+GPathName GQStringSupport::ToGPathName(const QString& path, bool compose)
+{
+    return GPathName(ToGString(path, compose));
+}
+
+GTable<GString> GQStringSupport::ToGStringTable(const QStringList& texts)
+{
+    GTable<GString> table;
+    for (const QString& text : texts)
+        table.AddItem(ToGString(text, true));
+    return table;
+}
+
+GTable<GPathName> GQStringSupport::ToGPathNameTable(const QStringList& paths)
+{
+    GTable<GPathName> table;
+    for (const QString& path : paths)
+        table.AddItem(ToGPathName(path, true));
+    return table;
+}
+
+GBuffer GQStringSupport::ToGBuffer(const QString& text)
+{
+    QStringView view(text);
+    const qsizetype zero = view.indexOf(QChar(0));
+    if (zero >= 0)
+        view = view.left(zero);
+    const QByteArray utf8 = view.toUtf8();
+    return GBuffer(reinterpret_cast<const unsigned char*>(utf8.constData()), utf8.size());
+}
+
+GBuffer GQStringSupport::ToGBuffer(const QByteArray& bytes)
+{
+    return GBuffer(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+}
+
+GName GQStringSupport::ToGName(const QString& text)
+{
+    if (text.isNull())
+        return GName();
+    return GName(ToGBuffer(text));
+}
+
+// ---- The framework to Qt ----
+
+QString GQStringSupport::ToQString(const GString& text)
+{
+    const GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance();
+    // Text kept in UTF-16 is read where it lies; any other is converted.
+    if (unicode != nullptr && text.GetEncoding() == unicode)
+        return FromUTF16Bytes(text.GetEncodedBuffer());
+    GBuffer utf16;
+    text.GetBuffer(utf16, unicode);
+    return FromUTF16Bytes(utf16);
+}
+
+QString GQStringSupport::ToQString(const GBuffer& utf8)
+{
+    const char* bytes = reinterpret_cast<const char*>(utf8.GetBytes());
+    int count = utf8.GetLength();
+    if (const void* zero = std::memchr(bytes, 0, static_cast<size_t>(count)))
+        count = static_cast<int>(static_cast<const char*>(zero) - bytes);
+    if (std::memchr(bytes, '\r', static_cast<size_t>(count)) == nullptr)
+        return QString::fromUtf8(bytes, count);
+
+    // CR LF and lone CR become LF on a copy; the caller's bytes stay.
+    QByteArray copy(bytes, count);
+    char* units = copy.data();
+    int written = 0;
+    for (int read = 0; read < count; ++read) {
+        if (units[read] == '\r') {
+            if (read + 1 < count && units[read + 1] == '\n')
+                continue;
+            units[written++] = '\n';
+        } else {
+            units[written++] = units[read];
+        }
+    }
+    return QString::fromUtf8(units, written);
+}
+
+QString GQStringSupport::ToQString(const GName& name)
+{
+    if (name.IsNil())
+        return QString();
+    return ToQString(name.GetBuffer());
+}
+
+QString GQStringSupport::ToQString(const GPathName& path)
+{
+    return ToQString(path.GetCrossPlatformString());
+}
+
+QByteArray GQStringSupport::ToQByteArray(const GBuffer& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.GetBytes()), bytes.GetLength());
+}
+
+QStringList GQStringSupport::ToQStringList(const GTable<GString>& texts)
+{
+    QStringList list;
+    list.reserve(texts.GetCount());
+    for (const GString& text : texts)
+        list.append(ToQString(text));
+    return list;
+}
+
+QStringList GQStringSupport::ToQStringList(const GTable<GPathName>& paths)
+{
+    QStringList list;
+    list.reserve(paths.GetCount());
+    for (const GPathName& path : paths)
+        list.append(ToQString(path.GetCrossPlatformString()));
+    return list;
+}
+
+// ---- Texts of the string pool ----
+
+QString GQStringSupport::StringIDToQString(int id)
+{
+    return ToQString(GStringPool::GetString(id));
+}
+
+QStringList GQStringSupport::StringIDToQStringList(int id)
+{
+    return ToQStringList(GStringPool::GetStringList(id));
+}
+
+QString GQStringSupport::StringIDToToolTipQString(int id)
+{
+    return GBQCStringSupport::FormatToolTip(StringIDToQString(id));
+}
