@@ -13,8 +13,12 @@
 // group whose block is damaged is dropped and reading stops there; the groups
 // before it stay. The result is false when the first word is not the begin
 // phrase (nothing is read) or a stray word stands where a group or the end
-// phrase belongs (the groups before it stay). GetTextState tells whether the
-// text was whole, so that a caller can refuse to write over a damaged file.
+// phrase belongs (the groups before it stay). A text that ends after a whole
+// block without the end phrase is read fully. GetTextState tells whether the
+// text was whole, so that a caller knows a damaged file before writing it.
+//
+// A line break inside a quoted name comes back as the platform line end,
+// whether it was written as an escape or stands raw in the text.
 //
 // The reader keeps a pointer to the target table; the caller keeps the table
 // alive while reading.
@@ -76,23 +80,20 @@ public:
         if (!ValidBeginPhrase(word))
             return false;
 
-        bool endSeen = false;
         GString name;
-        GString closingWord;
         K1 key;
         for (;;) {
             text.SkipWhitespace(true);
-            if (text.ReadQuotedString(name)) {
+            if (GDictText::ReadQuoted(text, name)) {
                 TransformKey(name, key);
                 fTable->Put(key, GDict<K2, V>());
                 GDict<K2, V>* group = fTable->GetPtr(key);
-                if (!GDictText::ReadFrom(*group, text, &closingWord)) {
+                if (!GDictText::ReadFrom(*group, text)) {
                     fTable->Remove(key);
                     return true;
                 }
-                // A block may be closed by the end phrase itself.
-                if (ValidEndPhrase(closingWord))
-                    endSeen = true;
+                // A block may be closed by the end phrase itself; reading
+                // goes on to the end of the input.
                 continue;
             }
             if (!name.IsEmpty()) {
@@ -101,8 +102,9 @@ public:
                 return true;
             }
             if (!text.ReadString(word)) {
-                if (endSeen)
-                    SetTextState(cTextWhole);
+                // The end of the text after whole blocks: nothing was lost,
+                // even without the end phrase.
+                SetTextState(cTextWhole);
                 return true;
             }
             if (word.IsEmpty())

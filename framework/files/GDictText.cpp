@@ -2,12 +2,15 @@
 
 #include "GASCIIEncoding.h"
 #include "GBin2TextStream.h"
+#include "GBufferSupport.h"
 #include "GDictUtil.h"
 #include "GException.h"
 #include "GMemoryInStream.h"
 #include "GStringSupport.h"
 #include "GText2BinStream.h"
 #include "GUnicodeEncoding.h"
+
+#include <cstring>
 
 namespace {
 
@@ -78,9 +81,9 @@ template <class K> bool ReadBlock(GDict<K, GString>& dict, GBin2TextStream& in, 
     for (;;) {
         // Line ends too: hand-edited files put empty lines between pairs.
         in.SkipWhitespace(true);
-        if (in.ReadQuotedString(keyText)) {
+        if (GDictText::ReadQuoted(in, keyText)) {
             in.SkipWhitespace(false);
-            if (!in.ReadQuotedString(value))
+            if (!GDictText::ReadQuoted(in, value))
                 return false;
             // Whatever follows the value on its line is dropped.
             in.ReadLine(rest);
@@ -147,6 +150,42 @@ bool GDictText::FromString(GDict<GBuffer, GString>& dict, const GString& text)
 bool GDictText::FromString(GDict<GString, GString>& dict, const GString& text)
 {
     return BlockFromString(dict, text);
+}
+
+bool GDictText::ReadQuoted(GBin2TextStream& in, GString& out)
+{
+    if (!in.ReadQuotedString(out))
+        return false;
+    ToPlatformLineBreaks(out);
+    return true;
+}
+
+void GDictText::ToPlatformLineBreaks(GString& text)
+{
+    static const unsigned short cBreaks[] = {'\r', '\n'};
+    if (text.FindFirst(cBreaks, 2) < 0)
+        return;
+    const GEncoding* unicode = GUnicodeEncoding::GetRequiredInstance();
+    const GBuffer units = text.GetBuffer(unicode);
+    const int count = units.GetLength() / 2;
+    GBuffer result;
+    for (int i = 0; i < count; ++i) {
+        unsigned short unit;
+        std::memcpy(&unit, units.GetBytes() + 2 * i, 2);
+        if (unit != '\r' && unit != '\n') {
+            result.AppendByteArray(units.GetBytes() + 2 * i, 2);
+            continue;
+        }
+        // The other half of a CR LF or LF CR pair belongs to this break.
+        if (i + 1 < count) {
+            unsigned short next;
+            std::memcpy(&next, units.GetBytes() + 2 * i + 2, 2);
+            if (next == (unit == '\r' ? '\n' : '\r'))
+                ++i;
+        }
+        GBufferSupport::AppendLineEnding(result, true);
+    }
+    text.Set(result, unicode);
 }
 
 GString GDictText::KeyToText(const GBuffer& key)

@@ -9,7 +9,9 @@
 // them, every line ended by the platform line end. Keys and values are quoted
 // as GText2BinStream::WriteQuotedString does (TAB as \t, every line break as
 // \n, quotes and backslashes escaped), so a line break comes back as the
-// platform line end. Byte-string keys are ASCII text.
+// platform line end. A raw line break inside quotes (a hand-edited file)
+// reads the same way, so that a value does not change when it is saved and
+// read again. Byte-string keys are ASCII text.
 //
 // Kept apart from GDict so that the containers do not depend on streams.
 #pragma once
@@ -43,6 +45,12 @@ public:
     // Reads one block out of a string.
     static bool FromString(GDict<GBuffer, GString>& dict, const GString& text);
     static bool FromString(GDict<GString, GString>& dict, const GString& text);
+
+    // A quoted string (GBin2TextStream::ReadQuotedString) whose line breaks
+    // are then each the platform line end: CR, LF, CR LF and LF CR are one
+    // break each, as the writer counts them.
+    static bool ReadQuoted(GBin2TextStream& in, GString& out);
+    static void ToPlatformLineBreaks(GString& text);
 
     // The key of a block as text, and back: byte-string keys are ASCII.
     static GString KeyToText(const GBuffer& key);

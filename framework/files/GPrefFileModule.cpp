@@ -2,9 +2,11 @@
 
 #include "GDictBufferReader.h"
 #include "GException.h"
+#include "GFileInStream.h"
 #include "GFileOutStream.h"
 #include "GFileSystem.h"
 #include "GMemoryOutStream.h"
+#include "GStreamSupport.h"
 #include "PUNIXAtomicFile.h"
 
 namespace {
@@ -95,9 +97,21 @@ void GPrefFileModule::WriteFile()
     if (!IsDirty())
         return;
     if (fFileKept && GFileSystem::FileExists(fPath)) {
-        GString text("The preferences file \"%1\" could not be read whole; it is kept and not written over.");
-        text.SubstituteParams(fPath.GetPortablePath());
-        throw GCustomException(cGeneralExceptionID, text);
+        // Refusing every flush would stop this user's preferences from ever
+        // being saved again: what cannot be read goes aside instead.
+        try {
+            KeepDamagedCopy();
+        } catch (const GException& e) {
+            Report(fPath, &e);
+            GString text("The preferences file \"%1\" could not be read whole; it is kept and not written over.");
+            text.SubstituteParams(fPath.GetPortablePath());
+            throw GCustomException(cGeneralExceptionID, text);
+        }
+        GString text("The preferences file \"%1\" could not be read whole; it was copied to \"%2\" and is "
+                     "written anew.");
+        text.SubstituteParams(fPath.GetPortablePath(), GetDamagedCopyPath().GetPortablePath());
+        const GCustomException copied(cGeneralExceptionID, text);
+        Report(fPath, &copied);
     }
 
     GBuffer bytes;
@@ -109,6 +123,36 @@ void GPrefFileModule::WriteFile()
     PUNIXAtomicFile::Replace(fPath, [this, &bytes](const GPathName& temp) { WriteTemporaryFile(temp, bytes); });
     fFileKept = false;
     SetDirty(false);
+}
+
+GPathName GPrefFileModule::GetDamagedCopyPath() const
+{
+    GPathName copy(fPath);
+    copy.ReplaceLeaf(fPath.GetLeaf() + GString(".damaged"));
+    return copy;
+}
+
+void GPrefFileModule::KeepDamagedCopy() const
+{
+    const GPathName copy = GetDamagedCopyPath();
+    // The file as it stands now, read under its read lock: a file another
+    // process is writing is not taken.
+    GFileInStream in(fPath);
+    // The copy replaces an older one in one step; a link found in its place
+    // is replaced, never written through.
+    const GPathName temp = PUNIXAtomicFile::CreateTempBeside(copy);
+    try {
+        {
+            GFileOutStream out(temp, true);
+            GStreamSupport::CopyStream(in, out);
+            out.Flush();
+        }
+        // As private as the file itself.
+        PUNIXAtomicFile::Commit(temp, copy, fPath);
+    } catch (...) {
+        PUNIXAtomicFile::Discard(temp);
+        throw;
+    }
 }
 
 void GPrefFileModule::SetPathName(const GPathName& path)

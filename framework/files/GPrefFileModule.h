@@ -7,11 +7,15 @@
 // symbolic link to the file stays a link: its target is replaced.
 //
 // A file that exists but could not be read, or whose text was damaged (see
-// GDictListReader), is never written over: the module keeps what it could
-// read, the problem goes to the problem reporter, and a flush throws
-// a GException until a Refresh reads the file whole, the file is
-// removed, or SaveAs names another file. That exception is a
-// GCustomException (2450) whose text names the file.
+// GDictListReader), is never silently written over: the module keeps what it
+// could read and the problem goes to the problem reporter. The next flush
+// first copies the file as it then stands to "<name>.damaged" beside it
+// (replacing an older copy), reports that copy, and then writes the new
+// file; later flushes write as usual. When the copy cannot be made (the file
+// still cannot be read), the flush throws a GCustomException (2450) whose
+// text names the file, and the file stays as it is until a later flush can
+// copy it, a Refresh reads it whole, it is removed, or SaveAs names another
+// file.
 //
 // A subclass that guards the file (a lock file) overrides ReadDict and
 // WriteDict and calls ReadFile and WriteFile inside its guard; it uses the
@@ -45,11 +49,15 @@ public:
 
     // Whether the file is being kept because the last read was not whole.
     bool IsFileKept() const { return fFileKept; }
+    // Where a file that was not read whole is copied before it is written
+    // over: beside it, named after it with ".damaged" appended.
+    GPathName GetDamagedCopyPath() const;
 
     // Problems that reach no caller (a damaged file found on reading, a
-    // failed read in the constructor) are passed to this function, when set.
-    // Until the trace log installs one, only IsFileKept and the refused
-    // flush tell of them. `problem` is null for a damaged text.
+    // failed read in the constructor, the copy of such a file made before
+    // writing it) are passed to this function, when set. Until the trace log
+    // installs one, only IsFileKept and the copy tell of them. `problem` is
+    // null for a damaged text.
     using ProblemReporter = void (*)(const GPathName& path, const GException* problem);
     static void SetProblemReporter(ProblemReporter reporter);
     static ProblemReporter GetProblemReporter();
@@ -60,7 +68,7 @@ protected:
 
     // The bare read and write of the file, for a subclass that guards them.
     // ReadFile clears the dirty flag, empties the table and reads; WriteFile
-    // writes when dirty, or throws when the file is kept.
+    // writes when dirty, copying a kept file aside first (see above).
     void ReadFile();
     void WriteFile();
     void SetPathName(const GPathName& path);
@@ -70,6 +78,9 @@ protected:
 
 private:
     static void Report(const GPathName& path, const GException* problem);
+    // Copies the kept file to GetDamagedCopyPath in one step, with the
+    // file's permission bits; throws when the file cannot be read.
+    void KeepDamagedCopy() const;
 
     GPathName fPath;
     bool fFileKept;

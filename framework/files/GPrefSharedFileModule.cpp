@@ -120,10 +120,12 @@ void GPrefSharedFileModule::WriteDict()
         throw;
     }
     if (IsFileKept()) {
-        // The file is damaged: it stays as it is, and the flush fails.
+        // The file is damaged: nothing of it can be merged. It is copied
+        // aside, and this module's content becomes the file.
         GetTable() = mine;
         SetDirty(true);
         WriteFile();
+        fBase = GetTable();
         return;
     }
     // From here on the changes are measured against the file as it is now,

@@ -11,8 +11,8 @@
 // reads the file again, lays this module's own changes since its last read
 // (values set, keys and groups removed) over it, and writes the result, which
 // the module then holds. As for any file module, the write replaces the file
-// in one step, and a file that could not be read whole is kept and not
-// written over (the flush throws).
+// in one step, and a file that could not be read whole is copied aside
+// before this module's content replaces it (see GPrefFileModule).
 #pragma once
 
 #include "GPrefFileModule.h"

@@ -106,14 +106,20 @@ GPathName PUNIXAtomicFile::CreateTempBeside(const GPathName& target)
 
 void PUNIXAtomicFile::Commit(const GPathName& temp, const GPathName& target)
 {
+    Commit(temp, target, target);
+}
+
+void PUNIXAtomicFile::Commit(const GPathName& temp, const GPathName& target, const GPathName& modeOf)
+{
     const GBuffer tempNative = PUNIXFileSystemImp::GetNativePath(temp);
     const GBuffer targetNative = PUNIXFileSystemImp::GetNativePath(target);
+    const GBuffer modeNative = PUNIXFileSystemImp::GetNativePath(modeOf);
 
     const int fd = ::open(Native(tempNative), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         throw PUNIXSystemException(errno);
     struct stat old;
-    if (::stat(Native(targetNative), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    if (::stat(Native(modeNative), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
         const int error = errno;
         ::close(fd);
         throw PUNIXSystemException(error);

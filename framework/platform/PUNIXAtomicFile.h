@@ -28,6 +28,9 @@ public:
     // that exists, and renames it over `target`. Throws PUNIXSystemException;
     // `temp` then stays for the caller to discard.
     static void Commit(const GPathName& temp, const GPathName& target);
+    // As Commit, but the permission bits come from `modeOf` (when it
+    // exists): for a copy of that file replacing an older copy.
+    static void Commit(const GPathName& temp, const GPathName& target, const GPathName& modeOf);
 
     // Removes a temporary file that was not committed; never throws.
     static void Discard(const GPathName& temp) noexcept;

@@ -15,6 +15,7 @@
 
 #include "ChildProcess.h"
 #include "EncodingsEnvironment.h"
+#include "PathProbes.h"
 #include "Sandbox.h"
 #include "TestStreams.h"
 
@@ -365,7 +366,7 @@ TEST(PrefFormat, DamagedTextsKeepWhatCameBeforeTheDamageAndSaySo)
         {"white space only", u" \r\r\t", false, empty, {}},
         {"no begin phrase", u"\"A\"\r#BEGINDICT\r\"k\" \"v\"\r#ENDDICT\r#ENDPREFS\r", false, damaged, {}},
         {"wrong begin phrase", u"#BEGINPREF\r\r#ENDPREFS\r", false, damaged, {}},
-        {"no end phrase", a, true, damaged, onlyA},
+        {"no end phrase", a, true, whole, onlyA},
         {"cut in a group name", a + u"\r\"B", true, damaged, onlyA},
         {"cut before a block", a + u"\r\"B\"\r", true, damaged, onlyA},
         {"cut in a key", a + u"\r\"B\"\r#BEGINDICT\r\"ke", true, damaged, onlyA},
@@ -400,7 +401,7 @@ TEST(PrefFormat, DamagedTextsKeepWhatCameBeforeTheDamageAndSaySo)
         {"escapes on reading",
             u"#BEGINPREFS\r\"A\"\r#BEGINDICT\r\"k\" \"x\\qy\\'z\\n\\t\"\r\"raw\" "
             u"\"a\nb\r\nc\"\r#ENDDICT\r#ENDPREFS\r",
-            true, whole, {{"A", {{"k", u"x\\qy'z\r\t"}, {"raw", u"a\nb\r\nc"}}}}},
+            true, whole, {{"A", {{"k", u"x\\qy'z\r\t"}, {"raw", u"a\rb\rc"}}}}},
         {"a non-ASCII key loses its character",
             u"#BEGINPREFS\r\"A\"\r#BEGINDICT\r\"k\u00e9\" \"v\"\r#ENDDICT\r#ENDPREFS\r", true, whole,
             {{"A", {{"k@", u"v"}}}}},
@@ -413,6 +414,62 @@ TEST(PrefFormat, DamagedTextsKeepWhatCameBeforeTheDamageAndSaySo)
             EXPECT_EQ(c.fTable, read.fTable) << c.fName << " trickle " << trickle;
         }
     }
+}
+
+// A line break standing raw between the quotes (a hand-edited file) reads
+// as the written escape does, so the first save changes nothing and every
+// later save writes the same bytes.
+TEST(PrefFormat, ARawLineBreakInQuotesReadsAsTheWrittenEscapeDoes)
+{
+    struct Case {
+        const char* fName;
+        std::u16string fBreak;
+    };
+    const Case cases[] = {
+        {"LF", u"\n"},
+        {"CR", u"\r"},
+        {"CR LF", u"\r\n"},
+        {"LF CR", u"\n\r"},
+        {"two LF", u"\n\n"},
+        {"CR LF LF", u"\r\n\n"},
+    };
+    for (const Case& c : cases) {
+        const std::u16string& br = c.fBreak;
+        // In a group name, a key and a value alike.
+        const std::u16string raw = u"#BEGINPREFS\r\"G" + br + u"1\"\r#BEGINDICT\r\"k" + br + u"1\" \"a" + br
+            + u"b\"\r\"plain\" \"p" + br + u"\"\r#ENDDICT\r#ENDPREFS\r";
+        const std::string brRead = AsRead(std::string(br.begin(), br.end()));
+        const Table expected {{"G" + brRead + "1", {{"k" + brRead + "1", AsRead(u"a" + br + u"b")},
+                                                        {"plain", AsRead(u"p" + br)}}}};
+        // The same value written with escapes.
+        GPrefMemoryModule escaped;
+        Fill(escaped, Table {{"G" + std::string(br.begin(), br.end()) + "1",
+                                 {{"k" + std::string(br.begin(), br.end()) + "1", u"a" + br + u"b"},
+                                     {"plain", u"p" + br}}}});
+        const Bytes escapedBytes = teststreams::ToBytes(Write(escaped, UTF16()));
+
+        for (bool trickle : {false, true}) {
+            const ReadResult read = Read(FileBytes(raw), nullptr, trickle);
+            ASSERT_TRUE(read.fResult) << c.fName;
+            EXPECT_EQ(GDictListReaderBase::cTextWhole, read.fState) << c.fName;
+            EXPECT_EQ(expected, read.fTable) << c.fName << " trickle " << trickle;
+            EXPECT_EQ(Read(escapedBytes, nullptr, trickle).fTable, read.fTable) << c.fName;
+        }
+
+        // Save, read, save: the same value and the same bytes.
+        GPrefMemoryModule first;
+        Fill(first, Read(FileBytes(raw), nullptr).fTable);
+        const Bytes once = teststreams::ToBytes(Write(first, UTF16()));
+        const ReadResult again = Read(once, nullptr);
+        EXPECT_EQ(expected, again.fTable) << c.fName;
+        GPrefMemoryModule second;
+        Fill(second, again.fTable);
+        EXPECT_EQ(once, teststreams::ToBytes(Write(second, UTF16()))) << c.fName;
+    }
+    // The string form of one block (the job record) reads them alike.
+    GDict<GBuffer, GString> dict;
+    ASSERT_TRUE(GDictText::FromString(dict, Text(u"#BEGINDICT\r\"k\" \"a\nb\r\nc\"\r#ENDDICT\r")));
+    EXPECT_EQ(u"a\rb\rc", U16(*dict.GetPtr(Key("k"))));
 }
 
 TEST(PrefFormat, TheMarkOrItsAbsenceChoosesTheEncoding)
@@ -565,6 +622,7 @@ protected:
     void SetUp() override
     {
         sReports.clear();
+        sDescriptions.clear();
         GPrefFileModule::SetProblemReporter(&Record);
     }
     void TearDown() override { GPrefFileModule::SetProblemReporter(nullptr); }
@@ -603,14 +661,18 @@ protected:
     {
         sReports.push_back(teststreams::ToString(path.GetPortablePath().GetBuffer(UTF8())) + " "
             + (problem != nullptr ? std::to_string(problem->GetExceptionID()) : "damaged"));
+        sDescriptions.push_back(
+            problem != nullptr ? teststreams::ToString(problem->GetFullDescription().GetBuffer(UTF8())) : "");
     }
     static std::vector<std::string> sReports;
+    static std::vector<std::string> sDescriptions;
 
     const std::u16string fOneGroup
         = u"#BEGINPREFS\r\r\"General\"\r#BEGINDICT\r\"UnitV3\" \"pt\"\r#ENDDICT\r\r#ENDPREFS\r";
 };
 
 std::vector<std::string> PrefFileTest::sReports;
+std::vector<std::string> PrefFileTest::sDescriptions;
 
 TEST_F(PrefFileTest, WritesTheFileWithItsFoldersAndReadsItBack)
 {
@@ -683,44 +745,112 @@ TEST_F(PrefFileTest, AWriteReplacesTheFileInOneStepKeepingItsModeAndItsLink)
     }
 }
 
-TEST_F(PrefFileTest, AFileThatWasNotReadWholeIsKeptAndNotWrittenOver)
+TEST_F(PrefFileTest, AFileWithoutItsEndPhraseReadsFullyAndIsWrittenAsUsual)
+{
+    const std::string file = P("Test.uprefs");
+    ASSERT_TRUE(testsupport::WriteFile(
+        file, Contents(FileBytes(u"#BEGINPREFS\r\r\"General\"\r#BEGINDICT\r\"UnitV3\" \"pt\"\r#ENDDICT\r"))));
+    GPrefFileModule module(Path(file), UTF16());
+    EXPECT_FALSE(module.IsFileKept());
+    EXPECT_TRUE(sReports.empty());
+    EXPECT_EQ((Table {{"General", {{"UnitV3", u"pt"}}}}), ToTable(module));
+
+    module.SetDirty(true);
+    module.FlushPrefs();
+    EXPECT_EQ(Contents(FileBytes(fOneGroup)), Contents(file));
+    EXPECT_TRUE(Leftovers(fSandbox.Root(), {"Test.uprefs", "home", "tmp", "local"}).empty());
+    EXPECT_TRUE(sReports.empty());
+}
+
+TEST_F(PrefFileTest, ADamagedFileIsCopiedAsideOnceAndThenWrittenAnew)
 {
     const std::u16string a = u"#BEGINPREFS\r\r\"A\"\r#BEGINDICT\r\"k\" \"v\"\r#ENDDICT\r";
-    const std::u16string damaged[] = {
-        a, // cut before its end
-        a + u"\r\"B\"\r#BEGINDICT\r\"k\" \"cut in a value",
-        a
-            + u"\r\"B\"\r#BEGINDICT\r\"k\"\r\"v\"\r#ENDDICT\r\r\"C\"\r#BEGINDICT\r\"k\" "
-              u"\"v\"\r#ENDDICT\r\r#ENDPREFS\r",
-        u"#BEGINPREF\r\"A\"\r#BEGINDICT\r\"k\" \"v\"\r#ENDDICT\r#ENDPREFS\r",
-        a + u"\rjunk\r#ENDPREFS\r",
+    const Table onlyA {{"A", {{"k", u"v"}}}};
+    struct Case {
+        const char* fName;
+        std::u16string fText;
+        Table fRead;
+    };
+    const Case cases[] = {
+        {"cut in a value", a + u"\r\"B\"\r#BEGINDICT\r\"k\" \"cut in a value", onlyA},
+        {"groups lost after a damaged one",
+            a
+                + u"\r\"B\"\r#BEGINDICT\r\"k\"\r\"v\"\r#ENDDICT\r\r\"C\"\r#BEGINDICT\r\"k\" "
+                  u"\"v\"\r#ENDDICT\r\r#ENDPREFS\r",
+            onlyA},
+        {"wrong begin phrase", u"#BEGINPREF\r\"A\"\r#BEGINDICT\r\"k\" \"v\"\r#ENDDICT\r#ENDPREFS\r", {}},
+        {"stray word", a + u"\rjunk\r#ENDPREFS\r", onlyA},
     };
     const std::string file = P("Test.uprefs");
-    for (const std::u16string& text : damaged) {
+    const std::string copy = P("Test.uprefs.damaged");
+    const std::string outside = P("outside.txt");
+    ASSERT_TRUE(testsupport::WriteFile(outside, "not to be touched"));
+    bool first = true;
+    for (const Case& c : cases) {
         sReports.clear();
-        const std::string bytes = Contents(FileBytes(text));
+        const std::string bytes = Contents(FileBytes(c.fText));
         ASSERT_TRUE(testsupport::WriteFile(file, bytes));
+        ASSERT_EQ(0, ::chmod(file.c_str(), 0600));
+        if (first) {
+            // A link where the copy goes is replaced, never written through.
+            ASSERT_EQ(0, ::symlink(outside.c_str(), copy.c_str()));
+            first = false;
+        }
         GPrefFileModule module(Path(file), UTF16());
-        EXPECT_TRUE(module.IsFileKept());
-        EXPECT_EQ(std::vector<std::string> {file + " damaged"}, sReports);
+        EXPECT_TRUE(module.IsFileKept()) << c.fName;
+        EXPECT_EQ(c.fRead, ToTable(module)) << c.fName;
+        EXPECT_EQ(std::vector<std::string> {file + " damaged"}, sReports) << c.fName;
+        EXPECT_EQ(copy, teststreams::ToString(module.GetDamagedCopyPath().GetPortablePath().GetBuffer(UTF8())));
 
+        // The flush keeps the file as it stood beside it, says so, and
+        // writes.
         module.Set(Key("New"), Key("k"), GString("v"));
-        EXPECT_THROW(module.FlushPrefs(), GException);
-        EXPECT_TRUE(module.IsDirty());
-        EXPECT_EQ(bytes, Contents(file));
-        EXPECT_TRUE(Leftovers(fSandbox.Root(), {"Test.uprefs", "home", "tmp", "local"}).empty());
+        module.FlushPrefs();
+        EXPECT_FALSE(module.IsDirty()) << c.fName;
+        EXPECT_FALSE(module.IsFileKept()) << c.fName;
+        EXPECT_EQ(bytes, Contents(copy)) << c.fName;
+        EXPECT_TRUE(S_ISREG(Stat(copy).st_mode)) << c.fName;
+        EXPECT_EQ(0600u, Stat(copy).st_mode & 07777) << c.fName;
+        ASSERT_EQ(2u, sReports.size()) << c.fName;
+        EXPECT_EQ(file + " 2450", sReports[1]) << c.fName;
+        EXPECT_NE(std::string::npos, sDescriptions.back().find(copy)) << sDescriptions.back();
+        Table expected = c.fRead;
+        expected["New"]["k"] = u"v";
+        {
+            GPrefFileModule back(Path(file), UTF16());
+            EXPECT_FALSE(back.IsFileKept()) << c.fName;
+            EXPECT_EQ(expected, ToTable(back)) << c.fName;
+        }
 
-        // Once the file is gone there is nothing left to lose.
+        // One copy, not one per flush: later flushes only write.
+        const ino_t copied = Stat(copy).st_ino;
+        module.Set(Key("New"), Key("k"), GString("w"));
+        module.FlushPrefs();
+        EXPECT_EQ(copied, Stat(copy).st_ino) << c.fName;
+        EXPECT_EQ(bytes, Contents(copy)) << c.fName;
+        EXPECT_EQ(2u, sReports.size()) << c.fName;
+        EXPECT_TRUE(Leftovers(fSandbox.Root(), {"Test.uprefs", "Test.uprefs.damaged", "outside.txt", "home",
+                                                   "tmp", "local"})
+                        .empty())
+            << c.fName;
+    }
+    EXPECT_EQ("not to be touched", Contents(outside));
+
+    // Once the file is gone there is nothing left to keep.
+    ASSERT_TRUE(testsupport::WriteFile(file, Contents(FileBytes(cases[0].fText))));
+    ASSERT_EQ(0, ::unlink(copy.c_str()));
+    {
+        GPrefFileModule module(Path(file), UTF16());
+        ASSERT_TRUE(module.IsFileKept());
         ASSERT_EQ(0, ::unlink(file.c_str()));
+        module.Set(Key("New"), Key("k"), GString("v"));
         module.FlushPrefs();
         EXPECT_FALSE(module.IsFileKept());
-        GPrefFileModule back(Path(file), UTF16());
-        EXPECT_FALSE(back.IsFileKept());
-        EXPECT_TRUE(back.Has(Key("New"), Key("k")));
+        EXPECT_FALSE(testsupport::Exists(copy));
     }
 
-    // A refresh that finds the file whole again lets the module write.
-    ASSERT_TRUE(testsupport::WriteFile(file, Contents(FileBytes(a))));
+    // A refresh that finds the file whole again writes without a copy.
+    ASSERT_TRUE(testsupport::WriteFile(file, Contents(FileBytes(cases[0].fText))));
     GPrefFileModule module(Path(file), UTF16());
     ASSERT_TRUE(module.IsFileKept());
     ASSERT_TRUE(testsupport::WriteFile(file, Contents(FileBytes(fOneGroup))));
@@ -728,6 +858,7 @@ TEST_F(PrefFileTest, AFileThatWasNotReadWholeIsKeptAndNotWrittenOver)
     EXPECT_FALSE(module.IsFileKept());
     module.Set(Key("General"), Key("UnitV3"), GString("mm"));
     module.FlushPrefs();
+    EXPECT_FALSE(testsupport::Exists(copy));
     EXPECT_EQ("mm",
         teststreams::ToString(
             GPrefFileModule(Path(file), UTF16()).Get(Key("General"), Key("UnitV3")).GetBuffer(UTF8())));
@@ -747,11 +878,24 @@ TEST_F(PrefFileTest, AFileAnotherProcessHoldsLockedIsKeptAndNotWrittenOver)
     EXPECT_NE(std::string::npos, sReports[0].find(file + " ")) << sReports[0];
     EXPECT_EQ(std::string::npos, sReports[0].find("damaged")) << sReports[0];
     module.Set(Key("General"), Key("Other"), GString("x"));
+    // Still unreadable: no copy can be made, so nothing is written.
     EXPECT_THROW(module.FlushPrefs(), GException);
+    EXPECT_TRUE(module.IsDirty());
+    GPrefFileModule late(Path(file), UTF16());
+    ASSERT_TRUE(late.IsFileKept());
 
     child.Kill(SIGTERM);
     child.Wait();
     EXPECT_EQ(bytes, Contents(file));
+    EXPECT_FALSE(testsupport::Exists(file + ".damaged"));
+
+    // Once it can be read, a module that could not read it copies it aside
+    // and saves again.
+    late.Set(Key("Late"), Key("k"), GString("v"));
+    late.FlushPrefs();
+    EXPECT_EQ(bytes, Contents(file + ".damaged"));
+    EXPECT_EQ((Table {{"Late", {{"k", u"v"}}}}), ToTable(GPrefFileModule(Path(file), UTF16())));
+    ASSERT_TRUE(testsupport::WriteFile(file, bytes));
     // The lock is gone: a refresh reads the file, and the next flush writes.
     module.Refresh();
     EXPECT_FALSE(module.IsFileKept());

@@ -144,31 +144,54 @@ TEST_F(PrefSharedModuleTest, WriteReplacesTheFileInOneStep)
     EXPECT_EQ(testsupport::ListFolder(fFolder), (std::vector<std::string> {"Registry.prefs", "Registry.prefslock"}));
 }
 
-TEST_F(PrefSharedModuleTest, DamagedFileIsNeverWrittenOver)
+TEST_F(PrefSharedModuleTest, DamagedFileIsCopiedAsideBeforeItIsWrittenOver)
 {
+    const std::string copy = fFile + ".damaged";
     const std::vector<std::string> damaged = {
         UTF16LE("#BEGINPREFS\r\r\"G\"\r#BEGINDICT\r\"k\" \"v"),
-        UTF16LE("#BEGINPREFS\r\r\"G\"\r#BEGINDICT\r\"k\" \"v\"\r#ENDDICT\r"),
         "garbage that is no preferences text",
     };
     for (const std::string& text : damaged) {
         ASSERT_TRUE(testsupport::WriteFile(fFile, text));
         auto module = Open();
+        EXPECT_TRUE(module->IsFileKept());
         module->Set(GBuffer("G"), GBuffer("new"), GString("value"));
-        EXPECT_THROW(module->FlushPrefs(), GException);
-        EXPECT_TRUE(module->IsDirty());
-        EXPECT_EQ(Get(*module, "G", "new"), "value");
-        EXPECT_EQ(testsupport::ReadFile(fFile), text);
+        module->FlushPrefs();
+        EXPECT_FALSE(module->IsDirty());
+        EXPECT_EQ(testsupport::ReadFile(copy), text);
+        EXPECT_EQ(Get(*Open(), "G", "new"), "value");
+    }
+    // Without its end phrase the text reads whole and is merged as usual.
+    ASSERT_TRUE(testsupport::WriteFile(fFile, UTF16LE("#BEGINPREFS\r\r\"G\"\r#BEGINDICT\r\"k\" \"v\"\r#ENDDICT\r")));
+    ASSERT_EQ(::unlink(copy.c_str()), 0);
+    {
+        auto module = Open();
+        EXPECT_FALSE(module->IsFileKept());
+        module->Set(GBuffer("G"), GBuffer("new"), GString("value"));
+        module->FlushPrefs();
+        auto back = Open();
+        EXPECT_EQ(Get(*back, "G", "k"), "v");
+        EXPECT_EQ(Get(*back, "G", "new"), "value");
     }
     // A file damaged after the module read it is caught by the read under
-    // the write lock.
+    // the write lock: it is copied aside, and the module's own content
+    // becomes the file.
     ASSERT_TRUE(testsupport::WriteFile(fFile, ""));
     auto module = Open();
     module->Set(GBuffer("G"), GBuffer("k"), GString("v"));
     ASSERT_TRUE(testsupport::WriteFile(fFile, damaged[0]));
-    EXPECT_THROW(module->FlushPrefs(), GException);
-    EXPECT_EQ(testsupport::ReadFile(fFile), damaged[0]);
-    EXPECT_EQ(testsupport::ListFolder(fFolder), (std::vector<std::string> {"Registry.prefs", "Registry.prefslock"}));
+    module->FlushPrefs();
+    EXPECT_EQ(testsupport::ReadFile(copy), damaged[0]);
+    EXPECT_EQ(Get(*Open(), "G", "k"), "v");
+    EXPECT_EQ(testsupport::ListFolder(fFolder),
+        (std::vector<std::string> {"Registry.prefs", "Registry.prefs.damaged", "Registry.prefslock"}));
+    // Later flushes merge again.
+    module->Set(GBuffer("G"), GBuffer("l"), GString("w"));
+    module->FlushPrefs();
+    auto back = Open();
+    EXPECT_EQ(Get(*back, "G", "k"), "v");
+    EXPECT_EQ(Get(*back, "G", "l"), "w");
+    EXPECT_EQ(testsupport::ReadFile(copy), damaged[0]);
 }
 
 // Two modules that read the same file: each write keeps what the other

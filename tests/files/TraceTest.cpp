@@ -294,6 +294,12 @@ TEST_F(TraceTest, KeptPreferenceFilesAndUnreleasedLocksAreTraced)
     GPrefFileModule module(GPathName(GString(damaged.c_str())), nullptr);
     EXPECT_EQ(
         ToString(fOutput), "\n *** PreferencesAS Preference file kept: " + damaged + ": its text is damaged");
+    // The copy made before the file is written anew is traced too.
+    module.Set(GBuffer("G"), GBuffer("k"), GString("w"));
+    module.FlushPrefs();
+    EXPECT_NE(ToString(fOutput).find("\n *** PreferencesAS Preference file kept: " + damaged + ": "),
+        ToString(fOutput).rfind("\n *** PreferencesAS Preference file kept: " + damaged + ": "));
+    EXPECT_NE(ToString(fOutput).find("\"" + damaged + ".damaged\""), std::string::npos) << ToString(fOutput);
 
     ASSERT_EQ(GLockByFile::GetFailureReporter(), &GTrace::ReportLockProblem);
     GLockByFile::GetFailureReporter()(GPathName(GString("/x/y.lock")));
