@@ -238,6 +238,13 @@ const GTable<GString>& GStringPool::GetAvailableLanguages()
     return sAvailableLanguages;
 }
 
+void GStringPool::GetTableLanguages(GTable<GString>& out)
+{
+    out.RemoveAll();
+    for (const auto& entry : sStringPoolTables)
+        out.AddItem(entry.Key());
+}
+
 int GStringPool::GetNumAvailableLanguages()
 {
     return GetAvailableLanguages().GetCount();

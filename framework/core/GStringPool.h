@@ -79,6 +79,10 @@ public:
     static void DeleteLanguage(const GString& language);
     // The languages with tables, English first; computed once per lifetime.
     static const GTable<GString>& GetAvailableLanguages();
+    // Every language that has a table now, "Neutral" included, in the order
+    // of the table dictionary; `out` is emptied first. Unlike the list
+    // above, never cached and never reads string files.
+    static void GetTableLanguages(GTable<GString>& out);
     static int GetNumAvailableLanguages();
     // The candidate that suits the user's preferred languages best, else
     // "enUS", as ASCII text.

@@ -174,9 +174,10 @@ void GStringPoolSupport::WriteStringFiles(const GString& runName)
 
 void GStringPoolSupport::WriteStringFiles(const GPathName& folder)
 {
-    GTable<GString> languages(GStringPool::GetAvailableLanguages());
-    if (!GStringPool::cNeutral.IsEmpty() && languages.FindItem(GStringPool::cNeutral) < 0)
-        languages.AddItem(GStringPool::cNeutral);
+    // The tables as they are now: the list of available languages is cached
+    // and would miss every table made since it was first asked for.
+    GTable<GString> languages;
+    GStringPool::GetTableLanguages(languages);
 
     bool refused = false;
     for (const GString& language : languages) {

@@ -178,6 +178,24 @@ TEST_F(StringFileWriterTest, OneNumberedFilePerLanguageAndEncoding)
     EXPECT_EQ(unicode, expectedUnicode);
 }
 
+// The list of available languages is cached once asked for; tables made
+// after that are the pool's all the same.
+TEST_F(StringFileWriterTest, TablesMadeAfterTheLanguagesWereListedAreWrittenToo)
+{
+    Add({"enUS", 1, "one", WinAnsi()});
+    ASSERT_EQ(GStringPool::GetAvailableLanguages().GetCount(), 1);
+    Add({"frFR", 2, "deux", WinAnsi()});
+    Add({"deDE", 3, "drei", MacRoman()});
+    GStringPoolSupport::WriteStringFiles(GPathName(GString(fOut.c_str())));
+
+    EXPECT_EQ(ListFolder(fOut),
+        (std::vector<std::string> {
+            "__StringFile_deDE_0.lng", "__StringFile_enUS_0.lng", "__StringFile_frFR_0.lng"}));
+    ReadBack(fOut);
+    EXPECT_EQ(GStringPool::GetString(GString("frFR"), 2), GString("deux"));
+    EXPECT_EQ(GStringPool::GetString(GString("deDE"), 3), GString("drei"));
+}
+
 TEST_F(StringFileWriterTest, EmptyTablesWriteNoFile)
 {
     GStringPool::GetTable(GString("frFR"));
