@@ -6,6 +6,7 @@
 #include "GFileInStream.h"
 #include "GStringPoolSupport.h"
 #include "GUnicodeEncoding.h"
+#include "GWholeBlockInStream.h"
 #include "PSystem.h"
 
 #include <cstring>
@@ -105,7 +106,11 @@ void GStringFileReaderBase::ParseStringStream(GInStream& source)
 {
     InitializeParser();
     InitializeDefines();
-    GBufferedInStreamDecorator buffered(source, cReadBlockSize);
+    // The parser steps back over what it read, as far as the decorator's
+    // block reaches: a source handing out short reads (a pipe) must not cut
+    // the blocks short.
+    GWholeBlockInStream whole(source);
+    GBufferedInStreamDecorator buffered(whole, cReadBlockSize);
     GBin2TextStream stream(buffered, nullptr);
     Parse(stream);
     FinalizeParser();

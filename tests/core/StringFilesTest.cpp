@@ -1,5 +1,7 @@
 #include "EncodingsEnvironment.h"
 #include "GBufferSupport.h"
+#include "GException.h"
+#include "GInStream.h"
 #include "GMacRomanEncoding.h"
 #include "GMemoryInStream.h"
 #include "GStdSupport.h"
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -95,6 +98,34 @@ std::string Replace(std::string text, const std::string& what, const std::string
         text.replace(at, what.size(), with);
     return text;
 }
+
+// A source that hands out at most `piece` bytes a read, as a pipe may.
+class PieceSource : public GInStream {
+public:
+    PieceSource(const GBuffer& bytes, int piece)
+        : fBytes(bytes)
+        , fPiece(piece)
+    {
+    }
+    GInStream* CreateClone() const override { return nullptr; }
+    int Read(GBuffer& out, int n) override
+    {
+        const int count = std::min({n, fPiece, fBytes.GetLength() - fPosition});
+        if (count < 1) {
+            out.SetLength(0);
+            return -1;
+        }
+        out.Set(fBytes.GetBytes() + fPosition, count);
+        fPosition += count;
+        return count;
+    }
+    void Reset() override { fPosition = 0; }
+
+private:
+    GBuffer fBytes;
+    int fPiece;
+    int fPosition = 0;
+};
 
 // Keeps every entry the parser hands over, by language.
 class RecordingReader : public GStringFileReaderBase {
@@ -216,6 +247,33 @@ TEST_P(StringFileFormatTest, TextAfterCommentCloseIsReadAgain)
         kind));
     // The word "/**/" opened a comment that never closes: the table ends.
     EXPECT_EQ(reader.fTexts["deDE"], (std::map<int, std::string> {{1, "one"}, {2, "two"}, {3, "three"}}));
+}
+
+// A source that hands out short reads (a pipe, a decorator) still gives
+// the whole file.
+TEST_P(StringFileFormatTest, ShortReadsOfTheSourceGiveTheWholeFile)
+{
+    const FileKind kind = GetParam();
+    const GBuffer bytes = Encode(Replace("StringTable enUS @ENC@\n"
+                                         "String 1, \"one\"\n"
+                                         "String Next, \"two \xC3\xA9\"\n"
+                                         "String 7, \"seven\"\n"
+                                         "EndStringTable\n",
+                                     "@ENC@", EncodingName(kind)),
+        kind);
+    const std::map<int, std::string> expected = {{1, "one"}, {2, "two \xC3\xA9"}, {7, "seven"}};
+    for (int piece : {7, 3, 1}) {
+        SCOPED_TRACE(piece);
+        PieceSource source(bytes, piece);
+        RecordingReader reader;
+        try {
+            reader.ParseStringStream(source);
+        } catch (const GException& e) {
+            ADD_FAILURE() << "threw " << e.GetExceptionID() << " after " << reader.fTexts["enUS"].size()
+                          << " entries";
+        }
+        EXPECT_EQ(reader.fTexts["enUS"], expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, StringFileFormatTest,
