@@ -406,7 +406,7 @@ int GDateTime::SetFromPDFDateTime(const GBuffer& text)
     int result;
     // "19" followed by the years since 1900 (100 for 2000), as some writers
     // once did.
-    if (digits.size() > 2 && digits[1] == '9' && digits[2] == '1') {
+    if (digits.size() > 2 && digits[0] == '1' && digits[1] == '9' && digits[2] == '1') {
         if (std::sscanf(digits.c_str(), "%5u%2u%2u%2u%2u%2u", &year, &month, &day, &hour, &minute, &second)
             < 1)
             return cPDFDateMalformed;

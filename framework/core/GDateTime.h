@@ -134,6 +134,8 @@ public:
 
     // One of the results above; a malformed date leaves the value unchanged.
     // A date without a zone is read as UTC and keeps the stored offset.
+    // Digits beginning "191" are the old five-digit form: "19" followed by
+    // the years since 1900.
     int SetFromPDFDateTime(const GBuffer& text);
     static int CheckPDFDateTime(const GBuffer& text);
     // Exactly 17 bytes (zone Z) or 23 bytes; a year outside 0 ... 9999 is
