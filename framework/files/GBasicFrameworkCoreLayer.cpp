@@ -43,21 +43,13 @@ const GStringPoolDataStruct sLayerTexts[] = {
     {921033, "English"},
 };
 
-// The steps of Initialize, numbered so that a failed start-up knows what to
-// stop again.
-enum Step : int {
-    cSystemStep = 2,
-    cPlatformLayerStep = 3,
-    cUnicodeStep = 4,
-    cSignalStep = 5,
-    cStringPoolSupportStep = 6,
-    cSingletonsStep = 7,
-    cStringsStep = 8,
-    cPreferencesStep = 9,
-    cFileTypeStep = 10,
-    cIdleTimeStep = 11,
-    cUserMessageStep = 12,
-};
+GBasicFrameworkCoreLayer::StepProbe sStepProbe = nullptr;
+
+void Probe(int step, bool done)
+{
+    if (sStepProbe != nullptr)
+        sStepProbe(step, done);
+}
 
 // The encoding singletons are shared: strings hold them too. The layer holds
 // one reference to each one it installs and drops it when it uninstalls it,
@@ -121,36 +113,36 @@ bool GBasicFrameworkCoreLayer::Initialize()
     if (sInitialized++ != 0)
         return true;
 
+    // The step under way; the probe may fail it before or after its work.
     int step = cSystemStep;
+    auto run = [&step](int next, auto work) {
+        step = next;
+        Probe(step, false);
+        work();
+        Probe(step, true);
+    };
     try {
-        if (!PSystem::Initialize()) {
+        bool ready = false;
+        run(cSystemStep, [&ready] { ready = PSystem::Initialize(); });
+        if (!ready) {
             --sInitialized;
             return false;
         }
-        step = cPlatformLayerStep;
-        if (!PMacXBasicFrameworkCoreLayer::Initialize()) {
+        run(cPlatformLayerStep, [&ready] { ready = PMacXBasicFrameworkCoreLayer::Initialize(); });
+        if (!ready) {
             Teardown(cSystemStep);
             --sInitialized;
             return false;
         }
-        step = cUnicodeStep;
-        GUnicodeEncoding::Initialize();
-        step = cSignalStep;
-        GSignalBase::Initialize();
-        step = cStringPoolSupportStep;
-        GStringPoolSupport::Initialize();
-        step = cSingletonsStep;
-        InitializeSingletons();
-        step = cStringsStep;
-        InitializeStrings();
-        step = cPreferencesStep;
-        GPreferences::Initialize();
-        step = cFileTypeStep;
-        GFileType::Initialize();
-        step = cIdleTimeStep;
-        GIdleTimeManager::Initialize();
-        step = cUserMessageStep;
-        GUserMessageHandler::Initialize();
+        run(cUnicodeStep, [] { GUnicodeEncoding::Initialize(); });
+        run(cSignalStep, [] { GSignalBase::Initialize(); });
+        run(cStringPoolSupportStep, [] { GStringPoolSupport::Initialize(); });
+        run(cSingletonsStep, [] { InitializeSingletons(); });
+        run(cStringsStep, [] { InitializeStrings(); });
+        run(cPreferencesStep, [] { GPreferences::Initialize(); });
+        run(cFileTypeStep, [] { GFileType::Initialize(); });
+        run(cIdleTimeStep, [] { GIdleTimeManager::Initialize(); });
+        run(cUserMessageStep, [] { GUserMessageHandler::Initialize(); });
     } catch (...) {
         // The step that threw may have started part of its work: stop it
         // too, then let the next Initialize start from scratch.
@@ -159,6 +151,12 @@ bool GBasicFrameworkCoreLayer::Initialize()
         throw;
     }
     return true;
+}
+
+void GBasicFrameworkCoreLayer::SetStepProbeForTest(StepProbe probe)
+{
+    GMutexLocker locker(sLock);
+    sStepProbe = probe;
 }
 
 void GBasicFrameworkCoreLayer::Finalize()

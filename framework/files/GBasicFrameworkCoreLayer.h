@@ -16,16 +16,48 @@
 
 class GBasicFrameworkCoreLayer {
 public:
-    // A scope holder: initialises on construction, finalises on destruction.
-    GBasicFrameworkCoreLayer() { Initialize(); }
-    ~GBasicFrameworkCoreLayer() { Finalize(); }
+    // A scope holder: initialises on construction, finalises on destruction
+    // only what its own Initialize raised. A failed start-up left the count
+    // as it was, so a Finalize then would take down a framework that another
+    // caller started.
+    GBasicFrameworkCoreLayer()
+        : fInitialized(Initialize())
+    {
+    }
+    ~GBasicFrameworkCoreLayer()
+    {
+        if (fInitialized)
+            Finalize();
+    }
     GBasicFrameworkCoreLayer(const GBasicFrameworkCoreLayer&) = delete;
     GBasicFrameworkCoreLayer& operator=(const GBasicFrameworkCoreLayer&) = delete;
+
+    // Whether this holder's Initialize succeeded.
+    bool IsInitialized() const { return fInitialized; }
 
     static bool Initialize();
     static void Finalize();
 
     static int32_t GetInitializeCount();
+
+    // The steps of the start-up, in their order.
+    enum Step : int {
+        cSystemStep = 2,
+        cPlatformLayerStep = 3,
+        cUnicodeStep = 4,
+        cSignalStep = 5,
+        cStringPoolSupportStep = 6,
+        cSingletonsStep = 7,
+        cStringsStep = 8,
+        cPreferencesStep = 9,
+        cFileTypeStep = 10,
+        cIdleTimeStep = 11,
+        cUserMessageStep = 12,
+    };
+    // For tests: called before (`done` false) and after (`done` true) each
+    // step of a start-up; what it throws counts as that step's failure.
+    using StepProbe = void (*)(int step, bool done);
+    static void SetStepProbeForTest(StepProbe probe);
 
     // The steps of Initialize and Finalize.
     static void InitializeSingletons();
@@ -38,4 +70,6 @@ private:
     static void Teardown(int reached);
 
     static int32_t sInitialized;
+
+    bool fInitialized;
 };
