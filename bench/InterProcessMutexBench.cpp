@@ -1,0 +1,196 @@
+// The cross-process mutex against a process-shared, robust pthread mutex
+// living in shared memory: an uncontended lock and unlock, and the lock
+// handed back and forth between two processes, side by side in one binary.
+//
+// Both sides do the same work through the same code: only the lock differs.
+// The hand-off passes a turn word guarded by the lock between this process
+// and a forked child; one iteration is one round trip.
+#include "GBasicFrameworkCoreLayer.h"
+#include "GIPMutexBase.h"
+#include "PUNIXIPMutexImp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct SharedArea {
+    pthread_mutex_t fMutex;
+    alignas(64) volatile int fTurn;
+    volatile int fStop;
+};
+
+// The framework (for the process information) and a name space of the
+// benchmark's own for the shared objects.
+void EnsureSetUp()
+{
+    static const bool sUp = [] {
+        const std::string prefix = "ostrelbench" + std::to_string(::getpid()) + "_";
+        ::setenv("OSTREL_SHM_PREFIX", prefix.c_str(), 1);
+        return GBasicFrameworkCoreLayer::Initialize();
+    }();
+    (void)sUp;
+}
+
+// A shared area in its own object, removed again when it ends.
+class Area {
+public:
+    Area()
+    {
+        fName = "/ostrelbench" + std::to_string(::getpid()) + "_area";
+        const int fd = ::shm_open(fName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || ::ftruncate(fd, sizeof(SharedArea)) != 0)
+            std::abort();
+        void* memory = ::mmap(nullptr, sizeof(SharedArea), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (memory == MAP_FAILED)
+            std::abort();
+        fArea = static_cast<SharedArea*>(memory);
+    }
+    ~Area()
+    {
+        ::munmap(fArea, sizeof(SharedArea));
+        ::shm_unlink(fName.c_str());
+    }
+    SharedArea* operator->() const { return fArea; }
+    SharedArea* Get() const { return fArea; }
+
+private:
+    std::string fName;
+    SharedArea* fArea = nullptr;
+};
+
+class OurMutex {
+public:
+    OurMutex()
+        : fMutex(GIPPrefix::cSharedLock, GBuffer("BenchMutex"))
+    {
+    }
+    void Lock() { fMutex.Lock(); }
+    void Unlock() { fMutex.Unlock(); }
+
+private:
+    GIPMutexBase<PUNIXIPMutexImp> fMutex;
+};
+
+class RobustPthreadMutex {
+public:
+    explicit RobustPthreadMutex(SharedArea* area)
+        : fMutex(&area->fMutex)
+    {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+        pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+        pthread_mutex_init(fMutex, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+    ~RobustPthreadMutex() { pthread_mutex_destroy(fMutex); }
+    void Lock()
+    {
+        // A holder that died: take the lock over, as our mutex does.
+        if (pthread_mutex_lock(fMutex) == EOWNERDEAD)
+            pthread_mutex_consistent(fMutex);
+    }
+    void Unlock() { pthread_mutex_unlock(fMutex); }
+
+private:
+    pthread_mutex_t* fMutex;
+};
+
+template <class Lock>
+void Uncontended(benchmark::State& state, Lock& lock)
+{
+    for (auto _ : state) {
+        lock.Lock();
+        lock.Unlock();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Takes the lock until the turn word says `mine`, then passes the turn on.
+// False when the other side asked to stop.
+template <class Lock>
+bool TakeTurn(Lock& lock, SharedArea* area, int mine)
+{
+    for (;;) {
+        lock.Lock();
+        const bool stop = area->fStop != 0;
+        const bool ours = area->fTurn == mine;
+        if (ours)
+            area->fTurn = 1 - mine;
+        lock.Unlock();
+        if (stop)
+            return false;
+        if (ours)
+            return true;
+        ::sched_yield();
+    }
+}
+
+template <class Lock>
+void HandOff(benchmark::State& state, Lock& lock, SharedArea* area)
+{
+    area->fTurn = 0;
+    area->fStop = 0;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        while (TakeTurn(lock, area, 1)) {
+        }
+        ::_exit(0);
+    }
+    for (auto _ : state)
+        TakeTurn(lock, area, 0);
+    lock.Lock();
+    area->fStop = 1;
+    lock.Unlock();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_InterProcessMutex_Uncontended(benchmark::State& state)
+{
+    EnsureSetUp();
+    OurMutex mutex;
+    Uncontended(state, mutex);
+}
+
+void BM_RobustPthreadMutex_Uncontended(benchmark::State& state)
+{
+    Area area;
+    RobustPthreadMutex mutex(area.Get());
+    Uncontended(state, mutex);
+}
+
+void BM_InterProcessMutex_HandOff(benchmark::State& state)
+{
+    EnsureSetUp();
+    Area area;
+    OurMutex mutex;
+    HandOff(state, mutex, area.Get());
+}
+
+void BM_RobustPthreadMutex_HandOff(benchmark::State& state)
+{
+    Area area;
+    RobustPthreadMutex mutex(area.Get());
+    HandOff(state, mutex, area.Get());
+}
+
+} // namespace
+
+BENCHMARK(BM_InterProcessMutex_Uncontended);
+BENCHMARK(BM_RobustPthreadMutex_Uncontended);
+BENCHMARK(BM_InterProcessMutex_HandOff)->UseRealTime();
+BENCHMARK(BM_RobustPthreadMutex_HandOff)->UseRealTime();

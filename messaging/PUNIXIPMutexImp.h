@@ -1,0 +1,92 @@
+// PUNIXIPMutexImp: a lock that processes share, kept in a small named POSIX
+// shared-memory object.
+//
+// The lock word holds the process id of the holder (0 when free); a waiter
+// takes the lock over once the holder no longer runs. A management word,
+// locked the same way, guards the count of open mutex objects over all
+// processes; the last one to close removes the object. The Ostrelet
+// processes open the same objects, so the layout is fixed (80 bytes, native
+// 32-bit words):
+//   0 magic 0x4D555458, 4 version 1, 8 open count, 12 lock word,
+//   16 management word, 20..79 reserved (zero).
+//
+// The lock is not re-entrant and serves threads too: a second thread of the
+// holding process waits like any other process. There is no time limit on a
+// wait; a holder that died is replaced after about a second.
+#pragma once
+
+#include "GBuffer.h"
+
+#include <cstdint>
+
+class PUNIXIPMutexImp {
+public:
+    // The shared layout.
+    static constexpr uint32_t cMagic = 0x4D555458;
+    static constexpr int32_t cVersion = 1;
+    static constexpr int cObjectSize = 80;
+    static constexpr int cMagicOffset = 0;
+    static constexpr int cVersionOffset = 4;
+    static constexpr int cOpenCountOffset = 8;
+    static constexpr int cLockWordOffset = 12;
+    static constexpr int cManagementWordOffset = 16;
+    // A name must be shorter than this (without the leading "/").
+    static constexpr int cMaxNameLength = 30;
+    // How long an opener waits for the creator of an object to size and
+    // mark it before giving up with 40200.
+    static constexpr int cOpenWaitMilliseconds = 2000;
+
+    // Opens the object named "/" + name, creating it when there is none.
+    // Throws GSimpleException 40201 (empty name, or 30 bytes or more), 40200
+    // (no object to be had, or its creator never finished it), 40170, 40167
+    // or 40154 (another layout version), with nothing left open.
+    explicit PUNIXIPMutexImp(const GBuffer& name);
+    PUNIXIPMutexImp(const PUNIXIPMutexImp&) = delete;
+    PUNIXIPMutexImp& operator=(const PUNIXIPMutexImp&) = delete;
+    // Closes; the last object open on the name removes it.
+    virtual ~PUNIXIPMutexImp();
+
+    void Lock();
+    void Unlock();
+    // Waits up to `seconds` whole seconds; 0 or less makes two immediate tries.
+    bool TryToLock(int seconds);
+    void LockManagementLock();
+    void UnlockManagementLock();
+
+    // The lock algorithms on any word of the mapping.
+    void Lock(int32_t* word);
+    bool TryToLock(int32_t* word, int seconds);
+    // Frees the word whoever holds it.
+    void Unlock(int32_t* word);
+
+    static int GetMaxIDSize() { return 28; }
+    // The id that marks this process as holder; throws 40169 before the
+    // platform layer is up.
+    static int32_t GetOwnProcessID();
+
+    // The POSIX name of the object.
+    const GBuffer& GetObjectName() const { return fName; }
+
+protected:
+    // The steps of opening and closing. Create opens or creates the object
+    // (created tells which); Map maps its 80 bytes; Cleanup leaves the open
+    // count (unless the caller already holds the management lock, it takes
+    // it), unmaps and closes.
+    void Create(bool& created);
+    void Map();
+    void Cleanup(bool managementLockHeld);
+
+private:
+    int32_t* Word(int offset) const;
+    // Waits until the creator has sized the object; false past the deadline.
+    bool WaitUntilSized(double deadline, const class GTimer& timer) const;
+    bool WaitForMagic(double deadline, const class GTimer& timer) const;
+
+    GBuffer fName;
+    int fDescriptor;
+    void* fMapping;
+    // Created here and not yet marked with the magic.
+    bool fUnfinished;
+    // Counted in the open count.
+    bool fCounted;
+};

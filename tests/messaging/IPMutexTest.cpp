@@ -1,0 +1,254 @@
+#include "GIPMutexBase.h"
+#include "PUNIXIPMutexImp.h"
+#include "SharedMemoryTestSupport.h"
+
+#include "GException.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using shmtest::Bytes;
+using shmtest::LittleEndian;
+using shmtest::ObjectExists;
+using shmtest::Peer;
+using shmtest::ReadObject;
+using shmtest::WordAt;
+using Mutex = GIPMutexBase<PUNIXIPMutexImp>;
+
+::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new shmtest::FrameworkEnvironment);
+
+int ThrownByOpening(const std::string& name)
+{
+    try {
+        PUNIXIPMutexImp mutex(Bytes(name));
+    } catch (const GException& e) {
+        return e.GetExceptionID();
+    }
+    return 0;
+}
+
+// An object laid out as a mutex by another process: magic, version, open
+// count, lock word, management word.
+std::string MutexBytes(uint32_t magic, int32_t version, int32_t openCount, int32_t holder = 0)
+{
+    std::string bytes = LittleEndian({magic, uint32_t(version), uint32_t(openCount), uint32_t(holder), 0});
+    bytes.resize(PUNIXIPMutexImp::cObjectSize, '\0');
+    return bytes;
+}
+
+class IPMutexTest : public testsupport::SandboxTest {
+};
+
+TEST_F(IPMutexTest, CreatorWritesTheLayoutForTheCurrentUserOnly)
+{
+    // Whatever the umask allows, only the user's own processes take part.
+    const mode_t oldMask = ::umask(0);
+    auto mutex = std::make_unique<Mutex>(GIPPrefix::cSharedLock, Bytes("Layout"));
+    ::umask(oldMask);
+
+    const std::string bytes = ReadObject("BrvShLLayout");
+    ASSERT_EQ(bytes.size(), 80u);
+    EXPECT_EQ(bytes.substr(0, 16), std::string("\x58\x54\x55\x4D\x01\0\0\0\x01\0\0\0\0\0\0\0", 16));
+    EXPECT_EQ(bytes.substr(16), std::string(64, '\0')) << "management word and reserved bytes";
+
+    struct stat info;
+    const int fd = ::shm_open(shmtest::ObjectName("BrvShLLayout").c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fstat(fd, &info), 0);
+    ::close(fd);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    mutex->Lock();
+    EXPECT_TRUE(mutex->IsLocked());
+    EXPECT_EQ(WordAt(ReadObject("BrvShLLayout"), 12), ::getpid()) << "the lock word holds the holder's process id";
+    mutex->Unlock();
+    EXPECT_EQ(WordAt(ReadObject("BrvShLLayout"), 12), 0);
+
+    // An object that still holds the lock when it ends releases it.
+    mutex->Lock();
+    Mutex other(GIPPrefix::cSharedLock, Bytes("Layout"));
+    mutex.reset();
+    EXPECT_EQ(WordAt(ReadObject("BrvShLLayout"), 12), 0);
+    EXPECT_EQ(WordAt(ReadObject("BrvShLLayout"), 8), 1);
+}
+
+TEST_F(IPMutexTest, OpenCountOverProcessesAndTheLastCloseRemovesTheObject)
+{
+    auto mine = std::make_unique<PUNIXIPMutexImp>(Bytes("Count"));
+    Peer peer;
+    ASSERT_TRUE(peer.IsReady());
+    ASSERT_EQ(peer.Do("mutex Count"), "OK");
+    EXPECT_EQ(WordAt(ReadObject("Count"), 8), 2);
+
+    ASSERT_EQ(peer.Do("closemutex"), "OK");
+    EXPECT_EQ(WordAt(ReadObject("Count"), 8), 1);
+
+    mine.reset();
+    EXPECT_FALSE(ObjectExists("Count"));
+    EXPECT_EQ(peer.Finish(), 0);
+}
+
+TEST_F(IPMutexTest, NamesMustBeShorterThanThirtyBytes)
+{
+    const struct {
+        std::string name;
+        int thrown;
+    } cases[] = {
+        {std::string(29, 'n'), 0},
+        {std::string(30, 'n'), 40201},
+        {std::string(), 40201},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ThrownByOpening(c.name), c.thrown) << c.name.size();
+        EXPECT_FALSE(ObjectExists(c.name)) << "nothing is left behind";
+    }
+}
+
+TEST_F(IPMutexTest, AnotherLayoutVersionIsRefusedAndItsCountKept)
+{
+    ASSERT_TRUE(shmtest::WriteObject("Version", MutexBytes(PUNIXIPMutexImp::cMagic, 2, 3)));
+    EXPECT_EQ(ThrownByOpening("Version"), 40154);
+    EXPECT_EQ(WordAt(ReadObject("Version"), 8), 3);
+}
+
+TEST_F(IPMutexTest, TryToLockTakesAFreeWordOrOneWhoseHolderIsGone)
+{
+    PUNIXIPMutexImp mutex(Bytes("Try"));
+
+    // Free.
+    EXPECT_TRUE(mutex.TryToLock(0));
+    // Held by this process: another thread waits like any other process.
+    bool taken = true;
+    std::thread([&] { taken = mutex.TryToLock(0); }).join();
+    EXPECT_FALSE(taken);
+    mutex.Unlock();
+
+    // Held by a running process: neither at once nor after it was looked at.
+    Peer holder;
+    ASSERT_TRUE(holder.IsReady());
+    ASSERT_EQ(holder.Do("mutex Try"), "OK");
+    ASSERT_EQ(holder.Do("lock"), "LOCKED");
+    EXPECT_FALSE(mutex.TryToLock(0));
+    EXPECT_FALSE(mutex.TryToLock(2));
+    EXPECT_EQ(WordAt(ReadObject("Try"), 12), holder.Pid());
+
+    // Held by a process that was killed: taken over at once.
+    holder.KillHard();
+    EXPECT_TRUE(mutex.TryToLock(0));
+    EXPECT_EQ(WordAt(ReadObject("Try"), 12), ::getpid());
+    mutex.Unlock();
+}
+
+TEST_F(IPMutexTest, LockTakesOverFromAKilledHolderButWaitsForALiveOne)
+{
+    PUNIXIPMutexImp mutex(Bytes("Takeover"));
+    Peer live;
+    Peer waiter;
+    ASSERT_TRUE(live.IsReady() && waiter.IsReady());
+    ASSERT_EQ(live.Do("mutex Takeover"), "OK");
+    ASSERT_EQ(waiter.Do("mutex Takeover"), "OK");
+
+    // The waiter looks at the live holder at each whole second and must
+    // leave it alone.
+    ASSERT_EQ(live.Do("lock"), "LOCKED");
+    ASSERT_TRUE(waiter.Child().WriteLine("lock"));
+    std::string answer;
+    EXPECT_FALSE(waiter.Child().ReadLine(answer, 2500)) << "took the lock from a running holder: " << answer;
+    EXPECT_EQ(WordAt(ReadObject("Takeover"), 12), live.Pid());
+    ASSERT_EQ(live.Do("unlock"), "UNLOCKED");
+    ASSERT_TRUE(waiter.Child().ReadLine(answer, 20000));
+    EXPECT_EQ(answer, "LOCKED");
+
+    // The holder dies with the lock: the next waiter takes it over.
+    waiter.KillHard();
+    mutex.Lock();
+    EXPECT_EQ(WordAt(ReadObject("Takeover"), 12), ::getpid());
+    mutex.Unlock();
+}
+
+TEST_F(IPMutexTest, AnOpenerWaitsUntilTheCreatorHasSizedTheObject)
+{
+    // A creator between its exclusive creation and the sizing: the object
+    // has no bytes yet, and touching its mapping would fault.
+    const std::string name = shmtest::ObjectName("Sizing");
+    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    std::thread creator([fd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_EQ(::ftruncate(fd, PUNIXIPMutexImp::cObjectSize), 0);
+        const std::string bytes = MutexBytes(PUNIXIPMutexImp::cMagic, 1, 1);
+        // The magic last, as a creator writes it.
+        ASSERT_EQ(::pwrite(fd, bytes.data() + 4, 76, 4), 76);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(::pwrite(fd, bytes.data(), 4, 0), 4);
+    });
+    {
+        PUNIXIPMutexImp mutex(Bytes("Sizing"));
+        EXPECT_EQ(WordAt(ReadObject("Sizing"), 8), 2);
+    }
+    creator.join();
+    ::close(fd);
+    EXPECT_EQ(WordAt(ReadObject("Sizing"), 8), 1);
+}
+
+TEST_F(IPMutexTest, AnObjectItsCreatorNeverFinishedGivesUpInsteadOfHanging)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"never sized", std::string()},
+        {"too short", std::string(40, '\0')},
+        {"never marked", MutexBytes(0, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(shmtest::WriteObject("Unfinished", c.bytes));
+        EXPECT_EQ(ThrownByOpening("Unfinished"), 40200);
+        // Its creator may be slow rather than dead: the object stays.
+        EXPECT_EQ(ReadObject("Unfinished"), c.bytes);
+        EXPECT_TRUE(ObjectExists("Unfinished"));
+    }
+}
+
+TEST_F(IPMutexTest, AnObjectLeftAtCountZeroIsReplacedByAFreshOne)
+{
+    // Its last user died between setting the count to 0 and removing it.
+    ASSERT_TRUE(shmtest::WriteObject("Left", MutexBytes(PUNIXIPMutexImp::cMagic, 1, 0)));
+    const int old = ::shm_open(shmtest::ObjectName("Left").c_str(), O_RDONLY, 0);
+    ASSERT_GE(old, 0);
+    struct stat oldInfo;
+    ASSERT_EQ(::fstat(old, &oldInfo), 0);
+
+    PUNIXIPMutexImp mutex(Bytes("Left"));
+    const int now = ::shm_open(shmtest::ObjectName("Left").c_str(), O_RDONLY, 0);
+    ASSERT_GE(now, 0);
+    struct stat nowInfo;
+    ASSERT_EQ(::fstat(now, &nowInfo), 0);
+    EXPECT_NE(nowInfo.st_ino, oldInfo.st_ino);
+    EXPECT_EQ(WordAt(ReadObject("Left"), 8), 1);
+    ::close(now);
+    ::close(old);
+}
+
+TEST_F(IPMutexTest, AnotherUsersObjectIsNotUsed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give an object to another user";
+    ASSERT_TRUE(shmtest::WriteObject("Foreign", MutexBytes(PUNIXIPMutexImp::cMagic, 1, 1)));
+    ASSERT_EQ(::chown(("/dev/shm" + shmtest::ObjectName("Foreign")).c_str(), 65534, 65534), 0);
+    EXPECT_EQ(ThrownByOpening("Foreign"), 40200);
+    EXPECT_EQ(WordAt(ReadObject("Foreign"), 8), 1);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// The other process of the shared-memory tests: opens mutexes and segments,
+// holds and releases them on request, so that a test sees what another
+// process does. The cross-process mutex compares process ids, so threads of
+// the test cannot stand in for it.
+//
+// Commands, one a line on standard input, each answered with one line
+// ("ERR <id>" when a GException is thrown):
+//   mutex <name>            open the mutex of that name: OK
+//   lock | unlock           the mutex: LOCKED | UNLOCKED
+//   trylock <seconds>       LOCKED | BUSY
+//   closemutex              OK
+//   open <id>               open an existing segment: OPENED
+//   create <id> <size>      open or create a segment: CREATED | OPENED
+//   hold | release          a hold of the segment: HELD | RELEASED
+//   close                   close the segment: CLOSED
+//   count <n>               n times, under a hold, read the int at data
+//                           offset 0 and write it back raised by one: DONE
+//   pid                     the process id
+//   quit                    ends, closing what it has open: BYE
+// It ends too at the end of its input.
+#include "ChildProcess.h"
+#include "GBasicFrameworkCoreLayer.h"
+#include "GBinaryShMemUtils.h"
+#include "GException.h"
+#include "GSharedMemoryBase.h"
+#include "PUNIXIPMutexImp.h"
+#include "PUNIXSharedMemory.h"
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <sched.h>
+#include <unistd.h>
+
+namespace {
+
+using Segment = GSharedMemoryBase<PUNIXSharedMemory>;
+
+void Answer(const std::string& line)
+{
+    std::cout << line << std::endl;
+}
+
+GBuffer Bytes(const std::string& text)
+{
+    return GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+}
+
+// Read, yield, write: without the lock, increments of two processes would
+// get lost.
+void Increment(Segment& segment, int times)
+{
+    for (int i = 0; i < times; ++i) {
+        Segment::Holder hold(segment);
+        int value = 0;
+        segment.SetPosition(0);
+        GBinaryShMemUtils::Read(segment, value);
+        ::sched_yield();
+        segment.SetPosition(0);
+        GBinaryShMemUtils::Write(segment, value + 1);
+    }
+}
+
+} // namespace
+
+int main()
+{
+    GBasicFrameworkCoreLayer::Initialize();
+    std::unique_ptr<PUNIXIPMutexImp> mutex;
+    std::unique_ptr<Segment> segment;
+    testsupport::SignalReady();
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string command;
+        in >> command;
+        if (command == "quit") {
+            Answer("BYE");
+            break;
+        }
+        try {
+            if (command == "mutex") {
+                std::string name;
+                in >> name;
+                mutex.reset();
+                mutex = std::make_unique<PUNIXIPMutexImp>(Bytes(name));
+                Answer("OK");
+            } else if (command == "lock") {
+                mutex->Lock();
+                Answer("LOCKED");
+            } else if (command == "unlock") {
+                mutex->Unlock();
+                Answer("UNLOCKED");
+            } else if (command == "trylock") {
+                int seconds = 0;
+                in >> seconds;
+                Answer(mutex->TryToLock(seconds) ? "LOCKED" : "BUSY");
+            } else if (command == "closemutex") {
+                mutex.reset();
+                Answer("OK");
+            } else if (command == "open") {
+                std::string id;
+                in >> id;
+                segment.reset();
+                segment = std::make_unique<Segment>(GBuffer(), Bytes(id));
+                Answer("OPENED");
+            } else if (command == "create") {
+                std::string id;
+                int size = 0;
+                in >> id >> size;
+                segment.reset();
+                bool created = false;
+                segment = std::make_unique<Segment>(GBuffer(), Bytes(id), size, created);
+                Answer(created ? "CREATED" : "OPENED");
+            } else if (command == "hold") {
+                segment->Lock();
+                Answer("HELD");
+            } else if (command == "release") {
+                segment->Unlock();
+                Answer("RELEASED");
+            } else if (command == "close") {
+                segment.reset();
+                Answer("CLOSED");
+            } else if (command == "count") {
+                int times = 0;
+                in >> times;
+                Increment(*segment, times);
+                Answer("DONE");
+            } else if (command == "pid") {
+                Answer(std::to_string(::getpid()));
+            } else {
+                Answer("ERR unknown");
+            }
+        } catch (const GException& e) {
+            Answer("ERR " + std::to_string(e.GetExceptionID()));
+        }
+    }
+    segment.reset();
+    mutex.reset();
+    GBasicFrameworkCoreLayer::Finalize();
+    return 0;
+}
