@@ -2,6 +2,7 @@
 
 #include "GBQCStringSupport.h"
 #include "GException.h"
+#include "GQComposedText.h"
 #include "GStringPool.h"
 #include "GUnicodeEncoding.h"
 
@@ -11,29 +12,6 @@
 #include <cstring>
 
 namespace {
-
-// Below U+0300 no character decomposes, combines with a neighbour or has a
-// combining class, so text made only of them is composed as it stands and
-// need not go through the composition step. Checked in blocks the compiler
-// can vectorise.
-bool IsComposedAsItStands(const QChar* text, int count)
-{
-    const ushort* units = reinterpret_cast<const ushort*>(text);
-    constexpr int cBlock = 64;
-    int i = 0;
-    for (; i + cBlock <= count; i += cBlock) {
-        unsigned beyond = 0;
-        for (int k = 0; k < cBlock; ++k)
-            beyond |= units[i + k] >= 0x0300u;
-        if (beyond != 0)
-            return false;
-    }
-    for (; i < count; ++i) {
-        if (units[i] >= 0x0300u)
-            return false;
-    }
-    return true;
-}
 
 // Qt takes LF alone: CR LF becomes LF, then every CR left becomes LF.
 void MakeLineEndsLF(QString& text)
@@ -83,7 +61,9 @@ GString GQStringSupport::ToGString(const QString& text, bool compose)
     // A framework buffer holds at most INT_MAX - 2 bytes.
     if (text.size() > INT_MAX / 2 - 2)
         throw GMemoryException();
-    const bool composeNow = compose && !IsComposedAsItStands(text.constData(), text.size());
+    // Text already composed skips the composition step, which gives it back
+    // unchanged.
+    const bool composeNow = compose && !GQComposedText::IsComposed(text.constData(), text.size());
     return GString(reinterpret_cast<const unsigned char*>(text.constData()), text.size() * 2, unicode, composeNow);
 }
 
