@@ -28,3 +28,18 @@ typedef SInt16 OSErr;
 typedef SInt32 OSStatus;
 
 enum { noErr = 0 };
+
+// QuickDraw's point and rectangle, as the Finder information holds them.
+struct Point {
+    SInt16 v;
+    SInt16 h;
+};
+typedef struct Point Point;
+
+struct Rect {
+    SInt16 top;
+    SInt16 left;
+    SInt16 bottom;
+    SInt16 right;
+};
+typedef struct Rect Rect;

@@ -1,5 +1,6 @@
 #include <CarbonCore/Files.h>
 
+#include "CarbonCoreFinderInfo.h"
 #include "MacFacts.h"
 
 #include <unicode/ustring.h>
@@ -262,6 +263,11 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
             catalogInfo->volume = kFSInvalidVolumeRefNum;
         if (whichInfo & kFSCatInfoNodeID)
             catalogInfo->nodeID = NodeIDOf(path, info);
+        if (whichInfo & kFSCatInfoFinderInfo) {
+            const OSErr error = finderinfo::Read(path, S_ISDIR(info.st_mode), catalogInfo->finderInfo);
+            if (error != noErr)
+                return error;
+        }
         if (whichInfo & kFSCatInfoParentDirID) {
             struct stat parentInfo;
             if (volumeRoot)

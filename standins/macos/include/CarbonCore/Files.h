@@ -46,12 +46,14 @@ struct HFSUniStr255 {
 };
 typedef struct HFSUniStr255 HFSUniStr255;
 
-// The fields the stand-in fills.
+// The fields the stand-in fills. The Finder information is a FileInfo or a
+// FolderInfo (CarbonCore/Finder.h), in the byte order of the machine.
 struct FSCatalogInfo {
     UInt16 nodeFlags;
     FSVolumeRefNum volume;
     UInt32 parentDirID;
     UInt32 nodeID;
+    UInt8 finderInfo[16];
 };
 typedef struct FSCatalogInfo FSCatalogInfo;
 
@@ -66,7 +68,8 @@ enum {
     kFSCatInfoVolume = 0x00000004,
     kFSCatInfoParentDirID = 0x00000008,
     kFSCatInfoNodeID = 0x00000010,
-    kFSCatInfoNodeFlags = 0x00000002
+    kFSCatInfoNodeFlags = 0x00000002,
+    kFSCatInfoFinderInfo = 0x00000800
 };
 
 enum { kFSNodeIsDirectoryMask = 0x0010 };
@@ -103,10 +106,19 @@ OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength, const 
 OSErr FSResolveAliasFile(
     FSRef* theRef, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased);
 
-// The item's name (a volume root gives the volume's name), its parent folder
-// and the ids above. Null out-arguments are skipped.
+// The item's name (a volume root gives the volume's name), its parent folder,
+// the ids above and the Finder information (see FSSetCatalogInfo). Null
+// out-arguments are skipped.
 OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfo,
     HFSUniStr255* outName, FSSpecPtr fsSpec, FSRef* parentRef);
+
+// Writes the parts of `catalogInfo` that `whichInfo` selects; of them the
+// stand-in keeps only the Finder information: the invisible flag is the
+// item's hidden flag, the type and creator of a file its codes (NSURL.h).
+// The Finder information's other fields and flags are not kept, and an item
+// that cannot carry the attributes (a link, a file system without them)
+// takes nothing. fnfErr when the item is missing.
+OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo);
 
 // The mounted volumes by index from 1 when `volume` is kFSInvalidVolumeRefNum;
 // nsvErr past the last one. `info` is left alone.

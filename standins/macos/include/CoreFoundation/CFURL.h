@@ -40,6 +40,11 @@ Boolean CFURLGetFileSystemRepresentation(
     CFURLRef url, Boolean resolveAgainstBase, UInt8* buffer, CFIndex maxBufLen);
 Boolean CFURLHasDirectoryPath(CFURLRef anURL);
 
+// The File Manager's reference to the item at the URL (CarbonCore/Files.h);
+// false when it does not exist.
+struct FSRef;
+Boolean CFURLGetFSRef(CFURLRef url, struct FSRef* fsRef);
+
 #ifdef __cplusplus
 }
 #endif
