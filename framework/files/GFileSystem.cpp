@@ -339,6 +339,20 @@ template <class Imp> bool EnterFolder(GVisitedFolders& visited, const GPathName&
     return true;
 }
 
+// Removes a folder whose content the walk has removed. Content that came
+// meanwhile, or that no listing could see, keeps it: false, no error.
+template <class Imp> bool RemoveEmptiedFolder(const GPathName& folder)
+{
+    try {
+        Imp::RemoveFolderOnly(folder);
+        return true;
+    } catch (const GException& exception) {
+        if (exception.GetExceptionID() != PMacFileSystemImp::cFolderNotEmptyExceptionID)
+            throw;
+        return false;
+    }
+}
+
 template <class Imp>
 bool RemoveTree(const GPathName& folder, int removeKinds, int descendKinds, GVisitedFolders& visited)
 {
@@ -384,16 +398,16 @@ bool RemoveTree(const GPathName& folder, int removeKinds, int descendKinds, GVis
                     all = false;
                 } else if (isAlias) {
                     FS::RemoveFolderOnly(entry);
-                    FS::RemoveFolderOnly(target);
+                    all = RemoveEmptiedFolder<Imp>(target) && all;
                 } else {
-                    FS::RemoveFolderOnly(entry);
+                    all = RemoveEmptiedFolder<Imp>(entry) && all;
                 }
             } else if ((removeKinds & kind) == 0 || (hidden && (removeKinds & FS::cHiddenKind) == 0)) {
                 all = false;
             } else if (isAlias) {
                 FS::RemoveFolderOnly(entry);
             } else if (GFileSystemIterator(entry, -1, 0) == GFileSystemIterator::cEnd) {
-                FS::RemoveFolderOnly(entry);
+                all = RemoveEmptiedFolder<Imp>(entry) && all;
             } else {
                 all = false;
             }
@@ -430,9 +444,12 @@ bool GFileSystemBase<Imp>::RemoveFolder(const GPathName& path, int removeKinds, 
     if (isAlias)
         Imp::GetAliasTarget(path, target);
     if (RecursiveRemoveFolder(path, removeKinds, descendKinds)) {
-        Imp::RemoveFolderOnly(path);
-        if (isAlias)
-            Imp::RemoveFolderOnly(target);
+        if (isAlias) {
+            Imp::RemoveFolderOnly(path);
+            RemoveEmptiedFolder<Imp>(target);
+        } else {
+            RemoveEmptiedFolder<Imp>(path);
+        }
     }
     return true;
 }
@@ -484,24 +501,11 @@ template <class Imp> void ThrowIfMissing(const GPathName& folder)
 }
 
 // Refuses a destination inside the folder to be copied, before anything is
-// copied: the copy would be listed again and copied into itself.
+// copied: the copy would be listed again and copied into itself. The real
+// folders decide, not the names, which may differ in case only.
 template <class Imp> void ThrowIfInside(const GPathName& folder, const GPathName& destination)
 {
-    bool inside = destination.StartsWith(folder);
-    if (!inside && Imp::FolderExists(folder)) {
-        GPathName resolvedFolder;
-        Imp::GetAliasTarget(folder, resolvedFolder);
-        // The deepest part of the destination that exists already.
-        GPathName existing(destination);
-        while (!Imp::FolderExists(existing) && existing.HasBranch() && existing.GetBranch() != existing)
-            existing = existing.GetBranch();
-        if (Imp::FolderExists(existing)) {
-            GPathName resolvedDestination;
-            Imp::GetAliasTarget(existing, resolvedDestination);
-            inside = resolvedDestination.StartsWith(resolvedFolder);
-        }
-    }
-    if (inside)
+    if (Imp::IsInsideFolder(folder, destination))
         throw GSimpleException(GFileSystemBase<Imp>::cFolderIntoItselfID);
 }
 
@@ -530,13 +534,14 @@ template <class Imp>
 void CopyFolderInto(const GPathName& folder, const GPathName& toParent, GPathName& result, bool overwrite)
 {
     using FS = GFileSystemBase<Imp>;
+    // Listed first: a folder that cannot be listed whole leaves no copy.
+    const GTable<GPathName> entries = ListEntries(folder);
     result = toParent;
     result.Append(folder.GetLeaf());
     if (!Imp::CreateFolder(result) && !overwrite)
         throw GSimpleException(FS::cDestinationExistsID);
     Imp::CopyAttributes(folder, result);
 
-    const GTable<GPathName> entries = ListEntries(folder);
     GPathName scratch;
     for (int i = 0; i < entries.GetCount(); ++i) {
         const GPathName& entry = entries[i];

@@ -143,7 +143,9 @@ public:
     // Copies the folder into toParent (result = toParent / its leaf). An
     // existing destination without overwrite throws 40065; a destination
     // inside the folder itself throws 40017; both before anything is
-    // copied. Links inside are copied as links.
+    // copied. Links inside are copied as links. A folder of the tree that
+    // cannot be listed whole (an item name that is no text, 40004) fails
+    // the copy before anything of that folder is copied.
     static void CopyFolderTo(
         const GPathName& folder, const GPathName& toParent, GPathName& result, bool overwrite);
     // Copies the content into toFolder; a file that exists there already

@@ -44,6 +44,7 @@ public:
 
     enum : int32_t {
         cFileNotFoundExceptionID = 40010,
+        cFolderNotEmptyExceptionID = 40014,
         cDuplicateFileExceptionID = 40015,
         cIsDirectoryExceptionID = 40032,
         cNotAFolderExceptionID = 40044,
@@ -165,6 +166,11 @@ public:
     // link is copied as a new link with the same text.
     static void CopyAndRenameFile(
         const GPathName& source, const GPathName& destination, bool overwrite, bool followLinks);
+    // Whether `path` is the folder or lies inside it (or would, once
+    // created), by the real folders along the path's existing parents,
+    // links resolved: names alone cannot tell ("/w/A" and "/w/a" may be two
+    // folders, or one). False when the folder cannot be reached.
+    static bool IsInsideFolder(const GPathName& folder, const GPathName& path);
     // New leaf name in the same folder; `path` becomes the new path. An
     // existing item at the new path is never replaced; a name that is not
     // one safe component ("a/b", "..") throws 40068.

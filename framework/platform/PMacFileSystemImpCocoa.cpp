@@ -868,18 +868,20 @@ bool PMacFileSystemImpCocoa::FillCache(GTable<IteratorCacheItem>& list, const GP
         url, {NSURLIsHiddenKey, NSURLIsAliasFileKey, NSURLIsDirectoryKey}, 0, &error);
     if (!items)
         return false;
-    list.RemoveAll();
+    // Built aside: a listing that fails leaves the caller's list as it was.
+    GTable<IteratorCacheItem> listed;
     for (const NSURL& item : *items) {
         IteratorCacheItem entry;
-        // A name that is not Unicode cannot be held by a path, nor reached
-        // through one: it is left out.
-        if (!SetPathFromUTF8(entry.fPath, item.path()))
-            continue;
+        // A name that is not Unicode (Linux allows any bytes) cannot be held
+        // by a path. Leaving it out would let a copy or removal of the
+        // folder pass for complete, so the whole listing fails.
+        SetPathOrThrow(entry.fPath, item.path());
         entry.fIsFolder = ReadFlag(item, NSURLIsDirectoryKey);
         entry.fIsAlias = ReadFlag(item, NSURLIsAliasFileKey);
         entry.fIsHidden
             = ReadFlag(item, NSURLIsHiddenKey) || item.lastPathComponent().compare(0, 1, ".") == 0;
-        list.AddItem(entry);
+        listed.AddItem(entry);
     }
+    list = listed;
     return true;
 }

@@ -198,6 +198,7 @@ public:
     static void GetSpecialFolder(short domain, unsigned int type, GPathName& folder, bool create);
     // The folder's items, hidden ones included, in the platform's order; an
     // item is hidden by its flag or a name beginning with ".". False, with
-    // `list` untouched, when the folder cannot be listed.
+    // `list` untouched, when the folder cannot be listed; 40004, with `list`
+    // untouched, when an item's name is no text a path can hold.
     static bool FillCache(GTable<IteratorCacheItem>& list, const GPathName& folder);
 };

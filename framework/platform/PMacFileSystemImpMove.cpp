@@ -80,21 +80,7 @@ std::string RealPathOfNearest(std::string path)
 // Refuses a destination folder that is the folder itself or lies inside it.
 void RefuseFolderIntoItself(const GPathName& source, const GPathName& folder)
 {
-    std::string sourceText;
-    std::string folderText;
-    if (!Imp::GetPOSIXPath(source, sourceText) || !Imp::GetPOSIXPath(folder, folderText))
-        return;
-    char* real = ::realpath(sourceText.c_str(), nullptr);
-    if (!real)
-        return;
-    std::string sourceReal = real;
-    std::free(real);
-    const std::string destination = RealPathOfNearest(folderText);
-    if (destination.empty())
-        return;
-    if (sourceReal != "/")
-        sourceReal += '/';
-    if (destination + '/' == sourceReal || destination.compare(0, sourceReal.size(), sourceReal) == 0) {
+    if (Imp::IsInsideFolder(source, folder)) {
         GExceptionLocation location(Imp::cMovingLocationID, source, folder);
         throw GSimpleException(Imp::cBadMoveExceptionID);
     }
@@ -359,6 +345,30 @@ void PMacFileSystemImp::CopyAndRenameFile(
     CreateParentFolder(to);
     Cocoa::CopyFileTo(from, to);
     SetWritable(to, true);
+}
+
+bool PMacFileSystemImp::IsInsideFolder(const GPathName& folder, const GPathName& path)
+{
+    std::string folderText;
+    std::string pathText;
+    if (!GetPOSIXPath(folder, folderText) || !GetPOSIXPath(path, pathText))
+        return false;
+    struct stat folderInfo;
+    if (::stat(folderText.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
+        return false;
+    // A real path holds no links, so each step up is a real parent.
+    std::string real = RealPathOfNearest(pathText);
+    if (real.empty())
+        return false;
+    for (;;) {
+        struct stat info;
+        if (::stat(real.c_str(), &info) == 0 && SameNode(info, folderInfo))
+            return true;
+        if (real == "/")
+            return false;
+        const size_t slash = real.rfind('/');
+        real = slash == 0 ? std::string("/") : real.substr(0, slash);
+    }
 }
 
 // ---- Renaming ----

@@ -6,10 +6,14 @@
 
 #include "GDateTime.h"
 #include "GFileSystem.h"
+#include "GFileSystemIterator.h"
 #include "GString.h"
+
+#include <Foundation/NSFileManagerFaults.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <set>
 #include <string>
@@ -460,6 +464,34 @@ TEST_F(RecursiveRemoveTest, FolderAnswers)
     EXPECT_FALSE(Exists(Path("kept/y")));
 }
 
+TEST_F(RecursiveRemoveTest, ContentNoListingSawKeepsTheFolderAndAnswersTrue)
+{
+    // The folder's listing is refused once: the walk sees nothing, yet the
+    // folder still holds its items.
+    struct Case {
+        const char* name;
+        const char* given;
+        int descendKinds;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"a folder", "full", 10, "full"},
+        {"a link whose target is entered", "link", 14, "full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeFolder("full");
+        MakeFile("full/item", "i");
+        MakeLink("link", "full");
+        NSFileManagerFaultScope faults;
+        NSFileManagerInjectFault(NSFileSystemCall::ListFolder, EACCES);
+        EXPECT_EQ(ThrownID([&] { EXPECT_TRUE(GFileSystem::RemoveFolder(G(c.given), -1, c.descendKinds)); }), 0);
+        EXPECT_EQ(Read(std::string(c.kept) + "/item"), "i");
+        testsupport::RemoveTree(Path(""));
+        ::mkdir(Path("").c_str(), 0755);
+    }
+}
+
 // ---- Copies ----
 
 class CopyTest : public FileSystemTest {
@@ -538,6 +570,70 @@ TEST_F(CopyTest, CopyFolderToRefusals)
     // With overwrite, an existing destination is filled.
     GFileSystem::CopyFolderTo(G("src"), G("dst"), result, true);
     EXPECT_EQ(Read("dst/src/sub/b"), "beta");
+}
+
+TEST_F(CopyTest, FoldersNamedAlikeAreNotInsideOneAnother)
+{
+    MakeFolder("A");
+    MakeFile("A/f", "upper");
+    MakeFolder("a");
+    MakeFolder("AB");
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* copied;
+    };
+    GPathName result;
+    const Case cases[] = {
+        {"into a folder differing in case", [&] { GFileSystem::CopyFolderTo(G("A"), G("a"), result, false); },
+            "a/A/f"},
+        {"contents into a folder differing in case",
+            [&] { GFileSystem::CopyFolderContentsTo(G("A"), G("a"), false); }, "a/f"},
+        {"into a folder whose name begins with the same",
+            [&] { GFileSystem::CopyFolderTo(G("A"), G("AB"), result, false); }, "AB/A/f"},
+        {"the other way round", [&] { GFileSystem::CopyFolderTo(G("a"), G("A"), result, false); }, "A/a"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ThrownID(c.call), 0) << c.name;
+        EXPECT_TRUE(Exists(Path(c.copied))) << c.name;
+    }
+    EXPECT_EQ(Read("a/A/f"), "upper");
+}
+
+TEST_F(CopyTest, AFolderHoldingANameThatIsNoTextFailsBeforeAnythingChanges)
+{
+    MakeFolder("n");
+    MakeFile("n/ok", "ok");
+    if (!testsupport::WriteFile(Path("n/bad\xFF"), "bad"))
+        GTEST_SKIP() << "this file system takes only UTF-8 names";
+    MakeFolder("dst");
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    };
+    GPathName result;
+    const Case cases[] = {
+        {"listing", [&] { GFileSystemIterator it(G("n"), -1, 0); }},
+        {"copy", [&] { GFileSystem::CopyFolderTo(G("n"), G("dst"), result, false); }},
+        {"copy of the contents", [&] { GFileSystem::CopyFolderContentsTo(G("n"), G("dst"), false); }},
+        {"removal", [&] { GFileSystem::RemoveFolder(G("n"), -1, 10); }},
+        {"removal of the contents", [&] { GFileSystem::RemoveFolderContent(G("n"), -1, 10); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ThrownID(c.call), 40004) << c.name;
+        EXPECT_EQ(Read("n/ok"), "ok") << c.name;
+        EXPECT_EQ(Read("n/bad\xFF"), "bad") << c.name;
+        EXPECT_FALSE(Exists(Path("dst/n"))) << c.name;
+        EXPECT_FALSE(Exists(Path("dst/ok"))) << c.name;
+    }
+    EXPECT_FALSE(GFileSystem::TryToRemoveFolder(G("n"), -1, 10));
+
+    // Deeper in the tree: the copy fails instead of passing for complete.
+    MakeFolder("top");
+    MakeFile("top/first", "1");
+    ASSERT_EQ(::rename(Path("n").c_str(), Path("top/n").c_str()), 0);
+    EXPECT_EQ(ThrownID([&] { GFileSystem::CopyFolderTo(G("top"), G("dst"), result, false); }), 40004);
+    EXPECT_FALSE(Exists(Path("dst/top/n")));
 }
 
 TEST_F(CopyTest, CopyFolderToKeepsTheLockOfTheTopFolder)

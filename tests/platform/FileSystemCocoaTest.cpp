@@ -690,6 +690,21 @@ TEST_F(FileSystemCocoaTest, FillCacheListsWithFlags)
     EXPECT_EQ(ThrownID([&] { Cocoa::FillCache(list, GPathName()); }), Cocoa::cBadNameExceptionID);
 }
 
+TEST_F(FileSystemCocoaTest, FillCacheFailsWholeOnANameThatIsNoText)
+{
+    ASSERT_EQ(::mkdir(Path("mixed").c_str(), 0700), 0);
+    ASSERT_TRUE(testsupport::WriteFile(Path("mixed/ok"), ""));
+    if (!testsupport::WriteFile(Path("mixed/bad\xFF"), ""))
+        GTEST_SKIP() << "this file system takes only UTF-8 names";
+
+    // Never a listing with the entry left out: 40004, and the list as it was.
+    GTable<Cocoa::IteratorCacheItem> list;
+    list.AddItem(Cocoa::IteratorCacheItem());
+    EXPECT_EQ(ThrownID([&] { Cocoa::FillCache(list, G("mixed")); }), Cocoa::cBadNameExceptionID);
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_TRUE(Exists(Path("mixed/bad\xFF")));
+}
+
 TEST_F(FileSystemCocoaTest, VolumesAndIdentity)
 {
     fSandbox.SetEnv("OSTREL_STARTUP_VOLUME", "Test Disk");

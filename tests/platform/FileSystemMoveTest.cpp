@@ -182,6 +182,36 @@ TEST_F(FileSystemMoveTest, MoveFolderToTable)
     EXPECT_FALSE(Exists(Path("src/sub/x")));
 }
 
+TEST_F(FileSystemMoveTest, IsInsideFolderComparesTheRealFolders)
+{
+    MakeFolder("Src");
+    MakeFolder("srcOther");
+    MakeLink("srcLink", "src");
+    MakeLink("subLink", "src/sub");
+    struct Case {
+        const char* folder;
+        const char* path;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"src", "src", true},
+        {"src", "src/sub", true},
+        {"src", "src/new/deeper", true},
+        {"src", "src/a.txt/x", true},
+        {"src", "subLink/new", true},
+        {"srcLink", "src/sub", true},
+        {"src", "Src", false},
+        {"src", "Src/x", false},
+        {"Src", "src/sub", false},
+        {"src", "srcOther", false},
+        {"src/sub", "src", false},
+        {"src/a.txt", "src/a.txt", false},
+        {"missing", "missing/x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Imp::IsInsideFolder(G(c.folder), G(c.path)), c.inside) << c.folder << " / " << c.path;
+}
+
 TEST_F(FileSystemMoveTest, ALockedFileStaysLockedWhenMoved)
 {
     if (!Lock("src/a.txt"))
