@@ -26,6 +26,14 @@ public:
     GExceptionLocation(int id, const GPathName& first, const GPathName& second);
     ~GExceptionLocation();
 
+    // The records keep references: a temporary would be gone before the
+    // scope ends.
+    explicit GExceptionLocation(const GPathName&& path) = delete;
+    explicit GExceptionLocation(const GString&& text) = delete;
+    GExceptionLocation(int id, const GPathName&& first, const GPathName& second) = delete;
+    GExceptionLocation(int id, const GPathName& first, const GPathName&& second) = delete;
+    GExceptionLocation(int id, const GPathName&& first, const GPathName&& second) = delete;
+
     GExceptionLocation(const GExceptionLocation&) = delete;
     GExceptionLocation& operator=(const GExceptionLocation&) = delete;
 

@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -59,6 +60,22 @@ protected:
     const GPathName fX {"/x"};
     const GPathName fY {"/y"};
 };
+
+// A location refers to the caller's text or path until its scope ends, so it
+// takes named objects only: a temporary would be destroyed first.
+static_assert(std::is_constructible<GExceptionLocation, const GString&>::value, "");
+static_assert(std::is_constructible<GExceptionLocation, GString&>::value, "");
+static_assert(std::is_constructible<GExceptionLocation, const GPathName&>::value, "");
+static_assert(std::is_constructible<GExceptionLocation, int, const GPathName&, GPathName&>::value, "");
+static_assert(std::is_constructible<GExceptionLocation, int>::value, "");
+static_assert(!std::is_constructible<GExceptionLocation, GString&&>::value, "");
+static_assert(!std::is_constructible<GExceptionLocation, const GString&&>::value, "");
+static_assert(!std::is_constructible<GExceptionLocation, GPathName&&>::value, "");
+static_assert(!std::is_constructible<GExceptionLocation, const char*>::value, "");
+static_assert(!std::is_constructible<GExceptionLocation, int, GPathName&&, const GPathName&>::value, "");
+static_assert(!std::is_constructible<GExceptionLocation, int, const GPathName&, GPathName&&>::value, "");
+static_assert(!std::is_constructible<GExceptionLocation, int, GPathName&&, GPathName&&>::value, "");
+static_assert(!std::is_constructible<GExceptionLocation, int, const char*, const GPathName&>::value, "");
 
 TEST_F(ExceptionTest, FullDescriptionsUseTheInnermostLocation)
 {
