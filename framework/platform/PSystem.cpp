@@ -1,11 +1,13 @@
 #include "PSystem.h"
 
 #include "PMacCFHolder.h"
+#include "PMacFileSystemImp.h"
 #include "PMacXMainThreadCalls.h"
 
 #include "GASCIIEncoding.h"
 #include "GEncoding.h"
 #include "GException.h"
+#include "GFileSystem.h"
 #include "GPathName.h"
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
@@ -516,10 +518,29 @@ CFBundleRef PSystem::GetBundleFromID(const GBuffer& identifier)
     }
     if (!bundle)
         return nullptr;
-    // The package or framework root around the bundle's folder comes with the
-    // file-system facade; until then none is found and the bundle itself is
-    // the answer, retained so that the caller owns every result alike.
-    return static_cast<CFBundleRef>(const_cast<void*>(CFRetain(bundle)));
+    GPathName folder;
+    folder.SetCFMPathString(CreateGStringFromBundleRef(bundle));
+    // The code may lie deeper inside a package or a framework than the
+    // bundle's own folder; the enclosing one is the bundle meant.
+    GPathName root;
+    try {
+        GFileSystem::FindMacPackageRoot(folder, root);
+    } catch (const GException& e) {
+        if (e.GetExceptionID() != PMacFileSystemImp::cPackageRootNotFoundExceptionID)
+            throw;
+        try {
+            GFileSystem::FindMacFrameworkRoot(folder, root);
+        } catch (const GException& inner) {
+            if (inner.GetExceptionID() != PMacFileSystemImp::cFrameworkRootNotFoundExceptionID)
+                throw;
+            // Retained, so that the caller owns every result alike.
+            return static_cast<CFBundleRef>(const_cast<void*>(CFRetain(bundle)));
+        }
+    }
+    PMacCFHolder<CFURLRef> url(CreateURLRefFromGString(root.GetCFMPathString(), true));
+    if (!url)
+        return nullptr;
+    return CFBundleCreate(nullptr, url.Get());
 }
 
 // ---- Languages ----
@@ -592,11 +613,10 @@ bool PSystem::TryToRunAsRoot(const GPathName& tool, const GTable<GString>& argum
     AuthorizationEnvironment environment = {1, &promptItem};
 
     AuthorizationRef authorization = nullptr;
-    const OSStatus created
-        = AuthorizationCreate(nullptr, &environment, kAuthorizationFlagDefaults, &authorization);
-    if (created == errSecUnimplemented)
-        throw GSimpleException(cRunAsRootUnavailableID);
-    if (created != errAuthorizationSuccess)
+    // Where no authorization can be made at all, the answer is the same as
+    // for a refusal: the tool did not start.
+    if (AuthorizationCreate(nullptr, &environment, kAuthorizationFlagDefaults, &authorization)
+        != errAuthorizationSuccess)
         return false;
 
     bool started = false;

@@ -43,12 +43,6 @@ public:
         cBigEndian = 1,
     };
 
-    // TryToRunAsRoot on a system that offers no way to gain administrator
-    // rights: "Application failed to execute the command".
-    enum : int32_t {
-        cRunAsRootUnavailableID = 40106,
-    };
-
     // ---- Start and stop ----
 
     // Sets the separators; always true.
@@ -158,10 +152,9 @@ public:
 
     // Asks the user for administrator rights and starts the tool with them,
     // without waiting for it; true when it was started. False when the user
-    // refuses or cancels, and when the tool's path or an argument is not
-    // plain ASCII (so that no other file than the one named is started).
-    // Throws a GException (cRunAsRootUnavailableID) where the system offers
-    // no way to gain the rights.
+    // refuses or cancels, where the system offers no way to gain the rights,
+    // and when the tool's path or an argument is not plain ASCII (so that no
+    // other file than the one named is started).
     static bool TryToRunAsRoot(
         const GPathName& tool, const GTable<GString>& arguments, const GString& prompt);
 

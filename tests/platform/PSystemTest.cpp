@@ -10,6 +10,7 @@
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
 
+#include "ChildProcess.h"
 #include "FakeNetInterfaces.h"
 #include "Sandbox.h"
 
@@ -556,6 +557,48 @@ TEST_F(PSystemTest, BundlesAndTheirIdentifier)
     PSystem::SetASCIIBundleIdentifier(GBuffer());
 }
 
+// The main bundle is the folder of the running program, so the program is
+// copied to where each case needs its bundle to lie.
+TEST_F(PSystemTest, BundleIsTheEnclosingPackageElseFrameworkElseItself)
+{
+    const std::string program = testsupport::HelperPath("BundleFromIDHelper");
+    for (const char* folder : {"Tool.app", "Tool.app/Contents", "Tool.app/Contents/MacOS",
+             "Tool.app/Contents/Frameworks", "Tool.app/Contents/Frameworks/Lib.framework",
+             "Tool.app/Contents/Frameworks/Lib.framework/Versions",
+             "Tool.app/Contents/Frameworks/Lib.framework/Versions/A", "Lib.framework",
+             "Lib.framework/Versions", "Lib.framework/Versions/A", "Plain", "Plain/bin"})
+        ASSERT_EQ(::mkdir(fSandbox.Path(folder).c_str(), 0700), 0) << folder;
+
+    struct Case {
+        const char* folder; // of the program
+        const char* bundle; // expected
+    };
+    const Case cases[] = {
+        {"Tool.app/Contents/MacOS", "Tool.app"},
+        // The package is looked for first, however near a framework is.
+        {"Tool.app/Contents/Frameworks/Lib.framework/Versions/A", "Tool.app"},
+        {"Lib.framework/Versions/A", "Lib.framework"},
+        {"Plain/bin", "Plain/bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        // A link where the file system allows one; the program is large.
+        const std::string copy = fSandbox.Path(std::string(c.folder) + "/helper");
+        if (::link(program.c_str(), copy.c_str()) != 0) {
+            ASSERT_TRUE(testsupport::WriteFile(copy, testsupport::ReadFile(program)));
+            ASSERT_EQ(::chmod(copy.c_str(), 0700), 0);
+        }
+        char expected[PATH_MAX] = {};
+        ASSERT_NE(::realpath(fSandbox.Path(c.bundle).c_str(), expected), nullptr);
+
+        testsupport::ChildProcess child(copy);
+        std::string line;
+        ASSERT_TRUE(child.ReadLine(line));
+        EXPECT_EQ(line, expected);
+        EXPECT_EQ(child.Wait(), 0);
+    }
+}
+
 // ---- Administrator rights ----
 
 TEST_F(PSystemTest, RunningAsRootIsRefusedAndStartsNothing)
@@ -567,13 +610,13 @@ TEST_F(PSystemTest, RunningAsRootIsRefusedAndStartsNothing)
     GTable<GString> arguments;
     arguments.AddItem(GString("--now"));
 
+    // No way to the rights is an answer like a refusal, not a failure.
     for (const char* prompt : {"Install the helper?", ""}) {
-        try {
-            PSystem::TryToRunAsRoot(GPathName(FromUTF8(tool)), arguments, GString(prompt));
-            ADD_FAILURE() << "no exception";
-        } catch (const GException& e) {
-            EXPECT_EQ(e.GetExceptionID(), PSystem::cRunAsRootUnavailableID);
-        }
+        SCOPED_TRACE(prompt);
+        bool started = true;
+        EXPECT_NO_THROW(
+            started = PSystem::TryToRunAsRoot(GPathName(FromUTF8(tool)), arguments, GString(prompt)));
+        EXPECT_FALSE(started);
     }
     EXPECT_NE(::access(marker.c_str(), F_OK), 0);
 }
