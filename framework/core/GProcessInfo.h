@@ -19,7 +19,8 @@ public:
     // Empties `out`, then adds one executable name per process.
     virtual void GetProcessList(GTable<GString>& out, bool onlyCurrentUser) = 0;
     virtual int GetCurrentProcessID() = 0;
-    // False for ids of 0 or less; processes of other users count.
+    // False for ids of 0 or less and for ids of threads that are not a
+    // process of their own; processes of other users count.
     virtual bool IsRunning(int pid) = 0;
     // The current user's processes whose parent is `pid`.
     virtual GTable<int> GetChildProcessIDs(int pid) = 0;

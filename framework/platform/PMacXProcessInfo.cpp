@@ -72,6 +72,28 @@ bool ReadRealUid(int pid, uid_t& uid)
     return false;
 }
 
+// The thread group of an id, the "Tgid:" line; false when the status cannot
+// be read.
+bool ReadThreadGroup(int pid, long& group)
+{
+    std::ifstream in(ProcPath(pid, "status"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 5, "Tgid:") == 0) {
+            char* end = nullptr;
+            group = std::strtol(line.c_str() + 5, &end, 10);
+            return end != line.c_str() + 5;
+        }
+    }
+    return false;
+}
+
+// Another user's process exists too: the signal is refused with EPERM.
+bool Signalable(int pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 std::string ExecutableName(int pid)
 {
     char target[PATH_MAX];
@@ -172,12 +194,17 @@ int PMacXProcessInfo::GetCurrentProcessID()
 
 bool PMacXProcessInfo::IsRunning(int pid)
 {
-    if (pid <= 0)
+    if (pid <= 0 || !Signalable(pid))
         return false;
-    // Another user's process exists too: the signal is refused with EPERM.
-    if (::kill(static_cast<pid_t>(pid), 0) == 0)
-        return true;
-    return errno == EPERM;
+    // The signal also reaches a thread by its own id, so a dead process's id
+    // taken by some thread would still read as running: only the leader of a
+    // thread group is a process.
+    long group = 0;
+    if (ReadThreadGroup(pid, group))
+        return group == pid;
+    // No status to read: either the process has just ended or /proc hides
+    // other users' processes; the signal tells which.
+    return Signalable(pid);
 }
 
 GTable<int> PMacXProcessInfo::GetChildProcessIDs(int pid)

@@ -17,7 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -49,6 +51,78 @@ TEST(ProcessInfoTest, IsRunningTellsLiveIdsFromInvalidOnes)
     EXPECT_EQ(info.GetCurrentProcessID(), static_cast<int>(::getpid()));
     // Process 1 always exists, whoever owns it.
     EXPECT_TRUE(info.IsRunning(1));
+}
+
+// A thread that waits until its holder ends, to have a live thread id that is
+// not the process's.
+class WaitingThread {
+public:
+    WaitingThread()
+        : fThread([this] {
+            std::unique_lock<std::mutex> lock(fMutex);
+            fID = ::gettid();
+            fChanged.notify_all();
+            fChanged.wait(lock, [this] { return fDone; });
+        })
+    {
+        std::unique_lock<std::mutex> lock(fMutex);
+        fChanged.wait(lock, [this] { return fID != 0; });
+    }
+    ~WaitingThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            fDone = true;
+        }
+        fChanged.notify_all();
+        fThread.join();
+    }
+
+    pid_t ID() const { return fID; }
+
+private:
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    pid_t fID = 0;
+    bool fDone = false;
+    std::thread fThread;
+};
+
+// The signal test alone takes a thread id for a process: a dead holder's id
+// given to some thread would keep its shared objects from being taken over.
+TEST(ProcessInfoTest, AThreadIdIsNoProcessForItsUserNorForAnother)
+{
+    WaitingThread thread;
+    const int process = static_cast<int>(::getpid());
+    const int tid = static_cast<int>(thread.ID());
+    ASSERT_NE(tid, process);
+    ASSERT_EQ(::kill(tid, 0), 0) << "the signal reaches the thread";
+
+    const struct {
+        const char* name;
+        int id;
+        bool running;
+    } cases[] = {
+        {"process", process, true},
+        {"thread", tid, false},
+    };
+    PMacXProcessInfo info;
+    for (const auto& c : cases)
+        EXPECT_EQ(info.IsRunning(c.id), c.running) << c.name;
+
+    // Seen from another user (when the test may become one), every signal
+    // is refused, and the process still counts while the thread does not.
+    testsupport::ChildProcess probe(
+        testsupport::HelperPath("ProcessProbeHelper"), {std::to_string(process), std::to_string(tid)});
+    std::string line;
+    ASSERT_TRUE(probe.ReadLine(line));
+    ASSERT_EQ(line.rfind("UID ", 0), 0u) << line;
+    SCOPED_TRACE(line);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(probe.ReadLine(line)) << c.name;
+        EXPECT_EQ(line, c.running ? "1" : "0") << c.name;
+    }
+    EXPECT_EQ(probe.Wait(), 0);
 }
 
 // The kernel keeps only 15 characters of the helper's command name; the
