@@ -3,6 +3,7 @@
 #include "GUTF8Encoding.h"
 
 #include <CarbonCore/Gestalt.h>
+#include <Foundation/NSBundle.h>
 
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -10,8 +11,8 @@
 
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -170,30 +171,13 @@ GPathName PMacXSystemInfo::FindDLL(const GPathName& folder, const GString& name)
 
 GString PMacXSystemInfo::GetDLLVersion(const GPathName& path)
 {
-    std::string bundle = NativeText(path.GetMachOPathString());
-    if (bundle.empty())
+    const std::string folder = NativeText(path.GetMachOPathString());
+    if (folder.empty())
         return GString();
-    if (bundle.back() != '/')
-        bundle += '/';
-    std::ifstream in(bundle + "Contents/Info.plist");
-    if (!in)
+    const std::optional<NSBundle> bundle = NSBundle::bundleWithPath(folder);
+    if (!bundle)
         return GString();
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string plist = text.str();
-    const std::string key = "<key>CFBundleShortVersionString</key>";
-    size_t at = plist.find(key);
-    if (at == std::string::npos)
-        return GString();
-    at = plist.find_first_not_of(" \t\r\n", at + key.size());
-    const std::string open = "<string>";
-    if (at == std::string::npos || plist.compare(at, open.size(), open) != 0)
-        return GString();
-    at += open.size();
-    const size_t end = plist.find("</string>", at);
-    if (end == std::string::npos)
-        return GString();
-    return UTF8(plist.substr(at, end - at));
+    return UTF8(bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").value_or(std::string()));
 }
 
 void PMacXSystemInfo::GetMemoryInfo(MemoryInfo& info)

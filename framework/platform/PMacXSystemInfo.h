@@ -1,5 +1,5 @@
 // PMacXSystemInfo: the machine report from the kernel's own texts (/proc),
-// bundle versions from a bundle's Contents/Info.plist.
+// bundle versions from the information file of a bundle (Foundation).
 #pragma once
 
 #include "GSystemInfo.h"

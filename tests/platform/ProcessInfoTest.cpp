@@ -292,4 +292,48 @@ TEST_F(SystemInfoTest, FindDLLAndBundleVersion)
     EXPECT_TRUE(fInfo.FindDLL(bundlePath, GString("Contents")).IsEmpty());
 }
 
+// The information file is XML read as XML: entities and character
+// references decoded, comments and CDATA as XML has them; a binary one is
+// not read, and neither is one that is not well-formed.
+TEST_F(SystemInfoTest, BundleVersionIsReadAsXML)
+{
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+    const auto plist = [&](const std::string& entries) {
+        return header + "<plist version=\"1.0\">\n<dict>\n" + entries + "</dict>\n</plist>\n";
+    };
+    const std::string key = "<key>CFBundleShortVersionString</key>";
+    const struct {
+        const char* label;
+        std::string info;
+        const char* version;
+    } cases[] = {
+        {"entity", plist(key + "<string>1.0 &amp; more</string>"), "1.0 & more"},
+        {"character references", plist(key + "<string>&#x32;.&#48; &lt;beta&gt;</string>"), "2.0 <beta>"},
+        {"comment and CDATA", plist(key + "<!-- next --><string>3.<![CDATA[1 <x>]]></string>"), "3.1 <x>"},
+        {"key in a comment only", plist("<!-- " + key + "<string>9</string> -->"), ""},
+        {"key of a nested dictionary only",
+            plist("<key>Inner</key><dict>" + key + "<string>9</string></dict>"), ""},
+        {"the text of the key, not a later one",
+            plist("<key>CFBundleVersion</key><string>1</string>" + key + "<string>5.5</string>"), "5.5"},
+        {"binary", std::string("bplist00\xD1\x01\x02", 11) + key + "<string>9</string>", ""},
+        {"not well-formed", header + "<plist version=\"1.0\"><dict>" + key + "<string>9</string>", ""},
+        {"no information file", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string bundle
+            = fSandbox.Path(std::string("Plugin-") + std::to_string(&c - cases) + ".bundle");
+        ASSERT_EQ(::mkdir(bundle.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((bundle + "/Contents").c_str(), 0700), 0);
+        if (!c.info.empty()) {
+            ASSERT_TRUE(testsupport::WriteFile(bundle + "/Contents/Info.plist", c.info));
+        }
+        GPathName path;
+        path.SetMachOPathString(GString(bundle.c_str(), GUTF8Encoding::GetInstance()));
+        EXPECT_EQ(Text(fInfo.GetDLLVersion(path)), c.version);
+    }
+}
+
 } // namespace

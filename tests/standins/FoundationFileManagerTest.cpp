@@ -595,37 +595,53 @@ TEST(FoundationPropertyListTest, TopLevelTextsAreRead)
 {
     const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"x.dtd\">\n";
+    using Status = NSPropertyListReadStatus;
+    const Status Read = Status::Read;
+    const Status Malformed = Status::Malformed;
+    const Status BinaryNotRead = Status::BinaryNotRead;
     const struct {
         const char* label;
-        std::string xml;
-        bool ok;
+        std::string data;
+        NSPropertyListReadStatus status;
         std::map<std::string, std::string> values;
     } cases[] = {
         {"plain",
             header
                 + "<plist version=\"1.0\"><dict><key>A</key><string>1.2</string>"
                   "<key>B</key><string>x &amp; &lt;y&gt; &#x263A;</string></dict></plist>",
-            true, {{"A", "1.2"}, {"B", "x & <y> \xE2\x98\xBA"}}},
+            Read, {{"A", "1.2"}, {"B", "x & <y> \xE2\x98\xBA"}}},
         {"nested values skipped",
             header
                 + "<plist><dict><!-- c --><key>N</key><dict><key>A</key><string>in</string>"
                   "</dict><key>L</key><array><string>a</string></array>"
                   "<key>T</key><true/><key>E</key><string/><key>S</key><string>s</string>"
                   "</dict></plist>",
-            true, {{"E", ""}, {"S", "s"}}},
-        {"empty dictionary", "<plist><dict/></plist>", true, {}},
-        {"no plist", "<dict><key>A</key><string>1</string></dict>", false, {}},
-        {"unterminated", "<plist><dict><key>A</key><string>1", false, {}},
-        {"unknown entity", "<plist><dict><key>A</key><string>&bad;</string></dict></plist>", false, {}},
-        {"key without value", "<plist><dict><key>A</key></dict></plist>", false, {}},
+            Read, {{"E", ""}, {"S", "s"}}},
+        {"whitespace and CDATA kept",
+            "<plist><dict><key>A</key><string>  a <![CDATA[<b>]]> </string></dict></plist>", Read,
+            {{"A", "  a <b> "}}},
+        {"empty dictionary", "<plist><dict/></plist>", Read, {}},
+        // The XML reader leaves an entity that XML does not define as written.
+        {"unknown entity", "<plist><dict><key>A</key><string>&bad;</string></dict></plist>", Read,
+            {{"A", "&bad;"}}},
+        {"no plist", "<dict><key>A</key><string>1</string></dict>", Malformed, {}},
+        {"no dictionary at the top", "<plist><array><string>1</string></array></plist>", Malformed, {}},
+        {"unterminated", "<plist><dict><key>A</key><string>1", Malformed, {}},
+        {"reference beyond Unicode", "<plist><dict><key>A</key><string>&#x110000;</string></dict></plist>",
+            Malformed, {}},
+        {"key without value", "<plist><dict><key>A</key></dict></plist>", Malformed, {}},
+        {"value without key", "<plist><dict><string>1</string></dict></plist>", Malformed, {}},
+        {"binary",
+            std::string("bplist00\xD1\x01\x02_\x10\x1a"
+                        "CFBundleShortVersionString",
+                40),
+            BinaryNotRead, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        std::map<std::string, std::string> values;
-        EXPECT_EQ(NSPropertyListReadTopLevelStrings(c.xml, values), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(values, c.values);
-        }
+        std::map<std::string, std::string> values = {{"stale", "x"}};
+        EXPECT_EQ(NSPropertyListReadTopLevelStrings(c.data, values), c.status);
+        EXPECT_EQ(values, c.values);
     }
 }
 

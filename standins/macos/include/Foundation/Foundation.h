@@ -7,4 +7,5 @@
 #include <Foundation/NSDate.h>
 #include <Foundation/NSError.h>
 #include <Foundation/NSFileManager.h>
+#include <Foundation/NSPropertyList.h>
 #include <Foundation/NSURL.h>

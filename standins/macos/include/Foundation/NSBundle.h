@@ -4,7 +4,8 @@
 // A bundle is any readable folder. A macOS-style bundle keeps its
 // "Info.plist", executable ("MacOS/<CFBundleExecutable>") and resources in
 // "Contents"; a flat one keeps them in its own folder. Only XML property
-// lists are read, and of them the text values at the top level.
+// lists are read, and of them the text values at the top level
+// (NSPropertyList.h); a bundle whose list cannot be read has no information.
 //
 // The main bundle is "X.app" when the running executable is
 // "X.app/Contents/MacOS/<name>", else the executable's folder. A bundle is
@@ -42,7 +43,3 @@ private:
     std::string fExecutable; // set only for the main bundle
     std::map<std::string, std::string> fInfo;
 };
-
-// The text values at the top level of an XML property list; false when the
-// text is no XML property list with a dictionary at the top.
-bool NSPropertyListReadTopLevelStrings(const std::string& xml, std::map<std::string, std::string>& out);
