@@ -143,7 +143,9 @@ public:
     bool Replace(int start, const GString& what, const GString& with);
     bool Replace(int start, unsigned short what, unsigned short with);
 
-    // Unit by unit under the current locale's wide-character case mapping.
+    // Unicode's simple one-to-one case mapping, the same in every locale:
+    // unit by unit, a surrogate pair as the one character it is (its mapping
+    // is a pair again, so positions stay).
     void ToLower();
     void ToUpper();
 

@@ -4,12 +4,12 @@
 #include "GString.h"
 
 #include "GUnicodeEncoding.h"
+#include "PCaseMapping.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
-#include <cwctype>
 
 namespace {
 
@@ -38,6 +38,26 @@ void AppendRest(GBuffer& out, const GBuffer& units, int from)
     const int start = 2 * from;
     if (units.GetLength() > start)
         out.AppendByteArray(units.GetBytes() + start, units.GetLength() - start);
+}
+
+bool IsHighSurrogate(uint16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(uint16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+uint32_t PairValue(uint16_t high, uint16_t low)
+{
+    return 0x10000 + ((uint32_t(high) - 0xD800) << 10) + (uint32_t(low) - 0xDC00);
+}
+
+uint32_t MappedCase(bool upper, uint32_t codePoint)
+{
+    return upper ? PCaseMapping::ToUpper(codePoint) : PCaseMapping::ToLower(codePoint);
 }
 
 bool IsDigitOneToNine(uint16_t unit)
@@ -213,10 +233,17 @@ void GString::MapCase(bool upper)
         return;
     unsigned char* bytes = fBytes.GetWritePtr();
     for (int i = 0; i < length; ++i) {
-        // The wide-character mapping: the narrow one is undefined above 255.
-        const wint_t unit = UnitAt(bytes, i);
-        const wint_t mapped = upper ? std::towupper(unit) : std::towlower(unit);
-        PutUnitAt(bytes, i, static_cast<uint16_t>(mapped));
+        const uint16_t unit = UnitAt(bytes, i);
+        // A surrogate pair is one character and maps as one; its mapping is
+        // a pair again, so no position moves. A lone half stays as it is.
+        if (IsHighSurrogate(unit) && i + 1 < length && IsLowSurrogate(UnitAt(bytes, i + 1))) {
+            const uint32_t mapped = MappedCase(upper, PairValue(unit, UnitAt(bytes, i + 1)));
+            PutUnitAt(bytes, i, static_cast<uint16_t>(0xD800 + ((mapped - 0x10000) >> 10)));
+            PutUnitAt(bytes, i + 1, static_cast<uint16_t>(0xDC00 + ((mapped - 0x10000) & 0x3FF)));
+            ++i;
+            continue;
+        }
+        PutUnitAt(bytes, i, static_cast<uint16_t>(MappedCase(upper, unit)));
     }
 }
 

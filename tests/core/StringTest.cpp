@@ -403,47 +403,71 @@ TEST(StringCompare, OrderIsByteOrderOfTheUTF16Forms)
     EXPECT_TRUE(GString() < GString("a"));
     EXPECT_TRUE(GString::IsLessThanIgnoreCase(GString("abc"), GString("ABD")));
     EXPECT_FALSE(GString::IsLessThan(GString("abc"), GString("ABD")));
+    EXPECT_TRUE(GString::IsLessThanIgnoreCase(U16(u"\u00E9a"), U16(u"\u00C9b")));
+    EXPECT_FALSE(GString::IsLessThanIgnoreCase(U16(u"\u00C9\u0416"), U16(u"\u00E9\u0436")));
+    EXPECT_FALSE(GString::IsLessThanIgnoreCase(U16(u"\u00E9\u0436"), U16(u"\u00C9\u0416")));
 }
 
 // ---- Case ----
 
-// Case mapping follows the C library's locale; non-ASCII letters map only
-// under a UTF-8 one.
-class StringCaseTest : public ::testing::Test {
-protected:
-    void SetUp() override { fPrevious = std::setlocale(LC_CTYPE, nullptr); }
-    void TearDown() override { std::setlocale(LC_CTYPE, fPrevious.c_str()); }
-    bool UseUTF8Locale() { return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr; }
-
-    std::string fPrevious;
-};
-
-TEST_F(StringCaseTest, MapsNonASCIIUnitsUnderAUTF8Locale)
+// Case mapping is Unicode's simple one-to-one mapping, whatever locale the
+// process runs in; these tests run in the C locale, as the host does.
+TEST(StringCaseTest, MapsEveryScriptUnderTheCLocale)
 {
-    if (!UseUTF8Locale())
-        GTEST_SKIP() << "no C.UTF-8 locale";
+    ASSERT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::u16string upper;
+        std::u16string lower;
+    };
+    const Case cases[] = {
+        {"ASCII", u"MiXed 42", u"MIXED 42", u"mixed 42"},
+        {"Latin-1", u"\u00C9cole \u00E9t\u00E9", u"\u00C9COLE \u00C9T\u00C9", u"\u00E9cole \u00E9t\u00E9"},
+        {"beyond Latin-1", u"\u00FF\u0100\u0178\u0101", u"\u0178\u0100\u0178\u0100",
+            u"\u00FF\u0101\u00FF\u0101"},
+        // No one-unit capital of the sharp s; the capital one lowers to it.
+        {"sharp s", u"stra\u00DFe \u1E9E", u"STRA\u00DFE \u1E9E", u"stra\u00DFe \u00DF"},
+        {"Greek", u"\u03A3\u03BF\u03C6\u03AF\u03B1\u03C2", u"\u03A3\u039F\u03A6\u038A\u0391\u03A3",
+            u"\u03C3\u03BF\u03C6\u03AF\u03B1\u03C2"},
+        {"Cyrillic", u"\u041C\u043E\u0441\u043A\u0432\u0430", u"\u041C\u041E\u0421\u041A\u0412\u0410",
+            u"\u043C\u043E\u0441\u043A\u0432\u0430"},
+        {"Turkish I without a locale", u"\u0130\u0131", u"\u0130I", u"i\u0131"},
+        // A surrogate pair maps as the one character it is, to a pair again.
+        {"Deseret", u"\U00010428x\U00010400", u"\U00010400X\U00010400", u"\U00010428x\U00010428"},
+        {"no case", u"\u4E2D\U0001F600 1", u"\u4E2D\U0001F600 1", u"\u4E2D\U0001F600 1"},
+        // Lone halves stay as they are, and so does what follows them.
+        {"lone surrogates", std::u16string(u"A\xD801") + u"b\xDC28" + u"\xDC00\xD801",
+            std::u16string(u"A\xD801") + u"B\xDC28" + u"\xDC00\xD801",
+            std::u16string(u"a\xD801") + u"b\xDC28" + u"\xDC00\xD801"},
+        {"units above 255", u"\uFFFF\uFB01\u01C5", u"\uFFFF\uFB01\u01C4", u"\uFFFF\uFB01\u01C6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GString upper = U16(c.text.c_str());
+        upper.ToUpper();
+        EXPECT_EQ(Units(upper), c.upper);
+        GString lower = U16(c.text.c_str());
+        lower.ToLower();
+        EXPECT_EQ(Units(lower), c.lower);
+    }
+}
+
+// Text in another encoding is mapped in its composed UTF-16 form.
+TEST(StringCaseTest, MapsTextOfOtherEncodings)
+{
     GString s = Kept("\xC3\x89"
                      "cole \xCE\xA9 stra\xC3\x9F"
-                     "e \xF0\x9F\x98\x80",
+                     "e \xF0\x9F\x98\x80 \xF0\x90\x90\x80",
         UTF8());
     s.ToLower();
     EXPECT_EQ(s.GetEncoding(), Unicode());
-    EXPECT_EQ(Units(s), u"\u00E9cole \u03C9 stra\u00DFe \U0001F600");
+    EXPECT_EQ(Units(s), u"\u00E9cole \u03C9 stra\u00DFe \U0001F600 \U00010428");
     s.ToUpper();
-    // One unit at a time: the sharp s has no one-unit capital, and surrogate
-    // halves stay as they are.
-    EXPECT_EQ(Units(s), u"\u00C9COLE \u03A9 STRA\u00DFE \U0001F600");
+    EXPECT_EQ(Units(s), u"\u00C9COLE \u03A9 STRA\u00DFE \U0001F600 \U00010400");
 }
 
-TEST_F(StringCaseTest, UnitsAbove255AreSafeUnderTheCLocale)
-{
-    std::setlocale(LC_CTYPE, "C");
-    GString s = U16(u"AB\u0100\u0130\uFFFF\xFF");
-    s.ToLower();
-    EXPECT_EQ(Units(s), u"ab\u0100\u0130\uFFFF\xFF");
-}
-
-TEST_F(StringCaseTest, EncodingStateAfterCaseMapping)
+TEST(StringCaseTest, EncodingStateAfterCaseMapping)
 {
     GString none;
     none.ToLower();

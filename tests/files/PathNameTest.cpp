@@ -11,10 +11,12 @@
 #include "PMacPlatformEncodingFactory.h"
 #include "Sandbox.h"
 #include "EncodingsEnvironment.h"
+#include "UnicodeCasePairs.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -564,6 +566,37 @@ TEST_F(PathNameTest, EqualityAndHashIgnoreCase)
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(*found, 7);
     EXPECT_EQ(dict.GetPtr(GPathName("/Users/Joe/x")), nullptr);
+}
+
+// Every upper-case letter of Unicode with a one-character lower-case form,
+// in the C locale the process runs in: the path names meet and hash alike.
+TEST_F(PathNameTest, EqualityAndHashIgnoreCaseInEveryScript)
+{
+    ASSERT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+    const std::vector<testsupport::UnicodeCaseEntry> entries = testsupport::ReadUnicodeCaseEntries();
+    ASSERT_GT(entries.size(), 2000u) << testsupport::UnicodeDataPath();
+    auto pathOf = [](const std::u16string& leaf) {
+        const std::u16string text = u"/Folder/" + leaf;
+        return GPathName(GString(reinterpret_cast<const unsigned char*>(text.data()),
+            static_cast<int>(text.size() * 2), GUnicodeEncoding::GetInstance()));
+    };
+    int pairs = 0;
+    for (const testsupport::UnicodeCaseEntry& e : entries) {
+        if (e.lower == e.codePoint)
+            continue;
+        ++pairs;
+        const GPathName upper = pathOf(testsupport::UnitsOf(e.codePoint) + u"x");
+        const GPathName lower = pathOf(testsupport::UnitsOf(e.lower) + u"X");
+        EXPECT_TRUE(upper == lower) << std::hex << e.codePoint;
+        EXPECT_EQ(upper.GetHash(), lower.GetHash()) << std::hex << e.codePoint;
+    }
+    EXPECT_GT(pairs, 1000);
+    // Named ones, and letters that differ beyond their case.
+    EXPECT_TRUE(GPathName(U("/\xC3\x89T\xC3\x89/\xD0\x9C\xD0\x98\xD0\xA0"))
+        == GPathName(U("/\xC3\xA9t\xC3\xA9/\xD0\xBC\xD0\xB8\xD1\x80")));
+    EXPECT_TRUE(GPathName(U("/\xF0\x90\x90\x80")) == GPathName(U("/\xF0\x90\x90\xA8")));
+    EXPECT_FALSE(GPathName(U("/\xC3\xA9")) == GPathName(U("/e")));
+    EXPECT_FALSE(GPathName(U("/\xD0\x98")) == GPathName(U("/\xD0\x99")));
 }
 
 TEST_F(PathNameTest, CopiesAndClear)
