@@ -73,6 +73,26 @@ int FirstDigit(const GBuffer& units, int from, int count)
     return -1;
 }
 
+// The order of two runs of decimal digits as numbers of any size: without
+// their leading zeros the shorter run is the smaller number, and runs of one
+// length compare digit by digit. -1, 0 or 1.
+int CompareDigitRuns(const GBuffer& a, int fromA, int toA, const GBuffer& b, int fromB, int toB)
+{
+    while (fromA < toA && UnitAt(a, fromA) == '0')
+        ++fromA;
+    while (fromB < toB && UnitAt(b, fromB) == '0')
+        ++fromB;
+    if (toA - fromA != toB - fromB)
+        return toA - fromA < toB - fromB ? -1 : 1;
+    for (; fromA < toA; ++fromA, ++fromB) {
+        const uint16_t digitA = UnitAt(a, fromA);
+        const uint16_t digitB = UnitAt(b, fromB);
+        if (digitA != digitB)
+            return digitA < digitB ? -1 : 1;
+    }
+    return 0;
+}
+
 bool IsHighSurrogate(uint16_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDBFF;
@@ -288,19 +308,15 @@ bool GStringSupport::IsLessThanAlphanumeric(const GString& a, const GString& b)
             || std::memcmp(unitsA.GetBytes() + 2 * startA, unitsB.GetBytes() + 2 * startB, 2 * size_t(prefix))
                 != 0)
             break;
-        // The digit runs as numbers, read as GString::GetInt32 reads them.
-        GBuffer digitsA;
-        GBuffer digitsB;
         int endA = digitA;
         while (endA < countA && IsDigit(UnitAt(unitsA, endA)))
-            digitsA += static_cast<unsigned char>(UnitAt(unitsA, endA++));
+            ++endA;
         int endB = digitB;
         while (endB < countB && IsDigit(UnitAt(unitsB, endB)))
-            digitsB += static_cast<unsigned char>(UnitAt(unitsB, endB++));
-        const int32_t numberA = digitsA.GetInt32();
-        const int32_t numberB = digitsB.GetInt32();
-        if (numberA != numberB)
-            return numberA < numberB;
+            ++endB;
+        const int order = CompareDigitRuns(unitsA, digitA, endA, unitsB, digitB, endB);
+        if (order != 0)
+            return order < 0;
         startA = endA;
         startB = endB;
     }
@@ -313,7 +329,9 @@ bool GStringSupport::IsLessThanAlphanumeric(const GString& a, const GString& b)
 
 void GStringSupport::IncreaseNumericSuffix(GString& name, unsigned int maxLength)
 {
-    const GBuffer units = UnitsOf(name);
+    // Composed before it is measured: the result is composed, and some
+    // characters (U+0958, U+0F93) take more units in that form.
+    const GBuffer units = FromUnits(UnitsOf(name)).GetEncodedBuffer();
     const int count = UnitCount(units);
     int keep = count;
     std::string suffix = " (2)";

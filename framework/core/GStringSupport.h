@@ -91,7 +91,7 @@ public:
 
     // ---- Comparisons ----
 
-    // Equal after both are lower-cased unit by unit (current locale).
+    // Equal after both are lower-cased (GString::ToLower).
     static bool IsEqualIgnoreCase(const GString& a, const GString& b);
     // An at sign that is neither first nor last, and no space.
     static bool IsPossibleEmailAddress(const GString& text);
@@ -105,16 +105,16 @@ public:
     static bool MatchStrings(const GString& pattern, const GString& text, bool ignoreCase, bool partial,
         bool negate, bool regularExpression);
     // Natural order: runs of decimal digits at the same place after equal
-    // texts compare as numbers (32-bit), so "file9" < "file10"; otherwise
-    // the plain order of GString.
+    // texts compare as numbers of any size, so "file9" < "file10" and
+    // leading zeros do not count; otherwise the plain order of GString.
     static bool IsLessThanAlphanumeric(const GString& a, const GString& b);
 
     // ---- Names ----
 
     // "Name" becomes "Name (2)", "Name (2)" becomes "Name (3)". With a
     // maximum length (in units; 0 for none) the name is cut so that the
-    // result fits; a maximum below the suffix's length keeps the suffix
-    // alone.
+    // composed result fits; a maximum below the suffix's length keeps the
+    // suffix alone.
     static void IncreaseNumericSuffix(GString& name, unsigned int maxLength);
 
     // ---- Unicode ranges ----

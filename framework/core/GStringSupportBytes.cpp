@@ -208,9 +208,13 @@ GString GStringSupport::DeScramble(const GString& text)
         GBuffer bytes;
         GStreamSupport::GetContent(plain, bytes);
         // Bytes that are not UTF-8 were never a scrambled text; a string
-        // declared UTF-8 must not carry them.
+        // declared UTF-8 must not carry them. A zero byte is U+0000 of the
+        // text: the decoder calls it lossy, only malformed bytes fail.
         const GUTF8Encoding* utf8 = GUTF8Encoding::GetInstance();
-        if (!GString::AreCompatible(bytes, utf8))
+        GBuffer units;
+        const int status = utf8 != nullptr ? utf8->ConvertTo(bytes, GUnicodeEncoding::GetInstance(), units)
+                                           : GEncoding::cConversionFailed;
+        if ((status & GEncoding::cConversionFailed) != 0)
             return GString();
         return GString(bytes, utf8, true);
     } catch (const GException&) {

@@ -411,35 +411,33 @@ TEST(StringSupportQuoting, LineBreaksBecomeTheDefaultCharacter)
 
 // ---- Comparisons ----
 
-// Runs a test under a locale: the C library's (for case mapping) and the
-// user's setting (for collation), both restored afterwards.
+// Runs a test under a user's locale setting (for collation), restored
+// afterwards.
 class StringSupportLocale : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fCType = std::setlocale(LC_CTYPE, nullptr);
         if (const char* all = std::getenv("LC_ALL"))
             fAll = all;
     }
     void TearDown() override
     {
-        std::setlocale(LC_CTYPE, fCType.c_str());
         if (fAll)
             ::setenv("LC_ALL", fAll->c_str(), 1);
         else
             ::unsetenv("LC_ALL");
     }
     void SetCollation(const char* locale) { ::setenv("LC_ALL", locale, 1); }
-    bool UseUTF8CaseMapping() { return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr; }
 
 private:
-    std::string fCType;
     std::optional<std::string> fAll;
 };
 
-TEST_F(StringSupportLocale, IsEqualIgnoreCaseTable)
+// Ignoring case lower-cases both sides by Unicode's simple mapping, in the
+// C locale the process runs in.
+TEST(StringSupportComparisons, IsEqualIgnoreCaseTable)
 {
-    ASSERT_TRUE(UseUTF8CaseMapping());
+    ASSERT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
     struct Case {
         GString a;
         GString b;
@@ -454,10 +452,19 @@ TEST_F(StringSupportLocale, IsEqualIgnoreCaseTable)
         {U(u"E\u0301"), GString("\xC3\xA9", UTF8(), true), false},
         {GString("E\xCC\x81", UTF8(), true), U(u"\u00E9"), true},
         {U(u"\u0391"), U(u"\u03B1"), true},
+        {U(u"\u041C\u041E\u0421\u041A\u0412\u0410"), U(u"\u043C\u043E\u0441\u043A\u0432\u0430"), true},
+        {U(u"STRASSE"), U(u"stra\u00DFe"), false}, // no one-character mapping
+        {U(u"\u1E9E"), U(u"\u00DF"), true},
+        {U(u"\U00010400"), U(u"\U00010428"), true},
+        {U(u"\u0178"), U(u"\u00FF"), true},
+        // Lower-casing, not folding: the final sigma has a lower-case form of
+        // its own, and the Kelvin sign lowers to the letter k.
+        {U(u"\u03A3"), U(u"\u03C2"), false},
+        {U(u"\u212A"), U(u"k"), true},
         {GString("a"), GString("a "), false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(GStringSupport::IsEqualIgnoreCase(c.a, c.b), c.equal) << EncodingName(c.a);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+        EXPECT_EQ(GStringSupport::IsEqualIgnoreCase(cases[i].a, cases[i].b), cases[i].equal) << "case " << i;
 }
 
 TEST(StringSupportComparisons, IsPossibleEmailAddressTable)
@@ -499,6 +506,7 @@ TEST(StringSupportComparisons, MatchStringsTable)
         {u"a?c", u"abc", false, false, false, false, false},
         {u"ABC", u"abc", false, false, false, false, false},
         {u"ABC", u"abc", true, false, false, false, true},
+        {u"\u00C9COLE \u0416", u"\u00E9cole \u0436", true, false, false, false, true},
         {u"abc", u"abc", false, false, true, false, false},
         // Partial: a find.
         {u"", u"abc", false, true, false, false, true},
@@ -514,6 +522,7 @@ TEST(StringSupportComparisons, MatchStringsTable)
         {u"b", u"abc", false, true, false, true, true},
         {u"A.C", u"abc", true, false, false, true, true},
         {u"A.C", u"abc", false, false, false, true, false},
+        {u"\u0416.", u"\u0430\u0436\u0430", true, true, false, true, true},
         {u"gr\u00FC", u"gr\u00FC\u00DFe", false, true, false, true, true},
         // A malformed pattern matches nothing, so negated it matches.
         {u"(", u"(", false, false, false, true, false},
@@ -555,6 +564,18 @@ TEST(StringSupportComparisons, NaturalOrderTable)
         {u"\u00E9\u00E92", u"\u00E9\u00E910", true, false},
         // The plain order is the low byte first: U+0100 sorts before U+00FF.
         {u"\u0100", u"\u00FF", true, false},
+        // Numbers of any size: by their length without leading zeros, then
+        // digit by digit; nothing wraps at 2^31 or 2^32.
+        {u"f1", u"f2147483648", true, false},
+        {u"f1", u"f4294967296", true, false},
+        {u"f4294967296", u"f4294967297", true, false},
+        {u"f2147483647", u"f2147483648", true, false},
+        {u"f99999999999999999999", u"f100000000000000000000", true, false},
+        {u"f123456789012345678901x", u"f123456789012345678902a", true, false},
+        {u"f0004294967296b", u"f4294967296a", false, true},
+        {u"f0000", u"f0", false, false},
+        {u"f007", u"f7", false, false},
+        {u"f0", u"f1", true, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GStringSupport::IsLessThanAlphanumeric(U(c.a), U(c.b)), c.aLess)
@@ -660,12 +681,25 @@ TEST(StringSupportNames, IncreaseNumericSuffixTable)
         // A cut never splits a surrogate pair.
         {u"ab\U0001F600", 7, u"ab (2)"},
         {u"ab\U0001F600", 8, u"ab\U0001F600 (2)"},
+        // The cut is measured on the composed name, which some characters
+        // make longer: U+0958 and U+0F93 take two units each.
+        {u"abc\u0958", 8, u"abc\u0915 (2)"},
+        {u"abc\u0958", 9, u"abc\u0915\u093C (2)"},
+        {u"abc\u0958", 0, u"abc\u0915\u093C (2)"},
+        {u"x\u0F93\u0F93", 7, u"x\u0F92\u0FB7 (2)"},
+        {u"x\u0F93 (4)", 6, u"x\u0F92\u0FB7(5)"},
+        // Composition that makes the name shorter leaves room for more.
+        {u"abe\u0301cd", 8, u"ab\u00E9c (2)"},
     };
     for (const Case& c : cases) {
         GString name = U(c.name);
         GStringSupport::IncreaseNumericSuffix(name, c.maxLength);
         EXPECT_EQ(StoredUnits(name), c.expected);
         EXPECT_EQ(EncodingName(name), "UnicodeEncoding");
+        // Within the maximum whenever the maximum can hold the suffix.
+        if (c.maxLength >= 4) {
+            EXPECT_LE(StoredUnits(name).size(), c.maxLength);
+        }
     }
     GString ascii("Plan (7)");
     GStringSupport::IncreaseNumericSuffix(ascii, 0);
@@ -739,6 +773,8 @@ TEST(StringSupportScramble, DescramblingGivesTheTextBackInUTF8)
     longText += u"\u00E9\u4E2D"; // past the streams' chunk size in UTF-8 and in hex
     for (const std::u16string& text : {std::u16string(u""), std::u16string(u"password"),
              std::u16string(u"\"quoted\" \\ \t\r"), std::u16string(u"\u00E9t\u00E9 \u4E2D\u6587 \U0001F600"),
+             // U+0000 is a character of the text like any other.
+             std::u16string(u"a\0b", 3), std::u16string(u"\0", 1), std::u16string(u"\0\u00E9\0", 3),
              longText}) {
         const GString scrambled = GStringSupport::Scramble(U(text));
         const GString back = GStringSupport::DeScramble(scrambled);
