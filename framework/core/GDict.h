@@ -7,6 +7,10 @@
 // past free slots, until it has seen that many keys of the same home, so a
 // removal only clears the occupied bit and lowers the home count.
 //
+// An occupied slot also keeps its key's hash: a search tells the home of a
+// probed key and a growth re-stores it without hashing the key again, and
+// keys are compared only when their hashes are equal.
+//
 // Keys and values are moved by memory copy when the slot array grows, so both
 // must be relocatable (GRelocatable.h). The slot array comes from GAllocator.
 // A dictionary has no lock and no live iterators: do not change it while
@@ -56,6 +60,8 @@ class GDict {
         alignas(K) unsigned char fKey[sizeof(K)];
         alignas(V) unsigned char fValue[sizeof(V)];
         uint32_t fState;
+        // The key's hash, while the slot is occupied.
+        uint32_t fHash;
     };
     // GAllocator hands out blocks aligned to 8 bytes only.
     static_assert(alignof(Slot) <= 8, "GDict slots must not need more than 8-byte alignment");
@@ -228,7 +234,7 @@ public:
             if (!(s.fState & cOccupied))
                 continue;
             V object = ValueAt(s);
-            RemoveIndex(i, static_cast<int>(HomeOf(KeyAt(s))));
+            RemoveIndex(i, static_cast<int>(HomeOfHash(s.fHash)));
             delete object;
         }
     }
@@ -294,7 +300,7 @@ private:
     static V& ValueAt(Slot& s) { return *std::launder(reinterpret_cast<V*>(s.fValue)); }
     static const V& ValueAt(const Slot& s) { return *std::launder(reinterpret_cast<const V*>(s.fValue)); }
 
-    uint32_t HomeOf(const K& key) const { return GHash<K>::Get(key) % static_cast<uint32_t>(fCapacity); }
+    uint32_t HomeOfHash(uint32_t hash) const { return hash % static_cast<uint32_t>(fCapacity); }
 
     bool IsInSlots(const void* p) const
     {
@@ -309,8 +315,10 @@ private:
         fSlots = static_cast<Slot*>(GAllocator::GetInstance()->Alloc(sizeof(Slot) * size_t(capacity)));
         fCapacity = capacity;
         fCount = 0;
-        for (int i = 0; i < capacity; ++i)
+        for (int i = 0; i < capacity; ++i) {
             fSlots[i].fState = 0;
+            fSlots[i].fHash = 0;
+        }
     }
 
     void FreeSlots()
@@ -347,8 +355,10 @@ private:
             FreeSlots();
             throw;
         }
-        for (i = 0; i < fCapacity; ++i)
+        for (i = 0; i < fCapacity; ++i) {
             fSlots[i].fState = other.fSlots[i].fState;
+            fSlots[i].fHash = other.fSlots[i].fHash;
+        }
         fCount = other.fCount;
     }
 
@@ -357,8 +367,16 @@ private:
     // would be stored.
     int Find(const K& key, uint32_t& home, int* insertSlot) const
     {
+        uint32_t hash;
+        return Find(key, hash, home, insertSlot);
+    }
+
+    // As above; `hash` receives the key's hash.
+    int Find(const K& key, uint32_t& hash, uint32_t& home, int* insertSlot) const
+    {
         const uint32_t capacity = static_cast<uint32_t>(fCapacity);
-        home = HomeOf(key);
+        hash = GHash<K>::Get(key);
+        home = HomeOfHash(hash);
         const uint32_t homeCount = fSlots[home].fState & cHomeCountMask;
         uint32_t seen = 0;
         int firstFree = -1;
@@ -366,10 +384,12 @@ private:
         for (uint32_t probed = 0;; ++probed) {
             const Slot& s = fSlots[slot];
             if (s.fState & cOccupied) {
-                const K& stored = KeyAt(s);
-                if (HomeOf(stored) == home) {
-                    if (stored == key)
+                // Equal hashes share the home; other hashes may share it too.
+                if (s.fHash == hash) {
+                    if (KeyAt(s) == key)
                         return static_cast<int>(slot);
+                    ++seen;
+                } else if (HomeOfHash(s.fHash) == home) {
                     ++seen;
                 }
             } else if (firstFree < 0) {
@@ -396,9 +416,10 @@ private:
 
     void PutUnaliased(const K& key, const V& value)
     {
+        uint32_t hash;
         uint32_t home;
         int slot = -1;
-        int found = Find(key, home, &slot);
+        int found = Find(key, hash, home, &slot);
         if (found >= 0) {
             ValueAt(fSlots[found]) = value;
             return;
@@ -416,6 +437,7 @@ private:
             throw;
         }
         s.fState |= cOccupied;
+        s.fHash = hash;
         fSlots[home].fState += 1;
         fCount += 1;
         if (int64_t(fCount) >= int64_t(fCapacity) * 3 / 4)
@@ -436,13 +458,14 @@ private:
             const Slot& from = oldSlots[i];
             if (!(from.fState & cOccupied))
                 continue;
-            const uint32_t home = HomeOf(KeyAt(from));
+            const uint32_t home = HomeOfHash(from.fHash);
             // Nothing has been removed from the new array, so an absent key
             // goes to the first free slot from its home on.
             Slot& to = fSlots[FirstFreeFrom(home)];
             std::memcpy(to.fKey, from.fKey, sizeof(K));
             std::memcpy(to.fValue, from.fValue, sizeof(V));
             to.fState |= cOccupied;
+            to.fHash = from.fHash;
             fSlots[home].fState += 1;
             fCount += 1;
         }

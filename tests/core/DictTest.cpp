@@ -283,6 +283,101 @@ TEST_F(DictTest, RandomisedRunMatchesUnorderedMap)
     RunAgainstUnorderedMap<Text, int>([](int k) { return Key(k); }, 2);
 }
 
+// Keys whose whole hashes are equal (not only their homes) are told apart by
+// comparing the keys, before and after growth, removal and copying.
+TEST_F(DictTest, KeysWithEqualHashesStayApartThroughGrowthRemovalAndCopy)
+{
+    struct Case {
+        std::string name;
+        uint32_t hash;
+    };
+    // Every third key shares its whole hash with others; the rest share
+    // only homes with them in some of the capacities passed on the way.
+    std::vector<Case> cases;
+    for (int i = 0; i < 400; ++i)
+        cases.push_back({"key" + std::to_string(i), i % 3 == 0 ? 0xABCD1234u : static_cast<uint32_t>(i * 7)});
+
+    GDict<Text, int> dict;
+    std::vector<int> capacities;
+    for (int i = 0; i < 400; ++i) {
+        dict.Put(Text(cases[i].name, cases[i].hash), i);
+        if (capacities.empty() || capacities.back() != dict.GetCapacity())
+            capacities.push_back(dict.GetCapacity());
+    }
+    // Grown through the prime table: 7, 23, 67, 263, 751.
+    EXPECT_EQ(capacities, (std::vector<int>{7, 23, 67, 263, 751}));
+    ExpectConsistent(dict);
+
+    // Every other key of equal hash goes, and some of the rest.
+    for (int i = 0; i < 400; i += 2)
+        dict.Remove(Text(cases[i].name, cases[i].hash));
+    ExpectConsistent(dict);
+
+    const GDict<Text, int> copy(dict);
+    for (const GDict<Text, int>* d : {static_cast<const GDict<Text, int>*>(&dict), &copy}) {
+        for (int i = 0; i < 400; ++i) {
+            const int* value = d->GetPtr(Text(cases[i].name, cases[i].hash));
+            if (i % 2 == 0) {
+                EXPECT_EQ(value, nullptr) << cases[i].name;
+            } else {
+                ASSERT_NE(value, nullptr) << cases[i].name;
+                EXPECT_EQ(*value, i);
+            }
+        }
+        // The same name under another hash is another key.
+        EXPECT_EQ(d->GetPtr(Text("key3", 3 * 7)), nullptr);
+    }
+
+    // Re-adding a removed key of an equal hash takes the first free slot of
+    // its run and is found again; its neighbours of the same hash stay.
+    dict.Put(Text("key0", 0xABCD1234u), -1);
+    EXPECT_EQ(*dict.GetPtr(Text("key0", 0xABCD1234u)), -1);
+    EXPECT_EQ(*dict.GetPtr(Text("key3", 0xABCD1234u)), 3);
+    ExpectConsistent(dict);
+}
+
+// A key type that counts the hashes taken.
+struct CountedKey {
+    using GRelocatableTag = void;
+
+    int fNumber;
+
+    uint32_t GetHash() const
+    {
+        ++sHashes;
+        return static_cast<uint32_t>(fNumber) * 2654435761u;
+    }
+    bool operator==(const CountedKey& other) const { return fNumber == other.fNumber; }
+
+    static inline int sHashes = 0;
+};
+
+// Stored keys are not hashed again: a lookup hashes the key looked for, and
+// growth re-stores every key by the hash it was stored with.
+TEST_F(DictTest, HashesOnlyTheKeyAtHand)
+{
+    GDict<CountedKey, int> dict;
+    for (int i = 0; i < 1000; ++i)
+        dict.Put(CountedKey{i}, i);
+    EXPECT_EQ(CountedKey::sHashes, 1000) << "growth hashed stored keys again";
+
+    CountedKey::sHashes = 0;
+    int found = 0;
+    for (int i = 0; i < 2000; ++i)
+        found += dict.GetPtr(CountedKey{i}) != nullptr ? 1 : 0;
+    EXPECT_EQ(found, 1000);
+    EXPECT_EQ(CountedKey::sHashes, 2000);
+
+    CountedKey::sHashes = 0;
+    const GDict<CountedKey, int> copy(dict);
+    for (int i = 0; i < 1000; i += 2)
+        dict.Remove(CountedKey{i});
+    EXPECT_EQ(CountedKey::sHashes, 500);
+    EXPECT_EQ(*copy.GetPtr(CountedKey{998}), 998);
+    EXPECT_EQ(dict.GetPtr(CountedKey{998}), nullptr);
+    EXPECT_EQ(*dict.GetPtr(CountedKey{999}), 999);
+}
+
 TEST_F(DictTest, CopiesAreEqualAndIndependent)
 {
     GDict<Text, Text> source;
