@@ -1,0 +1,88 @@
+#include "GOCLOstrelCoreLayer.h"
+
+#include "GBasicFrameworkCoreLayer.h"
+#include "GMutex.h"
+#include "GOCLShMemID.h"
+#include "GStringPoolSupport.h"
+#include "GTrace.h"
+
+int32_t GOCLOstrelCoreLayer::sInitialized = 0;
+
+namespace {
+
+GMutex sLock;
+
+const GStringPoolDataStruct sLayerTexts[] = {
+    {30050000, "Could not create the semaphore (common resources lock)"},
+    {30050001, "Could not lock the semaphore"},
+    {30050002, "Could not unlock the semaphore"},
+    {30050003, "Named semaphore already exist but could not unlink"},
+};
+
+void TraceFailure(const char* text)
+{
+    GTrace* trace = GTrace::GetInstance();
+    if (trace == nullptr)
+        return;
+    try {
+        const GCodeLocation location = {__FILE__, "GOCLOstrelCoreLayer::Finalize", __LINE__};
+        trace->Trace(GBuffer("MessagingAS"), location, text);
+    } catch (...) {
+    }
+}
+
+// One step of the shut-down; nothing it throws goes further.
+template <class Function> void Stop(const char* step, Function function)
+{
+    try {
+        function();
+    } catch (...) {
+        TraceFailure(step);
+    }
+}
+
+} // namespace
+
+int32_t GOCLOstrelCoreLayer::GetInitializeCount()
+{
+    GMutexLocker locker(sLock);
+    return sInitialized;
+}
+
+bool GOCLOstrelCoreLayer::Initialize()
+{
+    GMutexLocker locker(sLock);
+    if (sInitialized++ != 0)
+        return true;
+    bool frameworkUp = false;
+    try {
+        frameworkUp = GBasicFrameworkCoreLayer::Initialize();
+        if (!frameworkUp) {
+            --sInitialized;
+            return false;
+        }
+        GShMemID::Initialize();
+        GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sLayerTexts,
+            static_cast<int>(sizeof sLayerTexts / sizeof sLayerTexts[0]), false);
+    } catch (...) {
+        Stop("shared-memory identifiers", [] { GShMemID::Finalize(); });
+        if (frameworkUp)
+            Stop("framework", [] { GBasicFrameworkCoreLayer::Finalize(); });
+        --sInitialized;
+        throw;
+    }
+    return true;
+}
+
+void GOCLOstrelCoreLayer::Finalize()
+{
+    GMutexLocker locker(sLock);
+    if (sInitialized <= 0) {
+        sInitialized = 0;
+        return;
+    }
+    if (--sInitialized != 0)
+        return;
+    Stop("shared-memory identifiers", [] { GShMemID::Finalize(); });
+    Stop("framework", [] { GBasicFrameworkCoreLayer::Finalize(); });
+}

@@ -1,0 +1,541 @@
+#include "GPPIPCManager.h"
+
+#include "GException.h"
+#include "GPPIPCMessageQueue.h"
+#include "GProcessInfo.h"
+#include "GSessionInfo.h"
+#include "GTimer.h"
+#include "GTrace.h"
+#include "PSystem.h"
+#include "PUNIXProcessOwner.h"
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr int cNotRunningException = 40152;
+constexpr int cTooLargeException = 40153;
+
+void Trace(const char* text)
+{
+    GTrace* trace = GTrace::GetInstance();
+    if (trace == nullptr)
+        return;
+    try {
+        const GCodeLocation location = {__FILE__, __func__, __LINE__};
+        trace->Trace(GBuffer("MessagingAS"), location, text);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+GPPIPCManager* GPPIPCManager::sInstance = nullptr;
+int32_t GPPIPCManager::sInitialized = 0;
+
+// One message on its way to one registration.
+struct GPPIPCManager::Target {
+    int fSession = 0;
+    int fProcessID = 0;
+    int fRegistrationID = 0;
+    int fMessageID = 0;
+    const GBuffer* fData = nullptr;
+    // The waiting message this is a resend of.
+    GSmartPtr<MessageData> fResent;
+    std::unique_ptr<GPPIPCMessageQueue> fQueue;
+    // Added, and not yet seen taken.
+    bool fPending = false;
+    // Counted in the batch's holds of the target's flag.
+    bool fFlagHeld = false;
+    double fDeadline = 0;
+    Delivery fDelivery = cNotListening;
+};
+
+// The targets of one send. Every message is added first, with its target's
+// flag set, then all of them are watched together until each is taken or
+// its wait is over. A flag that several targets of the batch share (one
+// registration getting several messages) is cleared by the last of them.
+class GPPIPCManager::Batch {
+public:
+    enum Kind {
+        // Failures of single targets are counted and the others go on.
+        cSend,
+        // The first failure ends the adding and is passed on at the end.
+        cSendUntilFailure,
+        // Resending waiting messages: a failure drops the message without
+        // forgetting its process; one still not taken in goes back.
+        cResend,
+    };
+
+    explicit Batch(Kind kind)
+        : fKind(kind)
+    {
+    }
+
+    Target& Add(int session, int processID, int registrationID, int messageID, const GBuffer& data)
+    {
+        fTargets.emplace_back();
+        Target& target = fTargets.back();
+        target.fSession = session;
+        target.fProcessID = processID;
+        target.fRegistrationID = registrationID;
+        target.fMessageID = messageID;
+        target.fData = &data;
+        return target;
+    }
+
+    // Taken when any target of the range took it, else the most hopeful of
+    // the others.
+    Delivery Summarize(size_t first, size_t count) const
+    {
+        static const Delivery cOrder[] = {cTaken, cDelayed, cNotTaken, cFailed};
+        for (Delivery wanted : cOrder) {
+            for (size_t i = first; i < first + count; ++i) {
+                if (fTargets[i].fDelivery == wanted)
+                    return wanted;
+            }
+        }
+        return cNotListening;
+    }
+
+    Kind fKind;
+    std::vector<Target> fTargets;
+    std::exception_ptr fFailure;
+    bool fTooLarge = false;
+    std::map<std::pair<int, int>, int> fFlagHolds;
+};
+
+void GPPIPCManager::Initialize()
+{
+    if (sInitialized++ != 0)
+        return;
+    try {
+        sInstance = new GPPIPCManager;
+    } catch (...) {
+        --sInitialized;
+        throw;
+    }
+}
+
+void GPPIPCManager::Finalize()
+{
+    if (sInitialized <= 0) {
+        sInitialized = 0;
+        return;
+    }
+    if (--sInitialized != 0)
+        return;
+    GPPIPCManager* instance = sInstance;
+    sInstance = nullptr;
+    delete instance;
+}
+
+GPPIPCManager::GPPIPCManager()
+    : fQueueMgr(new GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cDefaultManager))
+{
+}
+
+GPPIPCManager::~GPPIPCManager()
+{
+    // One last try for the waiting messages, and the last drain.
+    try {
+        SendDelayedMessages();
+    } catch (...) {
+        Trace("Waiting messages not resent at shut-down");
+    }
+    if (!fQueueMgr.IsNull()) {
+        try {
+            ProcessReceivedMessages();
+        } catch (...) {
+            Trace("Messages not received at shut-down");
+        }
+    }
+    if (fSubscribed) {
+        fSubscribed = false;
+        try {
+            UnSubscribe(cRepeaterSignalID);
+        } catch (...) {
+        }
+    }
+    try {
+        fQueueMgr.Reset();
+    } catch (...) {
+        Trace("List of listening processes not left cleanly");
+    }
+    for (auto& entry : fReceivers)
+        delete entry.Value();
+    fReceivers.RemoveAll();
+    UnSubscribeAll();
+}
+
+GPPIPCMessageQueueMgr& GPPIPCManager::GetQueueMgr()
+{
+    if (fQueueMgr.IsNull())
+        fQueueMgr.Reset(new GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cDefaultManager));
+    return *fQueueMgr;
+}
+
+int GPPIPCManager::GetOwnProcessID()
+{
+    return GProcessInfo::GetInstance()->GetCurrentProcessID();
+}
+
+int GPPIPCManager::GetCurrentSession()
+{
+    return GSessionInfo::GetInstance()->GetCurrentSession();
+}
+
+bool GPPIPCManager::IsOwnProcess(int processID)
+{
+    GProcessInfo* processes = GProcessInfo::GetInstance();
+    return processes != nullptr && processes->IsRunning(processID)
+        && PUNIXProcessOwner::IsOfCurrentUser(processID);
+}
+
+void GPPIPCManager::AddCorrupted(int processID)
+{
+    fCorruptedProcesses.AddUniqueItem(processID);
+}
+
+void GPPIPCManager::Deliver(Batch& batch)
+{
+    GPPIPCMessageQueueMgr* list = fQueueMgr.Get();
+    auto holdFlag = [&batch, list](Target& target) {
+        if (list == nullptr)
+            return;
+        list->SetFlag(target.fProcessID, target.fRegistrationID, true);
+        ++batch.fFlagHolds[{target.fProcessID, target.fRegistrationID}];
+        target.fFlagHeld = true;
+    };
+    auto finish = [&batch, list](Target& target, Delivery delivery) {
+        target.fDelivery = delivery;
+        target.fPending = false;
+        if (target.fFlagHeld) {
+            target.fFlagHeld = false;
+            if (--batch.fFlagHolds[{target.fProcessID, target.fRegistrationID}] == 0)
+                list->SetFlag(target.fProcessID, target.fRegistrationID, false);
+        }
+        target.fQueue.reset();
+    };
+    // The flag stays as it is: the process is about to be forgotten.
+    auto fail = [this, &batch](Target& target) {
+        target.fDelivery = cFailed;
+        target.fPending = false;
+        target.fQueue.reset();
+        if (!batch.fFailure)
+            batch.fFailure = std::current_exception();
+        if (batch.fKind != Batch::cResend)
+            AddCorrupted(target.fProcessID);
+    };
+
+    for (Target& target : batch.fTargets) {
+        if (!IsOwnProcess(target.fProcessID))
+            continue;
+        try {
+            bool created = false;
+            target.fQueue.reset(
+                new GPPIPCMessageQueue(target.fSession, target.fProcessID, target.fRegistrationID, created));
+            holdFlag(target);
+            if (target.fQueue->TryToAddRawMessageOnce(target.fMessageID, *target.fData)) {
+                target.fPending = true;
+                target.fDeadline = GTimer::GetSteadySeconds() + cWaitMilliseconds / 1000.0;
+                continue;
+            }
+            if (batch.fKind == Batch::cResend) {
+                fDelayedMessages.AddItem(target.fResent);
+                finish(target, cDelayed);
+            } else if (target.fQueue->RawDataFitsEmptyQueue(*target.fData)) {
+                fDelayedMessages.AddItem(GSmartPtr<MessageData>(new MessageData {target.fSession,
+                    target.fProcessID, target.fRegistrationID, target.fMessageID, *target.fData}));
+                finish(target, cDelayed);
+            } else {
+                batch.fTooLarge = true;
+                finish(target, cFailed);
+                if (batch.fKind == Batch::cSendUntilFailure)
+                    break;
+            }
+        } catch (const GException&) {
+            fail(target);
+            if (batch.fKind == Batch::cSendUntilFailure)
+                break;
+        }
+    }
+
+    for (;;) {
+        bool waiting = false;
+        const double now = GTimer::GetSteadySeconds();
+        for (Target& target : batch.fTargets) {
+            if (!target.fPending)
+                continue;
+            try {
+                if (!target.fQueue->ContainsRawMessage(target.fMessageID, *target.fData)) {
+                    finish(target, cTaken);
+                    continue;
+                }
+            } catch (const GException&) {
+                fail(target);
+                continue;
+            }
+            if (now >= target.fDeadline)
+                finish(target, cNotTaken);
+            else
+                waiting = true;
+        }
+        if (!waiting)
+            break;
+        PSystem::MilliSleep(cPollMilliseconds);
+    }
+}
+
+GPPIPCManager::Delivery GPPIPCManager::SendOnceRaw(
+    int session, int processID, int registrationID, int messageID, const GBuffer& data)
+{
+    Batch batch(Batch::cSendUntilFailure);
+    batch.Add(session, processID, registrationID, messageID, data);
+    Deliver(batch);
+    if (batch.fFailure)
+        std::rethrow_exception(batch.fFailure);
+    if (batch.fTooLarge)
+        throw GSimpleException(cTooLargeException);
+    return batch.fTargets.front().fDelivery;
+}
+
+GPPIPCManager::Delivery GPPIPCManager::SendOnceRaw(int processID, int messageID, const GBuffer& data)
+{
+    GPPIPCMessageQueueMgr& list = GetQueueMgr();
+    if (!list.IsRegistered(processID))
+        return cNotListening;
+    int session = GetCurrentSession();
+    GTable<int> registrationIDs;
+    list.GetRegistered(processID, session, registrationIDs);
+    Batch batch(Batch::cSendUntilFailure);
+    for (int registrationID : registrationIDs)
+        batch.Add(session, processID, registrationID, messageID, data);
+    try {
+        Deliver(batch);
+    } catch (...) {
+        CleanupCorruptedProcesses();
+        throw;
+    }
+    CleanupCorruptedProcesses();
+    if (batch.fFailure)
+        std::rethrow_exception(batch.fFailure);
+    if (batch.fTooLarge)
+        throw GSimpleException(cTooLargeException);
+    return batch.Summarize(0, batch.fTargets.size());
+}
+
+void GPPIPCManager::SendOnceRaw(
+    const GTable<int>& processIDs, int messageID, const GBuffer& data, GTable<Delivery>& deliveries)
+{
+    deliveries.RemoveAll();
+    GPPIPCMessageQueueMgr& list = GetQueueMgr();
+    Batch batch(Batch::cSend);
+    std::vector<size_t> counts;
+    for (int processID : processIDs) {
+        int session = GetCurrentSession();
+        GTable<int> registrationIDs;
+        list.GetRegistered(processID, session, registrationIDs);
+        for (int registrationID : registrationIDs)
+            batch.Add(session, processID, registrationID, messageID, data);
+        counts.push_back(static_cast<size_t>(registrationIDs.GetCount()));
+    }
+    try {
+        Deliver(batch);
+    } catch (...) {
+        CleanupCorruptedProcesses();
+        throw;
+    }
+    CleanupCorruptedProcesses();
+    if (batch.fTooLarge)
+        throw GSimpleException(cTooLargeException);
+    size_t first = 0;
+    for (size_t count : counts) {
+        deliveries.AddItem(batch.Summarize(first, count));
+        first += count;
+    }
+}
+
+GPPIPCManager::BroadcastOutcome GPPIPCManager::BroadcastOnceRaw(int messageID, const GBuffer& data)
+{
+    GTable<GPPIPCMessageQueueMgr::Registration> entries;
+    GetQueueMgr().GetRegistered(entries);
+    const int session = GetCurrentSession();
+    Batch batch(Batch::cSend);
+    for (const GPPIPCMessageQueueMgr::Registration& entry : entries) {
+        if (entry.first == session)
+            batch.Add(entry.first, entry.second.first, entry.second.second, messageID, data);
+    }
+    try {
+        Deliver(batch);
+    } catch (...) {
+        CleanupCorruptedProcesses();
+        throw;
+    }
+    CleanupCorruptedProcesses();
+    BroadcastOutcome outcome;
+    outcome.fTargetCount = static_cast<int>(batch.fTargets.size());
+    for (const Target& target : batch.fTargets) {
+        if (target.fDelivery == cTaken)
+            ++outcome.fTakenCount;
+    }
+    return outcome;
+}
+
+int GPPIPCManager::GetListeningState(int processID)
+{
+    int session = GetCurrentSession();
+    GTable<int> registrationIDs;
+    GetQueueMgr().GetRegistered(processID, session, registrationIDs);
+    if (registrationIDs.IsEmpty())
+        return 0;
+    if (!IsOwnProcess(processID))
+        return 1;
+    if (session != GetCurrentSession())
+        return 0;
+    for (int i = registrationIDs.GetCount() - 1; i >= 0; --i) {
+        bool created = false;
+        GPPIPCMessageQueue queue(session, processID, registrationIDs[i], created);
+    }
+    return 2;
+}
+
+void GPPIPCManager::WaitTillListening(int processID)
+{
+    GPPIPCMessageQueueMgr& list = GetQueueMgr();
+    while (IsOwnProcess(processID) && !list.IsRegistered(processID))
+        PSystem::MilliSleep(cListeningPollMilliseconds);
+    if (!IsOwnProcess(processID))
+        throw GSimpleException(cNotRunningException);
+}
+
+void GPPIPCManager::CleanupCorruptedProcesses()
+{
+    GPPIPCMessageQueueMgr* list = fQueueMgr.Get();
+    if (list == nullptr && !fCorruptedProcesses.IsEmpty()) {
+        try {
+            list = &GetQueueMgr();
+        } catch (const GException&) {
+            Trace("Failed listeners not removed: the list cannot be opened");
+        }
+    }
+    for (int i = fCorruptedProcesses.GetCount() - 1; i >= 0; --i) {
+        const int processID = fCorruptedProcesses[i];
+        if (list != nullptr)
+            list->Unregister(processID);
+        for (int m = fDelayedMessages.GetCount() - 1; m >= 0; --m) {
+            if (fDelayedMessages[m]->fProcessID == processID)
+                fDelayedMessages.RemoveItemAt(m);
+        }
+    }
+    fCorruptedProcesses.RemoveAll();
+}
+
+void GPPIPCManager::Register(int messageID, GPPIPCReceiver* receiver)
+{
+    if (fReceivers.IsEmpty()) {
+        fRegistrationID = GetQueueMgr().Register(GetOwnProcessID());
+        if (!fSubscribed) {
+            Subscribe(cRepeaterSignalID);
+            fSubscribed = true;
+        }
+    }
+    GTable<GPPIPCReceiver*>** receivers = fReceivers.GetPtr(messageID);
+    if (receivers == nullptr) {
+        std::unique_ptr<GTable<GPPIPCReceiver*>> table(new GTable<GPPIPCReceiver*>);
+        table->AddItem(receiver);
+        fReceivers.Put(messageID, table.get());
+        table.release();
+        return;
+    }
+    (*receivers)->AddItem(receiver);
+}
+
+void GPPIPCManager::Unregister(int messageID, GPPIPCReceiver* receiver)
+{
+    GTable<GPPIPCReceiver*>** receivers = fReceivers.GetPtr(messageID);
+    if (receivers != nullptr) {
+        GTable<GPPIPCReceiver*>* table = *receivers;
+        table->RemoveItem(receiver);
+        if (table->IsEmpty()) {
+            fReceivers.Remove(messageID);
+            // A dispatch running over the table sees it gone and stops.
+            delete table;
+        }
+    }
+    if (fReceivers.IsEmpty())
+        StopListening();
+}
+
+void GPPIPCManager::StopListening()
+{
+    if (fSubscribed) {
+        fSubscribed = false;
+        UnSubscribe(cRepeaterSignalID);
+    }
+    // Its release takes this process's registrations out of the list.
+    fQueueMgr.Reset();
+    fRegistrationID = 0;
+}
+
+void GPPIPCManager::Receive(int signalID, const GEmptyMessage&)
+{
+    if (signalID != cRepeaterSignalID)
+        return;
+    SendDelayedMessages();
+    ProcessReceivedMessages();
+}
+
+void GPPIPCManager::ForceProcessPendingMessages()
+{
+    SendDelayedMessages();
+    ProcessReceivedMessages();
+}
+
+void GPPIPCManager::SendDelayedMessages()
+{
+    if (fDelayedMessages.IsEmpty())
+        return;
+    const GTable<GSmartPtr<MessageData>> waiting(fDelayedMessages);
+    fDelayedMessages.RemoveAll();
+    Batch batch(Batch::cResend);
+    for (const GSmartPtr<MessageData>& message : waiting) {
+        Target& target = batch.Add(message->fSessionID, message->fProcessID, message->fRegistrationID,
+            message->fMessageID, message->fData);
+        target.fResent = message;
+    }
+    Deliver(batch);
+}
+
+void GPPIPCManager::ProcessReceivedMessages()
+{
+    if (fQueueMgr.IsNull() || fRegistrationID == 0)
+        return;
+    const int self = GetOwnProcessID();
+    if (!fQueueMgr->GetFlag(self, fRegistrationID))
+        return;
+    GTable<GSmartPtr<GPPIPCMessage>> messages;
+    try {
+        GPPIPCMessageQueue queue(GetCurrentSession(), self, fRegistrationID);
+        queue.ReadPendingMessages(messages);
+    } catch (const GException&) {
+        return;
+    }
+    for (int i = 0; i < messages.GetCount(); ++i)
+        Dispatch(*messages[i]);
+}
+
+void GPPIPCManager::Dispatch(const GPPIPCMessage& message)
+{
+    GTable<GPPIPCReceiver*>** receivers = fReceivers.GetPtr(message.GetMessageID());
+    if (receivers == nullptr)
+        return;
+    // Receivers may register and unregister while they are called: the live
+    // iteration calls neither a removed one nor anyone twice.
+    GLiveIterator<GPPIPCReceiver*> it(**receivers);
+    while (it.Next())
+        it.Current()->ReceiveIPCMessage(message);
+}

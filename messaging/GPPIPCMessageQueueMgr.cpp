@@ -1,0 +1,367 @@
+#include "GPPIPCMessageQueueMgr.h"
+
+#include "GBinaryShMemUtils.h"
+#include "GException.h"
+#include "GProcessInfo.h"
+#include "GSessionInfo.h"
+#include "PSystem.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+
+namespace {
+
+constexpr int cUnknownVersionException = 40154;
+constexpr int cDamagedException = 40163;
+
+const GBuffer cPrintProcessorExtn("_PP");
+
+using Segment = GPPIPCMessageQueueMgr::Segment;
+
+int32_t ReadInt(Segment& list, int offset)
+{
+    int32_t value = 0;
+    list.SetPosition(offset);
+    GBinaryShMemUtils::Read(list, value);
+    return value;
+}
+
+void WriteInt(Segment& list, int offset, int32_t value)
+{
+    list.SetPosition(offset);
+    GBinaryShMemUtils::Write(list, value);
+}
+
+// Without the process information nobody is known to have ended.
+bool HasEnded(int pid)
+{
+    GProcessInfo* processes = GProcessInfo::GetInstance();
+    return processes != nullptr && !processes->IsRunning(pid);
+}
+
+} // namespace
+
+GPPIPCMessageQueueMgr::GPPIPCMessageQueueMgr(bool allSessions, ManagerType type)
+    : fAllSessions(allSessions)
+    , fCreated(false)
+    , fType(type)
+    , fList(GetMemoryPath(allSessions), GetSpecialID(type), cListSize, fCreated, &WriteHeader)
+{
+    if (!fCreated)
+        CheckVersion();
+    fCreated = false;
+}
+
+GPPIPCMessageQueueMgr::~GPPIPCMessageQueueMgr()
+{
+    const GTable<GPair<int, int>> registrations(fRegistrations);
+    for (int i = registrations.GetCount() - 1; i >= 0; --i) {
+        try {
+            Unregister(registrations[i].first, registrations[i].second);
+        } catch (...) {
+            // Leaving goes on; an entry left behind is purged by the next
+            // registration once this process has ended.
+        }
+    }
+}
+
+GBuffer GPPIPCMessageQueueMgr::GetMemoryPath(bool allSessions)
+{
+    GSessionInfo* sessions = GSessionInfo::GetInstance();
+    return sessions->GetSessionPrefix(allSessions ? -1 : sessions->GetCurrentSession());
+}
+
+GShMemID GPPIPCMessageQueueMgr::GetSpecialID(ManagerType type)
+{
+    const int key = type == cDefaultManager ? GShMemID::cIPCListID : GShMemID::cIPCTestListID;
+    return GShMemID::GetSpecialID(key) + GShMemID(cPrintProcessorExtn);
+}
+
+GBuffer GPPIPCMessageQueueMgr::GetQueueFootPrint(bool allSessions, ManagerType type)
+{
+    GBuffer footPrint = GetMemoryPath(allSessions);
+    footPrint += static_cast<const GBuffer&>(GetSpecialID(type));
+    return footPrint;
+}
+
+// Runs under the hold that created the segment, so no opener ever meets a
+// list without its header.
+void GPPIPCMessageQueueMgr::WriteHeader(Segment& list)
+{
+    WriteInt(list, cVersionOffset, cCurrentVersion);
+    WriteInt(list, cCounterOffset, static_cast<int32_t>(std::clock()));
+    WriteInt(list, cEndOffsetOffset, cListStartIndex);
+}
+
+void GPPIPCMessageQueueMgr::CheckVersion()
+{
+    Segment::Holder hold(fList);
+    if (ReadInt(fList, cVersionOffset) != cCurrentVersion)
+        throw GSimpleException(cUnknownVersionException);
+}
+
+int32_t GPPIPCMessageQueueMgr::ReadEndOffset(Segment& list)
+{
+    const int32_t end = ReadInt(list, cEndOffsetOffset);
+    if (end < cListStartIndex || end > std::min(cListSize, list.GetLength())
+        || (end - cListStartIndex) % cEntrySize != 0)
+        throw GSimpleException(cDamagedException);
+    return end;
+}
+
+void GPPIPCMessageQueueMgr::ReadEntry(Segment& list, int offset, int32_t& pid, int32_t& registrationID)
+{
+    list.SetPosition(offset);
+    GBinaryShMemUtils::Read(list, pid);
+    GBinaryShMemUtils::Read(list, registrationID);
+}
+
+int32_t GPPIPCMessageQueueMgr::RemoveEntry(Segment& list, int offset, int32_t end)
+{
+    int32_t last[3] = {0, 0, 0};
+    list.SetPosition(end - cEntrySize);
+    for (int32_t& field : last)
+        GBinaryShMemUtils::Read(list, field);
+    end -= cEntrySize;
+    WriteInt(list, cEndOffsetOffset, end);
+    list.SetPosition(offset);
+    for (const int32_t& field : last)
+        GBinaryShMemUtils::Write(list, field);
+    return end;
+}
+
+int32_t GPPIPCMessageQueueMgr::PurgeEndedProcesses(Segment& list, int32_t end)
+{
+    // A process often holds several entries: ask about each one once.
+    std::map<int32_t, bool> ended;
+    for (int offset = cListStartIndex; offset < end;) {
+        int32_t pid = 0;
+        int32_t registrationID = 0;
+        ReadEntry(list, offset, pid, registrationID);
+        const auto known = ended.find(pid);
+        const bool gone = known != ended.end() ? known->second : (ended[pid] = HasEnded(pid));
+        if (gone)
+            end = RemoveEntry(list, offset, end);
+        else
+            offset += cEntrySize;
+    }
+    return end;
+}
+
+int GPPIPCMessageQueueMgr::Register(int pid)
+{
+    const int registrationID = FindUnusedRegistrationID();
+    if (registrationID == 0)
+        return 0;
+    try {
+        Segment::Holder hold(fList);
+        int32_t end = ReadEndOffset(fList);
+        end = PurgeEndedProcesses(fList, end);
+        fList.SetPosition(end);
+        GBinaryShMemUtils::Write(fList, static_cast<int32_t>(pid));
+        GBinaryShMemUtils::Write(fList, static_cast<int32_t>(registrationID));
+        GBinaryShMemUtils::Write(fList, static_cast<int32_t>(0));
+        WriteInt(fList, cEndOffsetOffset, end + cEntrySize);
+    } catch (const GException&) {
+        return 0;
+    }
+    fRegistrations.AddItem(GPair<int, int>(pid, registrationID));
+    return registrationID;
+}
+
+int GPPIPCMessageQueueMgr::FindUnusedRegistrationID()
+{
+    try {
+        uint32_t counter = 0;
+        {
+            Segment::Holder hold(fList);
+            counter = static_cast<uint32_t>(ReadInt(fList, cCounterOffset)) + 1;
+            WriteInt(fList, cCounterOffset, static_cast<int32_t>(counter));
+        }
+        unsigned int seed = counter;
+        // Entry by entry: each read takes the lock by itself.
+        const int32_t end = ReadEndOffset(fList);
+        for (;;) {
+            int candidate = 0;
+            while (candidate == 0)
+                candidate = ::rand_r(&seed);
+            bool used = false;
+            for (int offset = cListStartIndex; offset < end && !used; offset += cEntrySize)
+                used = ReadInt(fList, offset + 4) == candidate;
+            if (!used)
+                return candidate;
+        }
+    } catch (const GException&) {
+        return 0;
+    }
+}
+
+int GPPIPCMessageQueueMgr::FindEntry(int pid, int registrationID)
+{
+    const int32_t end = ReadEndOffset(fList);
+    for (int offset = cListStartIndex; offset < end; offset += cEntrySize) {
+        int32_t entryPid = 0;
+        int32_t entryID = 0;
+        ReadEntry(fList, offset, entryPid, entryID);
+        if (entryPid == pid && entryID == registrationID)
+            return offset;
+    }
+    return -1;
+}
+
+void GPPIPCMessageQueueMgr::ForgetRegistration(int pid, int registrationID)
+{
+    fRegistrations.RemoveItem(GPair<int, int>(pid, registrationID));
+}
+
+void GPPIPCMessageQueueMgr::Unregister(int pid, int registrationID)
+{
+    try {
+        Segment::Holder hold(fList);
+        const int offset = FindEntry(pid, registrationID);
+        if (offset >= 0)
+            RemoveEntry(fList, offset, ReadEndOffset(fList));
+    } catch (const GException&) {
+    }
+    ForgetRegistration(pid, registrationID);
+}
+
+void GPPIPCMessageQueueMgr::Unregister(const int& pid)
+{
+    // A copy: the reference may point into the table changed below.
+    const int process = pid;
+    try {
+        Segment::Holder hold(fList);
+        int32_t end = ReadEndOffset(fList);
+        for (int offset = cListStartIndex; offset < end;) {
+            int32_t entryPid = 0;
+            int32_t entryID = 0;
+            ReadEntry(fList, offset, entryPid, entryID);
+            if (entryPid != process) {
+                offset += cEntrySize;
+                continue;
+            }
+            end = RemoveEntry(fList, offset, end);
+            ForgetRegistration(process, entryID);
+        }
+    } catch (const GException&) {
+    }
+}
+
+bool GPPIPCMessageQueueMgr::IsRegistered(int pid)
+{
+    try {
+        Segment::Holder hold(fList);
+        const int32_t end = ReadEndOffset(fList);
+        for (int offset = cListStartIndex; offset < end; offset += cEntrySize) {
+            if (ReadInt(fList, offset) == pid)
+                return true;
+        }
+    } catch (const GException&) {
+    }
+    return false;
+}
+
+void GPPIPCMessageQueueMgr::SetFlag(int pid, int registrationID, bool flag)
+{
+    try {
+        Segment::Holder hold(fList);
+        const int offset = FindEntry(pid, registrationID);
+        if (offset >= 0)
+            WriteInt(fList, offset + 8, flag ? 1 : 0);
+    } catch (const GException&) {
+    }
+}
+
+bool GPPIPCMessageQueueMgr::GetFlag(int pid, int registrationID)
+{
+    try {
+        Segment::Holder hold(fList);
+        const int offset = FindEntry(pid, registrationID);
+        return offset >= 0 && ReadInt(fList, offset + 8) != 0;
+    } catch (const GException&) {
+        return false;
+    }
+}
+
+bool GPPIPCMessageQueueMgr::IsSessionLeftOut(int session) const
+{
+    if (session != -1 || PSystem::GetPlatformCode() != 2)
+        return false;
+    const int32_t os = PSystem::GetOSCode();
+    return os < 3003 || os > 3007;
+}
+
+void GPPIPCMessageQueueMgr::GetRegistered(GTable<Registration>& out)
+{
+    out.RemoveAll();
+    GTable<int> sessions;
+    GSessionInfo::GetInstance()->GetAllActiveSessions(sessions);
+    try {
+        for (int session : sessions) {
+            if (IsSessionLeftOut(session))
+                continue;
+            SegmentPtr list;
+            if (!GetMgrSharedMem(session, list))
+                continue;
+            Segment::Holder hold(*list);
+            const int32_t end = ReadEndOffset(*list);
+            for (int offset = cListStartIndex; offset < end; offset += cEntrySize) {
+                int32_t pid = 0;
+                int32_t registrationID = 0;
+                ReadEntry(*list, offset, pid, registrationID);
+                out.AddItem(Registration(session, GPair<int, int>(pid, registrationID)));
+            }
+        }
+    } catch (const GException&) {
+    }
+}
+
+void GPPIPCMessageQueueMgr::GetRegistered(int pid, int& session, GTable<int>& registrationIDs)
+{
+    registrationIDs.RemoveAll();
+    GTable<int> sessions;
+    GSessionInfo::GetInstance()->GetAllActiveSessions(sessions);
+    try {
+        for (int candidate : sessions) {
+            if (IsSessionLeftOut(candidate))
+                continue;
+            SegmentPtr list;
+            if (!GetMgrSharedMem(candidate, list))
+                continue;
+            Segment::Holder hold(*list);
+            const int32_t end = ReadEndOffset(*list);
+            bool found = false;
+            for (int offset = cListStartIndex; offset < end; offset += cEntrySize) {
+                int32_t entryPid = 0;
+                int32_t registrationID = 0;
+                ReadEntry(*list, offset, entryPid, registrationID);
+                if (entryPid == pid) {
+                    registrationIDs.AddItem(registrationID);
+                    session = candidate;
+                    found = true;
+                }
+            }
+            if (found)
+                return;
+        }
+    } catch (const GException&) {
+    }
+}
+
+bool GPPIPCMessageQueueMgr::GetMgrSharedMem(int session, SegmentPtr& list)
+{
+    GSessionInfo* sessions = GSessionInfo::GetInstance();
+    if (session == sessions->GetCurrentSession()) {
+        list.Reset(&fList, false);
+        return true;
+    }
+    const GBuffer path = sessions->GetSessionPrefix(fAllSessions ? -1 : session);
+    const GShMemID id = GetSpecialID(fType);
+    if (!Segment::Exists(path, id))
+        return false;
+    list.Reset(new Segment(path, id), true);
+    return true;
+}

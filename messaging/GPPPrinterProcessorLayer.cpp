@@ -1,0 +1,112 @@
+#include "GPPPrinterProcessorLayer.h"
+
+#include "GBasicFrameworkCoreLayer.h"
+#include "GMutex.h"
+#include "GOCLOstrelCoreLayer.h"
+#include "GPPIPCManager.h"
+#include "GStringPoolSupport.h"
+#include "GTrace.h"
+
+int32_t GPPPrinterProcessorLayer::sInitialized = 0;
+
+namespace {
+
+GMutex sLock;
+
+const GStringPoolDataStruct sLayerTexts[] = {
+    {30050004, "Launch"},
+    {30050005, "Delete"},
+    {30050006, "Make Drop"},
+    {30050007, "Manual Reset"},
+    {30050008, "Reset"},
+};
+
+// The layers below, in the order they are started.
+enum Reached {
+    cNothing = 0,
+    cFramework = 1,
+    cOstrelCore = 2,
+    cManager = 3,
+};
+
+void TraceFailure(const char* text)
+{
+    GTrace* trace = GTrace::GetInstance();
+    if (trace == nullptr)
+        return;
+    try {
+        const GCodeLocation location = {__FILE__, "GPPPrinterProcessorLayer::Finalize", __LINE__};
+        trace->Trace(GBuffer("MessagingAS"), location, text);
+    } catch (...) {
+    }
+}
+
+template <class Function> void Stop(const char* step, Function function)
+{
+    try {
+        function();
+    } catch (...) {
+        TraceFailure(step);
+    }
+}
+
+// Stops, last first, what the start-up got to.
+void Teardown(int reached)
+{
+    if (reached >= cManager)
+        Stop("message manager", [] { GPPIPCManager::Finalize(); });
+    if (reached >= cOstrelCore)
+        Stop("Ostrelet core layer", [] { GOCLOstrelCoreLayer::Finalize(); });
+    if (reached >= cFramework)
+        Stop("framework", [] { GBasicFrameworkCoreLayer::Finalize(); });
+}
+
+} // namespace
+
+int32_t GPPPrinterProcessorLayer::GetInitializeCount()
+{
+    GMutexLocker locker(sLock);
+    return sInitialized;
+}
+
+bool GPPPrinterProcessorLayer::Initialize()
+{
+    GMutexLocker locker(sLock);
+    if (sInitialized++ != 0)
+        return true;
+    int reached = cNothing;
+    try {
+        if (!GBasicFrameworkCoreLayer::Initialize()) {
+            --sInitialized;
+            return false;
+        }
+        reached = cFramework;
+        if (!GOCLOstrelCoreLayer::Initialize()) {
+            Teardown(reached);
+            --sInitialized;
+            return false;
+        }
+        reached = cOstrelCore;
+        GPPIPCManager::Initialize();
+        reached = cManager;
+        GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sLayerTexts,
+            static_cast<int>(sizeof sLayerTexts / sizeof sLayerTexts[0]), false);
+    } catch (...) {
+        Teardown(reached);
+        --sInitialized;
+        throw;
+    }
+    return true;
+}
+
+void GPPPrinterProcessorLayer::Finalize()
+{
+    GMutexLocker locker(sLock);
+    if (sInitialized <= 0) {
+        sInitialized = 0;
+        return;
+    }
+    if (--sInitialized != 0)
+        return;
+    Teardown(cManager);
+}
