@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost1.74-dev libboost-regex1.74-dev
-  libicu-dev libminizip-dev zlib1g-dev
+  libicu-dev libquazip1-qt5-dev zlib1g-dev
   qtbase5-dev qttools5-dev qttools5-dev-tools
   unicode-data fonts-dejavu-core
 )

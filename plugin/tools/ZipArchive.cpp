@@ -1,0 +1,484 @@
+#include "ZipArchive.h"
+
+#include "EncodeEnvironment.h"
+#include "GBQCEncode.h"
+#include "ILogInterface.h"
+#include "PUNIXConfinedFolder.h"
+#include "PUNIXZipFileFunctions.h"
+#include "ZipSupport.h"
+
+#include <quazip/unzip.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace Brevane {
+
+namespace {
+
+constexpr uLong cMaxNameOrExtraLength = 65536;
+constexpr int cBlockSize = 4096;
+constexpr unsigned cNameRecordId = 0xD7D3;
+constexpr unsigned long cDosFolderFlag = 0x10;
+// What the archive may add: never write for group or others, never execute
+// to a data file.
+constexpr unsigned cFileModeFromArchive = 0644;
+constexpr unsigned cFolderModeFromArchive = 0755;
+
+unzFile Handle(void* handle)
+{
+    return static_cast<unzFile>(handle);
+}
+
+unsigned ModeOf(unsigned long attributes, int extraAttributes)
+{
+    return static_cast<unsigned>(
+        ZipSupport::GetMacOSExternalFileAttributesFromPermissions(ZipSupport::GetPermissions(attributes, extraAttributes))
+        >> 16);
+}
+
+std::string Native(const QString& path)
+{
+    return GBQCEncode::toLocalFilepath(path).toStdString();
+}
+
+// The components of an entry name that stays inside any folder it is joined
+// to. Refused: absolute names, a drive letter, ".." anywhere, and names
+// without a component. "." and empty components drop out.
+bool InsideComponents(const QString& name, QStringList& components)
+{
+    components.clear();
+    if (name.startsWith(QLatin1Char('/')))
+        return false;
+    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            return false;
+        if (part != QLatin1String("."))
+            components << part;
+    }
+    if (components.isEmpty())
+        return false;
+    const QString& first = components.first();
+    const bool driveLetter = first.size() >= 2 && first.at(1) == QLatin1Char(':') && first.at(0).unicode() < 0x80
+        && first.at(0).isLetter();
+    return !driveLetter;
+}
+
+std::vector<std::string> NativeComponents(const QStringList& components)
+{
+    std::vector<std::string> native;
+    native.reserve(static_cast<size_t>(components.size()));
+    for (const QString& component : components)
+        native.push_back(Native(component));
+    return native;
+}
+
+// Wipes a copy of the password once the library has taken it.
+class Latin1Secret {
+public:
+    explicit Latin1Secret(const QString& text)
+        : fBytes(GBQCEncode::toLatin1(text))
+    {
+    }
+    ~Latin1Secret() { fBytes.fill('\0'); }
+    Latin1Secret(const Latin1Secret&) = delete;
+    Latin1Secret& operator=(const Latin1Secret&) = delete;
+    const char* Get() const { return fBytes.constData(); }
+
+private:
+    QByteArray fBytes;
+};
+
+} // namespace
+
+ZipArchive::ZipArchive(const QString& path)
+    : fPath(QDir::toNativeSeparators(path))
+    , fCurrentInfo(new unz_file_info64 {})
+    , fLastError(tr("No last error, the user should not get this message."))
+{
+}
+
+ZipArchive::~ZipArchive()
+{
+    CloseArchive();
+}
+
+int ZipArchive::CloseArchive()
+{
+    int result = UNZ_OK;
+    if (fHandle != nullptr) {
+        result = unzClose(Handle(fHandle));
+        fHandle = nullptr;
+    }
+    return result;
+}
+
+bool ZipArchive::OpenArchive() const
+{
+    if (fHandle != nullptr)
+        return true;
+    const QByteArray native = GBQCEncode::normalizeFilepathForLocalToUtf8(fPath);
+    zlib_filefunc64_def functions;
+    PUNIXZipFileFunctions::Fill(functions);
+    fHandle = unzOpen2_64(const_cast<char*>(native.constData()), &functions);
+    if (fHandle == nullptr) {
+        log_assert(QStringLiteral("Can't open zip archive: ") + fPath, QStringLiteral("OpenArchive"));
+        return false;
+    }
+    return true;
+}
+
+int ZipArchive::StartIterate() const
+{
+    fCurrentIndex = 0;
+    fCount = 0;
+    fBytesThisWalk = 0;
+    if (!OpenArchive())
+        return 0;
+    unz_global_info64 global {};
+    if (unzGetGlobalInfo64(Handle(fHandle), &global) != UNZ_OK) {
+        log_assert(QStringLiteral("Error with zipfile in unzGetGlobalInfo"), QStringLiteral("StartIterate"));
+        return 0;
+    }
+    fCount = global.number_entry > static_cast<ZPOS64_T>(INT_MAX) ? INT_MAX : static_cast<int>(global.number_entry);
+    if (fCount <= 0)
+        return fCount;
+    if (unzGoToFirstFile(Handle(fHandle)) != UNZ_OK)
+        log_assert(QStringLiteral("Error with zipfile in unzGoToFirstFile"), QStringLiteral("StartIterate"));
+    UpdateCurrentInfo();
+    return fCount;
+}
+
+bool ZipArchive::Next() const
+{
+    ++fCurrentIndex;
+    if (fCurrentIndex >= fCount) {
+        fCurrentIndex = fCount;
+        return false;
+    }
+    if (unzGoToNextFile(Handle(fHandle)) != UNZ_OK) {
+        log_assert(QStringLiteral("Error with zipfile in unzGoToNextFile"), QStringLiteral("Next"));
+        // No entry is current now: nothing may be extracted under the old name.
+        fCurrentName.clear();
+        *fCurrentInfo = unz_file_info64 {};
+        return false;
+    }
+    return UpdateCurrentInfo();
+}
+
+bool ZipArchive::AtEnd() const
+{
+    return !(fCurrentIndex < fCount);
+}
+
+void ZipArchive::SetAtEnd()
+{
+    fCurrentIndex = fCount;
+}
+
+int ZipArchive::GetCurrentIndex() const
+{
+    return fCurrentIndex;
+}
+
+QString ZipArchive::GetCurrentFileName() const
+{
+    return fCurrentName;
+}
+
+bool ZipArchive::UpdateCurrentInfo() const
+{
+    unz_file_info64 info {};
+    const auto fail = [this] {
+        fCurrentName.clear();
+        *fCurrentInfo = unz_file_info64 {};
+        return false;
+    };
+    if (fHandle == nullptr
+        || unzGetCurrentFileInfo64(Handle(fHandle), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+        || info.size_filename > cMaxNameOrExtraLength || info.size_file_extra > cMaxNameOrExtraLength)
+        return fail();
+
+    // The name arrives zero-terminated in its buffer of one byte more.
+    std::vector<char> name(info.size_filename + 1, '\0');
+    std::vector<char> extra(info.size_file_extra + 1, '\0');
+    if (unzGetCurrentFileInfo64(Handle(fHandle), &info, name.data(), static_cast<uLong>(name.size()), extra.data(),
+                                static_cast<uLong>(extra.size()), nullptr, 0)
+        != UNZ_OK)
+        return fail();
+    *fCurrentInfo = info;
+
+    const QByteArray stored(name.data());
+    QString decoded;
+    QString recordName;
+    if (ParseExtraField(extra.data(), static_cast<int>(info.size_file_extra), recordName))
+        decoded = recordName.isEmpty() ? GBQCEncode::fromUtf8(stored) : recordName;
+    else if (GBQCEncode::isValidUtf8(stored))
+        decoded = GBQCEncode::fromUtf8(stored);
+    else if (EncodeEnvironment::runningInJapaneseEnvironment())
+        decoded = GBQCEncode::fromShiftJis(stored);
+    else
+        decoded = GBQCEncode::fromMacRoman(stored);
+    fCurrentName = GBQCEncode::normalizeFilepathForLocal(decoded);
+    return true;
+}
+
+bool ZipArchive::ParseExtraField(char* data, int length, QString& name) const
+{
+    if (data == nullptr || length <= 0)
+        return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    // Unsigned 64-bit arithmetic: no declared length can wrap a bound.
+    const quint64 total = static_cast<quint64>(length);
+    quint64 position = 0;
+    while (position < total) {
+        if (total - position < 2)
+            return false;
+        const unsigned id = bytes[position] | (static_cast<unsigned>(bytes[position + 1]) << 8);
+        position += 2;
+        if (total - position < 4)
+            return false;
+        const quint64 size = (static_cast<quint64>(bytes[position]) << 24) | (static_cast<quint64>(bytes[position + 1]) << 16)
+            | (static_cast<quint64>(bytes[position + 2]) << 8) | bytes[position + 3];
+        position += 4;
+        if (size > total - 2 || size > total - position)
+            return false;
+        const unsigned char* record = bytes + position;
+        if (id == cNameRecordId && size >= 3 && record[0] == 0xEF && record[1] == 0xBB && record[2] == 0xBF) {
+            name = GBQCEncode::fromUtf8(QByteArray(reinterpret_cast<const char*>(record + 3), static_cast<int>(size - 3)));
+            return true;
+        }
+        position += size;
+    }
+    return false;
+}
+
+QStringList ZipArchive::GetFileList() const
+{
+    QStringList names;
+    StartIterate();
+    while (!AtEnd()) {
+        names << fCurrentName;
+        Next();
+    }
+    return names;
+}
+
+bool ZipArchive::OpenCurrentEntry(const QString& password) const
+{
+    if (fHandle == nullptr)
+        return false;
+    if (password.isEmpty())
+        return unzOpenCurrentFile(Handle(fHandle)) == UNZ_OK;
+    const Latin1Secret secret(password);
+    return unzOpenCurrentFilePassword(Handle(fHandle), secret.Get()) == UNZ_OK;
+}
+
+bool ZipArchive::EntryWithinLimits(qint64 maxEntryBytes) const
+{
+    const quint64 size = fCurrentInfo->uncompressed_size;
+    const quint64 stored = fCurrentInfo->compressed_size;
+    if (size > static_cast<quint64>(qMax<qint64>(maxEntryBytes, 0)))
+        return false;
+    if (static_cast<quint64>(fBytesThisWalk) + size > static_cast<quint64>(qMax<qint64>(fLimits.fMaxBytesPerWalk, 0)))
+        return false;
+    if (size > static_cast<quint64>(qMax<qint64>(fLimits.fRatioCheckedAbove, 0))
+        && (stored == 0 || size / stored > static_cast<quint64>(qMax<qint64>(fLimits.fMaxCompressionRatio, 0))))
+        return false;
+    return true;
+}
+
+bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes) const
+{
+    QString entryName = fCurrentName;
+    entryName.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool isFolder = entryName.endsWith(QLatin1Char('/')) || (fCurrentInfo->external_fa & cDosFolderFlag) != 0;
+
+    // The name is checked alone, then the path it makes once joined.
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    QStringList components;
+    const bool inside = InsideComponents(entryName, components);
+    const QString joined = QDir::cleanPath(prefix + components.join(QLatin1Char('/')));
+    if (!inside || !joined.startsWith(prefix) || joined.size() <= prefix.size()) {
+        fLastError = tr("Can't extract %1: its name leads outside %2.").arg(entryName, root);
+        log_assert(QStringLiteral("Entry name leads outside the destination folder: ") + entryName,
+                   QStringLiteral("ExtractCurrentFile"));
+        return false;
+    }
+
+    PUNIXConfinedFolder top;
+    if (!QDir().mkpath(root) || top.Open(Native(root)) != 0) {
+        fLastError = tr("Can't create folder %1.").arg(root);
+        return false;
+    }
+
+    if (isFolder) {
+        PUNIXConfinedFolder made;
+        bool lastMade = false;
+        if (top.MakeFolders(NativeComponents(components), made, lastMade) != 0) {
+            fLastError = tr("Can't create folder %1.").arg(joined);
+            return false;
+        }
+        // A folder that was there before keeps its mode.
+        if (lastMade)
+            made.AddMode(ModeOf(fCurrentInfo->external_fa, extraAttributes) & cFolderModeFromArchive);
+        return true;
+    }
+
+    const QString leaf = components.takeLast();
+    PUNIXConfinedFolder parent;
+    bool parentMade = false;
+    if (top.MakeFolders(NativeComponents(components), parent, parentMade) != 0) {
+        fLastError = tr("Can't create folder %1.").arg(QFileInfo(joined).absolutePath());
+        return false;
+    }
+
+    if (!EntryWithinLimits(fLimits.fMaxEntryBytesOnDisk)) {
+        fLastError = tr("Can't extract %1: it is larger than allowed.").arg(entryName);
+        log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + entryName,
+                   QStringLiteral("ExtractCurrentFile"));
+        return false;
+    }
+
+    if (!OpenCurrentEntry(password)) {
+        fLastError = tr("Can't read file %1 from %2. %2 is probably corrupt.").arg(entryName, fPath);
+        return false;
+    }
+
+    PUNIXConfinedFolder::NewFile target;
+    if (parent.CreateFile(Native(leaf), target) != 0) {
+        fLastError = tr("Can't write in %1.").arg(joined);
+        unzCloseCurrentFile(Handle(fHandle));
+        return false;
+    }
+
+    const qint64 entryCap = qMin(fLimits.fMaxEntryBytesOnDisk, fLimits.fMaxBytesPerWalk - fBytesThisWalk);
+    qint64 total = 0;
+    bool copied = true;
+    char block[cBlockSize];
+    for (;;) {
+        const int got = unzReadCurrentFile(Handle(fHandle), block, cBlockSize);
+        if (got < 0) {
+            fLastError = tr("Can't read from %1").arg(fPath);
+            copied = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        total += got;
+        if (total > entryCap) {
+            fLastError = tr("Can't extract %1: it is larger than allowed.").arg(entryName);
+            copied = false;
+            break;
+        }
+        if (target.Write(block, static_cast<size_t>(got)) != 0) {
+            fLastError = tr("Can't write to %1.").arg(joined);
+            copied = false;
+            break;
+        }
+    }
+
+    // Data that ends short of its size is not whole, although the library
+    // then skips the checksum and reports a clean end.
+    if (copied && static_cast<quint64>(total) != fCurrentInfo->uncompressed_size) {
+        fLastError = tr("Can't read from %1").arg(fPath);
+        copied = false;
+    }
+    if (!copied) {
+        target.Discard();
+        unzCloseCurrentFile(Handle(fHandle));
+        return false;
+    }
+    // The checksum is compared here: a damaged entry or a wrong password.
+    if (unzCloseCurrentFile(Handle(fHandle)) != UNZ_OK) {
+        fLastError = tr("Can't close current file %1.").arg(entryName);
+        target.Discard();
+        return false;
+    }
+    if (target.Commit(ModeOf(fCurrentInfo->external_fa, extraAttributes) & cFileModeFromArchive) != 0) {
+        fLastError = tr("Can't write to %1.").arg(joined);
+        return false;
+    }
+    fBytesThisWalk += total;
+    return true;
+}
+
+QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
+{
+    const QString location = QStringLiteral("ExtractCurrentToMemory");
+    if (!OpenCurrentEntry(password)) {
+        log_assert(QStringLiteral("Error with zipfile in unzOpenCurrentFilePassword"), location);
+        return QByteArray();
+    }
+    if (!EntryWithinLimits(fLimits.fMaxEntryBytesInMemory)) {
+        log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + fCurrentName, location);
+        unzCloseCurrentFile(Handle(fHandle));
+        return QByteArray();
+    }
+
+    const qint64 entryCap = qMin(fLimits.fMaxEntryBytesInMemory, fLimits.fMaxBytesPerWalk - fBytesThisWalk);
+    QByteArray data;
+    data.reserve(static_cast<int>(qMin<quint64>(fCurrentInfo->uncompressed_size, static_cast<quint64>(entryCap))));
+    char block[cBlockSize];
+    for (;;) {
+        const int got = unzReadCurrentFile(Handle(fHandle), block, cBlockSize);
+        if (got < 0) {
+            log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), location);
+            unzCloseCurrentFile(Handle(fHandle));
+            return QByteArray();
+        }
+        if (got == 0)
+            break;
+        if (data.size() + static_cast<qint64>(got) > entryCap) {
+            log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + fCurrentName, location);
+            unzCloseCurrentFile(Handle(fHandle));
+            return QByteArray();
+        }
+        data.append(block, got);
+    }
+    if (static_cast<quint64>(data.size()) != fCurrentInfo->uncompressed_size) {
+        log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), location);
+        unzCloseCurrentFile(Handle(fHandle));
+        return QByteArray();
+    }
+    // Bytes whose checksum does not match are no data.
+    if (unzCloseCurrentFile(Handle(fHandle)) != UNZ_OK) {
+        log_assert(QStringLiteral("Error with zipfile in unzCloseCurrentFile"), location);
+        return QByteArray();
+    }
+    fBytesThisWalk += data.size();
+    return data;
+}
+
+QByteArray ZipArchive::ExtractToMemory(const QRegExp& pattern, const QString& password) const
+{
+    StartIterate();
+    while (!AtEnd()) {
+        if (pattern.exactMatch(fCurrentName))
+            return ExtractCurrentToMemory(password);
+        Next();
+    }
+    return QByteArray();
+}
+
+const QString& ZipArchive::GetLastError() const
+{
+    return fLastError;
+}
+
+void ZipArchive::SetExtractLimits(const ExtractLimits& limits)
+{
+    fLimits = limits;
+}
+
+const ZipArchive::ExtractLimits& ZipArchive::GetExtractLimits() const
+{
+    return fLimits;
+}
+
+} // namespace Brevane

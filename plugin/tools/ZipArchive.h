@@ -1,0 +1,118 @@
+// Brevane::ZipArchive: reads a ZIP archive through minizip's unzip interface.
+//
+// It walks the entries one by one, keeping the current one with its decoded
+// name, and extracts the current entry into a folder or into memory, with or
+// without a password (traditional encryption, the password taken as
+// Latin-1). Entry names come from a name record in the extra field (ID
+// 0xD7D3, a big-endian 4-byte length, then EF BB BF and UTF-8), else from the
+// stored name as UTF-8, else as Mac Roman or, in a Japanese environment,
+// Shift-JIS; they are then normalised for the local file system.
+//
+// Archives come from outside, so extraction is confined:
+// - an entry is written only below the folder given: absolute names, drive
+//   letters, ".." components (also when spelt with backslashes) and any name
+//   whose joined path leaves the folder are refused, and no symbolic link
+//   below the folder is followed on the way;
+// - a file is written under a temporary name and takes its own name only
+//   when it was read whole and its checksum matched; on any failure it is
+//   removed and a file already there stays as it was;
+// - data to memory is returned only when it was read whole with a matching
+//   checksum; otherwise the result is empty ("whole" is checked against the
+//   size the archive gives, as the library skips the checksum for data that
+//   ends early);
+// - the size of each entry, its compression ratio and the total of one walk
+//   are capped (see ExtractLimits);
+// - the archive's mode bits never add write for group or others, execute to
+//   files, or anything to a folder that was there before.
+//
+// A password, when given, applies to every entry: the library does not open
+// an encrypted entry with the wrong one any differently, so a wrong password
+// (or one given for an entry that is not encrypted) shows as a read or
+// checksum failure.
+//
+// Opening and walking failures are reported to log_assert only; extraction
+// to a folder also keeps a translatable last-error text. The password is
+// never reported anywhere. Nothing here throws. One reader belongs to one
+// caller on one thread.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QRegExp>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+struct unz_file_info64_s;
+
+namespace Brevane {
+
+class ZipArchive : public QObject {
+    Q_OBJECT
+
+public:
+    // Bounds of what one archive can make the reader hold or write.
+    struct ExtractLimits {
+        // Largest entry read into memory.
+        qint64 fMaxEntryBytesInMemory = 16ll << 20;
+        // Largest entry written to a file.
+        qint64 fMaxEntryBytesOnDisk = 256ll << 20;
+        // Total of all entries extracted in one walk (from StartIterate on).
+        qint64 fMaxBytesPerWalk = 1ll << 30;
+        // Largest ratio of data size to stored size ...
+        qint64 fMaxCompressionRatio = 100;
+        // ... for entries larger than this.
+        qint64 fRatioCheckedAbove = 1ll << 20;
+    };
+
+    explicit ZipArchive(const QString& path);
+    ~ZipArchive() override;
+
+    // Closes the archive; the next StartIterate opens it again.
+    int CloseArchive();
+    bool OpenArchive() const;
+    // Opens the archive and makes the first entry current; the entry count.
+    int StartIterate() const;
+    // Makes the next entry current; false at the end (the last entry's name
+    // stays) or when the entry could not be read.
+    bool Next() const;
+    bool AtEnd() const;
+    void SetAtEnd();
+    int GetCurrentIndex() const;
+    QString GetCurrentFileName() const;
+    // Reads the current entry's information and decodes its name.
+    bool UpdateCurrentInfo() const;
+    // Looks for the name record in an extra field; true when found.
+    bool ParseExtraField(char* data, int length, QString& name) const;
+    // Restarts the walk and lists every decoded name; the walk ends at the end.
+    QStringList GetFileList() const;
+    // Writes the current entry below `folder`; see the class comment.
+    bool ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes) const;
+    // The current entry's data; empty on any failure.
+    QByteArray ExtractCurrentToMemory(const QString& password) const;
+    // Restarts the walk; the data of the first entry whose name matches
+    // `pattern` exactly (that entry stays current), else empty.
+    QByteArray ExtractToMemory(const QRegExp& pattern, const QString& password) const;
+    const QString& GetLastError() const;
+
+    void SetExtractLimits(const ExtractLimits& limits);
+    const ExtractLimits& GetExtractLimits() const;
+
+private:
+    bool OpenCurrentEntry(const QString& password) const;
+    // Whether the current entry's declared sizes are within the limits.
+    bool EntryWithinLimits(qint64 maxEntryBytes) const;
+
+    QString fPath;
+    mutable void* fHandle = nullptr;
+    mutable int fCurrentIndex = 0;
+    mutable int fCount = 0;
+    std::unique_ptr<unz_file_info64_s> fCurrentInfo;
+    mutable QString fCurrentName;
+    mutable QString fLastError;
+    ExtractLimits fLimits;
+    mutable qint64 fBytesThisWalk = 0;
+};
+
+} // namespace Brevane

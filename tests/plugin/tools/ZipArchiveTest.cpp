@@ -1,0 +1,704 @@
+// The archive reader over archives written by the test archive writer: the
+// walk, the decoding of entry names, extraction to folders and to memory with
+// and without a password, and the confinement of what an archive from outside
+// can do: no write outside the folder (names, links), no damaged data passed
+// on as good, no file left half-written, caps on size and ratio, no opened-up
+// modes, and the password never reported.
+#include "EncodeEnvironment.h"
+#include "ILogInterface.h"
+#include "Sandbox.h"
+#include "ZipArchive.h"
+#include "ZipFixture.h"
+
+#include "../../ui/qt/QtTestSupport.h"
+
+#include <QDir>
+#include <QRegExp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Brevane::ZipArchive;
+using qttest::Q;
+using testsupport::ZipEntry;
+
+const std::string cPassword = "Kq7-wRt2!zP";
+
+QString QP(const std::string& path)
+{
+    return QString::fromStdString(path);
+}
+
+// Names of every item below `folder`, relative to it, links not followed.
+std::set<std::string> TreeOf(const std::string& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        names.insert(std::filesystem::relative(it->path(), folder).string());
+    return names;
+}
+
+// Names of the items right in `folder`.
+std::set<std::string> ListOf(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return 0;
+    return info.st_mode;
+}
+
+std::string Pattern(size_t size, unsigned seed)
+{
+    // Text that deflates like real job options do (a few times, not a
+    // thousand times).
+    std::string text;
+    text.reserve(size);
+    unsigned state = seed * 2654435761u + 1;
+    while (text.size() < size) {
+        state = state * 1103515245u + 12345u;
+        text += "/Key" + std::to_string((state >> 8) % 9973) + " (" + std::to_string(state % 100000) + ")\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+class RecordingLogger : public Brevane::ILogInterface {
+public:
+    struct Report {
+        Severity fSeverity;
+        QString fMessage;
+        QString fLocation;
+    };
+    RecordingLogger()
+        : ILogInterface(true)
+    {
+    }
+    void WriteLog(Severity severity, const QString& message, const QString& location) override
+    {
+        fReports.push_back({severity, message, location});
+    }
+    bool Has(const QString& message, const QString& location) const
+    {
+        for (const Report& report : fReports) {
+            if (report.fMessage == message && report.fLocation == location && report.fSeverity == kSeverityAssert)
+                return true;
+        }
+        return false;
+    }
+    std::vector<Report> fReports;
+};
+
+class ZipArchiveTest : public testsupport::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        fOldUmask = ::umask(077);
+        fArchive = fSandbox.Path("archive.zip");
+        fOut = fSandbox.Path("out");
+        fOutside = fSandbox.Path("outside");
+        std::filesystem::create_directories(fOut);
+        std::filesystem::create_directories(fOutside);
+    }
+    void TearDown() override
+    {
+        ::umask(fOldUmask);
+        Brevane::EncodeEnvironment::setRunningInJapaneseEnvironment(false);
+    }
+
+    void Write(const std::vector<ZipEntry>& entries)
+    {
+        ASSERT_TRUE(testsupport::WriteZipArchive(fArchive, entries));
+    }
+
+    // Patches bytes of the archive file in place.
+    void Patch(size_t offset, const std::string& bytes)
+    {
+        std::fstream file(fArchive, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(offset));
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::string Out(const std::string& relative) const { return fOut + "/" + relative; }
+
+    mode_t fOldUmask = 0;
+    std::string fArchive;
+    std::string fOut;
+    std::string fOutside;
+    RecordingLogger fLog;
+};
+
+// ---- The walk ----
+
+TEST_F(ZipArchiveTest, WalksEntriesInArchiveOrderAndKeepsTheLastNameAtTheEnd)
+{
+    Write({ZipEntry::File("a.txt", "A"), ZipEntry::Folder("dir/"), ZipEntry::File("dir/b.txt", "BB")});
+    ZipArchive zip(QP(fArchive));
+    EXPECT_EQ(zip.GetLastError(), Q("No last error, the user should not get this message."));
+
+    ASSERT_EQ(zip.StartIterate(), 3);
+    EXPECT_FALSE(zip.AtEnd());
+    EXPECT_EQ(zip.GetCurrentIndex(), 0);
+    EXPECT_EQ(zip.GetCurrentFileName(), Q("a.txt"));
+    EXPECT_TRUE(zip.Next());
+    EXPECT_EQ(zip.GetCurrentFileName(), Q("dir/"));
+    EXPECT_TRUE(zip.Next());
+    EXPECT_EQ(zip.GetCurrentFileName(), Q("dir/b.txt"));
+    EXPECT_FALSE(zip.Next());
+    EXPECT_TRUE(zip.AtEnd());
+    EXPECT_EQ(zip.GetCurrentIndex(), 3);
+    EXPECT_EQ(zip.GetCurrentFileName(), Q("dir/b.txt"));
+    EXPECT_FALSE(zip.Next());
+    EXPECT_EQ(zip.GetCurrentIndex(), 3);
+
+    // Restarting on the open archive, and again after closing it.
+    ASSERT_EQ(zip.StartIterate(), 3);
+    EXPECT_EQ(zip.GetCurrentFileName(), Q("a.txt"));
+    zip.SetAtEnd();
+    EXPECT_TRUE(zip.AtEnd());
+    EXPECT_EQ(zip.CloseArchive(), 0);
+    EXPECT_EQ(zip.GetFileList(), QStringList({Q("a.txt"), Q("dir/"), Q("dir/b.txt")}));
+    EXPECT_TRUE(zip.AtEnd());
+    EXPECT_TRUE(fLog.fReports.empty());
+}
+
+TEST_F(ZipArchiveTest, MissingDamagedAndEmptyArchivesHaveNoEntries)
+{
+    {
+        ZipArchive missing(QP(fSandbox.Path("none.zip")));
+        EXPECT_EQ(missing.StartIterate(), 0);
+        EXPECT_TRUE(missing.AtEnd());
+        EXPECT_TRUE(fLog.Has(Q("Can't open zip archive: ") + QP(fSandbox.Path("none.zip")), Q("OpenArchive")));
+        EXPECT_EQ(missing.GetLastError(), Q("No last error, the user should not get this message."));
+    }
+    {
+        Write({});
+        ZipArchive empty(QP(fArchive));
+        EXPECT_EQ(empty.StartIterate(), 0);
+        EXPECT_TRUE(empty.AtEnd());
+        EXPECT_TRUE(empty.GetFileList().isEmpty());
+    }
+    {
+        // Cut off before the central directory.
+        Write({ZipEntry::File("a.txt", Pattern(5000, 1), 0644, cPassword)});
+        std::filesystem::resize_file(fArchive, std::filesystem::file_size(fArchive) - 30);
+        fLog.fReports.clear();
+        ZipArchive truncated(QP(fArchive));
+        EXPECT_EQ(truncated.StartIterate(), 0);
+        EXPECT_TRUE(truncated.AtEnd());
+        EXPECT_TRUE(fLog.Has(Q("Can't open zip archive: ") + QP(fArchive), Q("OpenArchive")));
+    }
+}
+
+TEST_F(ZipArchiveTest, OpensAnArchiveWhosePathHoldsComposedLetters)
+{
+    // File systems here keep names as they are given: the path is not
+    // decomposed on its way to the open.
+    fArchive = fSandbox.Path("Pr\xC3\xA4sentation.zip");
+    Write({ZipEntry::File("a.txt", "A")});
+    ZipArchive zip(QP(fArchive));
+    EXPECT_EQ(zip.StartIterate(), 1);
+}
+
+// ---- Entry names ----
+
+TEST_F(ZipArchiveTest, DecodesNamesFromTheNameRecordUtf8OrTheLegacyEncoding)
+{
+    struct Case {
+        const char* fLabel;
+        std::string fStored;
+        std::optional<std::string> fRecord;
+        std::string fExtra;
+        bool fJapanese;
+        QString fExpected;
+    };
+    const QString cafeDecomposed = Q("Cafe\xCC\x81.txt");
+    const std::vector<Case> cases = {
+        {"record wins over the stored name", "stored.txt", std::string("PrinterFiles/Caf\xC3\xA9.txt"), "", false,
+         Q("PrinterFiles/Cafe\xCC\x81.txt")},
+        {"record after another record", "stored.txt", std::nullopt,
+         std::string("\x01\x02\x00\x00\x00\x02xy", 8) + testsupport::ZipNameRecord("r\xC3\xA9.txt"), false,
+         Q("re\xCC\x81.txt")},
+        {"record without the mark is skipped", "stored.txt", std::nullopt,
+         testsupport::ZipNameRecord("other.txt", false), false, Q("stored.txt")},
+        {"record with an empty name: stored name as UTF-8", "Caf\x8E.txt", std::string(), "", false,
+         Q("Caf_.txt")},
+        {"record longer than the field", "stored.txt", std::nullopt,
+         testsupport::ZipNameRecord("other.txt", true, 0x40), false, Q("stored.txt")},
+        {"record length that would wrap", "stored.txt", std::nullopt,
+         testsupport::ZipNameRecord("other.txt", true, 0xFFFFFFFFu), false, Q("stored.txt")},
+        {"record cut short", "stored.txt", std::nullopt, std::string("\xD3\xD7\x00", 3), false, Q("stored.txt")},
+        {"UTF-8 stored name, composed letter decomposed", "Caf\xC3\xA9.txt", std::nullopt, "", false, cafeDecomposed},
+        {"Mac Roman stored name", "Caf\x8E.txt", std::nullopt, "", false, cafeDecomposed},
+        {"Shift-JIS stored name in a Japanese environment", "\x93\xFA\x96\x7B.txt", std::nullopt, "", true,
+         Q("\xE6\x97\xA5\xE6\x9C\xAC.txt")},
+        {"Shift-JIS bytes elsewhere read as Mac Roman", "\x93\xFA\x96\x7B.txt", std::nullopt, "", false,
+         Q("\xC3\xAC\xCB\x99\xC3\xB1{.txt").normalized(QString::NormalizationForm_D)},
+        {"control character", "a\x01" "b.txt", std::nullopt, "", false, Q("a_b.txt")},
+    };
+    std::vector<ZipEntry> entries;
+    for (const Case& c : cases) {
+        ZipEntry entry = ZipEntry::File(c.fStored, "x");
+        entry.fNameRecord = c.fRecord;
+        entry.fExtra = c.fExtra;
+        entries.push_back(entry);
+    }
+    Write(entries);
+
+    ZipArchive zip(QP(fArchive));
+    ASSERT_EQ(zip.StartIterate(), static_cast<int>(cases.size()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        Brevane::EncodeEnvironment::setRunningInJapaneseEnvironment(c.fJapanese);
+        ASSERT_TRUE(zip.UpdateCurrentInfo());
+        EXPECT_EQ(zip.GetCurrentFileName(), c.fExpected);
+        zip.Next();
+    }
+}
+
+TEST_F(ZipArchiveTest, ParsesTheNameRecordWithinTheFieldOnly)
+{
+    struct Case {
+        const char* fLabel;
+        std::string fField;
+        bool fFound;
+        QString fName;
+    };
+    const std::vector<Case> cases = {
+        {"one record", testsupport::ZipNameRecord("a/b"), true, Q("a/b")},
+        {"empty name", testsupport::ZipNameRecord(""), true, QString()},
+        {"length beyond the field minus two", testsupport::ZipNameRecord("abc", true, 11), false, QString()},
+        {"length beyond what is left", std::string("\x01\x00\x00\x00\x00\x01z", 7) + testsupport::ZipNameRecord("abc", true, 8),
+         false, QString()},
+        {"only an ID", std::string("\xD3\xD7", 2), false, QString()},
+        {"one byte", std::string("\xD3", 1), false, QString()},
+        {"ID and a short length", std::string("\xD3\xD7\x00\x00\x00", 5), false, QString()},
+        {"other records only", std::string("\x01\x00\x00\x00\x00\x01z\x02\x00\x00\x00\x00\x00", 13), false, QString()},
+        {"mark without a name record ID", std::string("\xD4\xD7\x00\x00\x00\x04\xEF\xBB\xBF" "a", 10), false, QString()},
+    };
+    ZipArchive zip(QP(fArchive));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        // The field in a block of its exact size, so that a read past it shows.
+        std::vector<char> field(c.fField.begin(), c.fField.end());
+        QString name;
+        EXPECT_EQ(zip.ParseExtraField(field.data(), static_cast<int>(field.size()), name), c.fFound);
+        if (c.fFound) {
+            EXPECT_EQ(name, c.fName);
+        }
+    }
+}
+
+// ---- Extraction to a folder ----
+
+TEST_F(ZipArchiveTest, ExtractsFilesAndFoldersBelowTheFolder)
+{
+    ASSERT_TRUE(testsupport::WriteFile(Out("old.txt"), "old content that is longer"));
+    ZipEntry stored = ZipEntry::File("stored.txt", "stored data");
+    stored.fDeflate = false;
+    ZipEntry dosFolder = ZipEntry::File("dosfolder", "");
+    dosFolder.fMode.reset();
+    dosFolder.fDosAttributes = 0x10;
+    Write({
+        ZipEntry::File("PrinterFiles/Press.joboptions", Pattern(20000, 2), 0644, cPassword),
+        stored,
+        ZipEntry::File("empty.txt", ""),
+        ZipEntry::File("deep/er/still/file.txt", "deep"),
+        ZipEntry::Folder("made/"),
+        ZipEntry::Folder("slashes///"),
+        dosFolder,
+        ZipEntry::File("back\\slash.txt", "bs"),
+        ZipEntry::File("old.txt", "new"),
+    });
+
+    ZipArchive zip(QP(fArchive));
+    ASSERT_EQ(zip.StartIterate(), 9);
+    for (; !zip.AtEnd(); zip.Next()) {
+        SCOPED_TRACE(zip.GetCurrentFileName().toStdString());
+        const bool encrypted = zip.GetCurrentFileName().startsWith(Q("PrinterFiles/"));
+        EXPECT_TRUE(zip.ExtractCurrentFile(QP(fOut), encrypted ? QP(cPassword) : QString(), 0))
+            << zip.GetLastError().toStdString();
+    }
+    EXPECT_EQ(testsupport::ReadFile(Out("PrinterFiles/Press.joboptions")), Pattern(20000, 2));
+    EXPECT_EQ(testsupport::ReadFile(Out("stored.txt")), "stored data");
+    EXPECT_TRUE(S_ISREG(ModeOf(Out("empty.txt"))));
+    EXPECT_EQ(testsupport::ReadFile(Out("empty.txt")), "");
+    EXPECT_EQ(testsupport::ReadFile(Out("deep/er/still/file.txt")), "deep");
+    EXPECT_TRUE(S_ISDIR(ModeOf(Out("made"))));
+    EXPECT_TRUE(S_ISDIR(ModeOf(Out("slashes"))));
+    EXPECT_TRUE(S_ISDIR(ModeOf(Out("dosfolder"))));
+    EXPECT_EQ(testsupport::ReadFile(Out("back/slash.txt")), "bs");
+    EXPECT_EQ(testsupport::ReadFile(Out("old.txt")), "new");
+    // Nothing but the entries: no temporary file stays behind.
+    EXPECT_EQ(TreeOf(fOut), (std::set<std::string> {"PrinterFiles", "PrinterFiles/Press.joboptions", "stored.txt",
+                                                     "empty.txt", "deep", "deep/er", "deep/er/still",
+                                                     "deep/er/still/file.txt", "made", "slashes", "dosfolder", "back",
+                                                     "back/slash.txt", "old.txt"}));
+}
+
+TEST_F(ZipArchiveTest, ModesFromTheArchiveAddNoWriteForOthersAndNoExecuteToFiles)
+{
+    // The umask of the fixture (077) makes new items 0600 and 0700; the
+    // archive can only add to that.
+    struct Case {
+        const char* fName;
+        std::optional<unsigned> fMode;
+        bool fFolder;
+        mode_t fExpected;
+    };
+    const std::vector<Case> cases = {
+        {"f0644", 0644, false, 0644},      {"f0600", 0600, false, 0600},      {"f0755", 0755, false, 0644},
+        {"f0666", 0666, false, 0644},      {"f0777", 0777, false, 0644},      {"f4755", 04755, false, 0644},
+        {"f6777", 06777, false, 0644},     {"fnone", std::nullopt, false, 0600}, {"d0755/", 0755, true, 0755},
+        {"d0777/", 0777, true, 0755},      {"d1777/", 01777, true, 0755},     {"d0700/", 0700, true, 0700},
+    };
+    std::vector<ZipEntry> entries;
+    for (const Case& c : cases) {
+        if (c.fFolder) {
+            entries.push_back(ZipEntry::Folder(c.fName, *c.fMode));
+        } else {
+            entries.push_back(ZipEntry::File(c.fName, "data", c.fMode));
+        }
+    }
+    ZipEntry noModeFolder = ZipEntry::Folder("dnone/");
+    noModeFolder.fMode.reset();
+    entries.push_back(noModeFolder);
+    // A folder that is there before keeps its mode.
+    std::filesystem::create_directory(Out("existing"));
+    ::chmod(Out("existing").c_str(), 0700);
+    entries.push_back(ZipEntry::Folder("existing/", 0777));
+    Write(entries);
+
+    ZipArchive zip(QP(fArchive));
+    ASSERT_EQ(zip.StartIterate(), static_cast<int>(cases.size() + 2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        ASSERT_TRUE(zip.ExtractCurrentFile(QP(fOut), QString(), 0));
+        std::string name = c.fName;
+        if (c.fFolder)
+            name.pop_back();
+        EXPECT_EQ(ModeOf(Out(name)) & 07777, c.fExpected);
+        zip.Next();
+    }
+    ASSERT_TRUE(zip.ExtractCurrentFile(QP(fOut), QString(), 0));
+    EXPECT_EQ(ModeOf(Out("dnone")) & 07777, 0711u) << "search rights for all when the archive has no mode";
+    zip.Next();
+    ASSERT_TRUE(zip.ExtractCurrentFile(QP(fOut), QString(), 0));
+    EXPECT_EQ(ModeOf(Out("existing")) & 07777, 0700u);
+}
+
+TEST_F(ZipArchiveTest, NamesThatLeadOutsideAreRefusedAndWriteNothing)
+{
+    const std::string absolute = fOutside + "/abs.txt";
+    const std::vector<std::string> names = {
+        "../x.txt",
+        "../outside/x.txt",
+        "PrinterFiles/../../x.txt",
+        "PrinterFiles/../../outside/x.txt",
+        "a/./../../x.txt",
+        "./../x.txt",
+        "..",
+        "../",
+        absolute,
+        "/",
+        "a\\..\\..\\x.txt",
+        "..\\outside\\x.txt",
+        "PrinterFiles\\..\\..\\x.txt",
+        "C:x.txt",
+        "C:/x.txt",
+        "c:\\x.txt",
+        ".",
+        "./",
+    };
+    std::vector<ZipEntry> entries;
+    for (const std::string& name : names)
+        entries.push_back(ZipEntry::File(name, "payload"));
+    // A hostile name may also come from the name record.
+    ZipEntry recorded = ZipEntry::File("harmless.txt", "payload");
+    recorded.fNameRecord = "PrinterFiles/../../outside/r.txt";
+    entries.push_back(recorded);
+    Write(entries);
+
+    ZipArchive zip(QP(fArchive));
+    ASSERT_EQ(zip.StartIterate(), static_cast<int>(names.size() + 1));
+    for (; !zip.AtEnd(); zip.Next()) {
+        SCOPED_TRACE(zip.GetCurrentFileName().toStdString());
+        EXPECT_FALSE(zip.ExtractCurrentFile(QP(fOut), QString(), 0));
+        EXPECT_THAT(zip.GetLastError().toStdString(), testing::HasSubstr("leads outside"));
+        EXPECT_FALSE(zip.ExtractCurrentFile(QP(fOut + "/PrinterFiles"), QString(), 0));
+    }
+    EXPECT_TRUE(TreeOf(fOutside).empty());
+    EXPECT_TRUE(TreeOf(fOut).empty());
+    EXPECT_EQ(ListOf(fSandbox.Root()), (std::set<std::string> {"archive.zip", "home", "tmp", "local", "out", "outside"}));
+}
+
+TEST_F(ZipArchiveTest, NoLinkIsCreatedOrFollowedBelowTheFolder)
+{
+    ASSERT_TRUE(testsupport::WriteFile(fOutside + "/target.txt", "keep"));
+    std::filesystem::create_directory_symlink(fOutside, Out("dirlink"));
+    std::filesystem::create_symlink(fOutside + "/target.txt", Out("filelink"));
+    std::filesystem::create_directory(Out("PrinterFiles"));
+    std::filesystem::create_directory_symlink(fOutside, Out("PrinterFiles/nested"));
+    Write({
+        ZipEntry::Symlink("lnk", fOutside),
+        ZipEntry::File("lnk/x.txt", "through the entry's link"),
+        ZipEntry::File("dirlink/x.txt", "through a planted link"),
+        ZipEntry::Folder("dirlink/sub/"),
+        ZipEntry::Folder("dirlink/"),
+        ZipEntry::File("PrinterFiles/nested/x.txt", "through a deeper link"),
+        ZipEntry::File("filelink", "replaces the link"),
+    });
+    const std::vector<bool> results = {true, false, false, false, false, false, true};
+
+    ZipArchive zip(QP(fArchive));
+    ASSERT_EQ(zip.StartIterate(), static_cast<int>(results.size()));
+    for (bool expected : results) {
+        SCOPED_TRACE(zip.GetCurrentFileName().toStdString());
+        EXPECT_EQ(zip.ExtractCurrentFile(QP(fOut), QString(), 0), expected) << zip.GetLastError().toStdString();
+        zip.Next();
+    }
+    // The link entry is a plain file holding the target's text.
+    EXPECT_TRUE(S_ISREG(ModeOf(Out("lnk"))));
+    EXPECT_EQ(testsupport::ReadFile(Out("lnk")), fOutside);
+    // A link in the folder is replaced as itself; its target stays.
+    EXPECT_TRUE(S_ISREG(ModeOf(Out("filelink"))));
+    EXPECT_EQ(testsupport::ReadFile(Out("filelink")), "replaces the link");
+    EXPECT_EQ(TreeOf(fOutside), (std::set<std::string> {"target.txt"}));
+    EXPECT_EQ(testsupport::ReadFile(fOutside + "/target.txt"), "keep");
+}
+
+TEST_F(ZipArchiveTest, AFolderGivenAsALinkIsTheCallersChoiceAndIsFollowed)
+{
+    std::filesystem::create_directory_symlink(fOutside, fSandbox.Path("linked"));
+    Write({ZipEntry::File("a/b.txt", "B")});
+    ZipArchive zip(QP(fArchive));
+    ASSERT_EQ(zip.StartIterate(), 1);
+    EXPECT_TRUE(zip.ExtractCurrentFile(QP(fSandbox.Path("linked")), QString(), 0));
+    EXPECT_EQ(testsupport::ReadFile(fOutside + "/a/b.txt"), "B");
+    // A missing folder is made with its parents.
+    EXPECT_TRUE(zip.ExtractCurrentFile(QP(fSandbox.Path("new/folder")), QString(), 0));
+    EXPECT_EQ(testsupport::ReadFile(fSandbox.Path("new/folder/a/b.txt")), "B");
+}
+
+// ---- Damaged data, wrong passwords ----
+
+TEST_F(ZipArchiveTest, DamagedDataAndWrongPasswordsNeverGiveDataOrLeaveAFile)
+{
+    ZipEntry storedSecret = ZipEntry::File("stored.txt", Pattern(3000, 3), 0644, cPassword);
+    storedSecret.fDeflate = false;
+    ZipEntry badCrc = ZipEntry::File("badcrc.txt", "checksum does not match");
+    badCrc.fForcedCrc = 0x12345678u;
+    // Data that ends before the size its headers give: the library skips
+    // the checksum then and reports a clean end.
+    ZipEntry shortDeflated = ZipEntry::File("short-deflated.txt", Pattern(3000, 6));
+    shortDeflated.fForcedSize = 3100;
+    ZipEntry shortStored = ZipEntry::File("short-stored.txt", Pattern(3000, 6));
+    shortStored.fDeflate = false;
+    shortStored.fForcedSize = 3100;
+    ZipEntry plain = ZipEntry::File("plain.txt", Pattern(3000, 5));
+    plain.fDeflate = false;
+    Write({storedSecret, ZipEntry::File("deflated.txt", Pattern(3000, 4), 0644, cPassword), badCrc, shortDeflated,
+           shortStored, plain});
+
+    struct Case {
+        const char* fName;
+        std::string fPassword;
+        std::vector<QString> fErrors;
+        // The password with which the entry reads whole, if any.
+        std::optional<std::string> fGoodPassword;
+    };
+    const QString archive = QP(fArchive);
+    const QString readError = Q("Can't read from ") + archive;
+    // Deflated data read with the wrong keys mostly fails to inflate; the
+    // rest inflates to bytes that end early or whose checksum fails.
+    const std::vector<QString> deflatedErrors = {readError, Q("Can't close current file deflated.txt.")};
+    const std::vector<Case> cases = {
+        {"stored.txt", "wrong", {Q("Can't close current file stored.txt.")}, cPassword},
+        {"stored.txt", "", {Q("Can't close current file stored.txt.")}, cPassword},
+        {"deflated.txt", "wrong", deflatedErrors, cPassword},
+        {"deflated.txt", "", deflatedErrors, cPassword},
+        {"badcrc.txt", "", {Q("Can't close current file badcrc.txt.")}, std::nullopt},
+        {"short-deflated.txt", "", {readError}, std::nullopt},
+        {"short-stored.txt", "", {readError}, std::nullopt},
+        // A password applies to every entry: one that is not encrypted
+        // fails its checksum when read with it.
+        {"plain.txt", cPassword, {Q("Can't close current file plain.txt.")}, std::string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fName) + " / " + c.fPassword);
+        // A file already under that name stays as it was.
+        ASSERT_TRUE(testsupport::WriteFile(Out(c.fName), "before"));
+        ZipArchive zip(archive);
+        zip.StartIterate();
+        while (zip.GetCurrentFileName() != Q(c.fName))
+            ASSERT_TRUE(zip.Next());
+        EXPECT_FALSE(zip.ExtractCurrentFile(QP(fOut), QP(c.fPassword), 0));
+        EXPECT_THAT(c.fErrors, testing::Contains(zip.GetLastError()));
+        EXPECT_EQ(testsupport::ReadFile(Out(c.fName)), "before");
+        EXPECT_EQ(TreeOf(fOut).size(), 1u);
+        std::filesystem::remove(Out(c.fName));
+
+        fLog.fReports.clear();
+        EXPECT_TRUE(zip.ExtractCurrentToMemory(QP(c.fPassword)).isEmpty());
+        EXPECT_FALSE(fLog.fReports.empty());
+        if (c.fGoodPassword) {
+            EXPECT_EQ(zip.ExtractCurrentToMemory(QP(*c.fGoodPassword)).size(), 3000);
+        }
+    }
+    EXPECT_TRUE(TreeOf(fOut).empty());
+}
+
+TEST_F(ZipArchiveTest, ReportsDamageInTheArchiveFile)
+{
+    const std::string data = Pattern(50000, 5);
+    Write({ZipEntry::File("first.txt", data, 0644, cPassword), ZipEntry::File("second.txt", data, 0644, cPassword)});
+    // The local header of the first entry loses its signature; the data of
+    // the second is overwritten in its middle.
+    const std::string bytes = testsupport::ReadFile(fArchive);
+    const size_t second = bytes.find("PK\x03\x04", 4);
+    ASSERT_NE(second, std::string::npos);
+    Patch(0, "XXXX");
+    Patch(second + 30 + 10 + 2000, std::string(64, '\x55'));
+
+    ZipArchive zip(QP(fArchive));
+    ASSERT_EQ(zip.StartIterate(), 2);
+    EXPECT_FALSE(zip.ExtractCurrentFile(QP(fOut), QP(cPassword), 0));
+    EXPECT_EQ(zip.GetLastError(),
+              Q("Can't read file first.txt from ") + QP(fArchive) + Q(". ") + QP(fArchive) + Q(" is probably corrupt."));
+    EXPECT_TRUE(zip.ExtractCurrentToMemory(QP(cPassword)).isEmpty());
+    EXPECT_TRUE(fLog.Has(Q("Error with zipfile in unzOpenCurrentFilePassword"), Q("ExtractCurrentToMemory")));
+
+    ASSERT_TRUE(zip.Next());
+    EXPECT_FALSE(zip.ExtractCurrentFile(QP(fOut), QP(cPassword), 0));
+    EXPECT_TRUE(zip.ExtractCurrentToMemory(QP(cPassword)).isEmpty());
+    EXPECT_TRUE(TreeOf(fOut).empty());
+}
+
+// ---- Extraction to memory ----
+
+TEST_F(ZipArchiveTest, ExtractsToMemoryByEntryOrByPattern)
+{
+    Write(testsupport::ContextArchiveEntries(cPassword, {{"A.joboptions", "options A"}, {"B.joboptions", "options B"}},
+                                             std::string("#PREFS\rkey=value\r")));
+    ZipArchive zip(QP(fArchive));
+    ASSERT_EQ(zip.StartIterate(), 3);
+    EXPECT_EQ(zip.ExtractCurrentToMemory(QP(cPassword)), QByteArray("options A"));
+
+    EXPECT_EQ(zip.ExtractToMemory(QRegExp(Q("Project/Project\\.prefs")), QP(cPassword)),
+              QByteArray("#PREFS\rkey=value\r"));
+    EXPECT_EQ(zip.GetCurrentFileName(), Q("Project/Project.prefs"));
+    EXPECT_EQ(zip.ExtractToMemory(QRegExp(Q(".*B\\.joboptions")), QP(cPassword)), QByteArray("options B"));
+    EXPECT_EQ(zip.GetCurrentIndex(), 1);
+    EXPECT_TRUE(zip.ExtractToMemory(QRegExp(Q("joboptions")), QP(cPassword)).isEmpty());
+    EXPECT_TRUE(zip.AtEnd());
+}
+
+// ---- Caps ----
+
+TEST_F(ZipArchiveTest, CapsEntrySizeRatioAndTheTotalOfAWalk)
+{
+    const std::string text = Pattern(4000, 6);
+    ZipEntry zeros = ZipEntry::File("zeros.bin", std::string(3 << 20, '\0'));
+    Write({ZipEntry::File("t1.txt", text), ZipEntry::File("t2.txt", text), ZipEntry::File("t3.txt", text), zeros});
+
+    struct Case {
+        const char* fLabel;
+        ZipArchive::ExtractLimits fLimits;
+        std::vector<bool> fToFile;
+        std::vector<bool> fToMemory;
+    };
+    const ZipArchive::ExtractLimits defaults;
+    ZipArchive::ExtractLimits smallEntries = defaults;
+    smallEntries.fMaxEntryBytesOnDisk = 3999;
+    smallEntries.fMaxEntryBytesInMemory = 4000;
+    ZipArchive::ExtractLimits smallWalk = defaults;
+    smallWalk.fMaxBytesPerWalk = 8000;
+    ZipArchive::ExtractLimits noRatio = defaults;
+    noRatio.fMaxCompressionRatio = 1ll << 40;
+    const std::vector<Case> cases = {
+        // 3 MiB of zeros stores in a few kilobytes: far beyond the ratio.
+        {"defaults", defaults, {true, true, true, false}, {true, true, true, false}},
+        {"entry sizes", smallEntries, {false, false, false, false}, {true, true, true, false}},
+        {"walk total", smallWalk, {true, true, false, false}, {true, true, false, false}},
+        {"ratio off", noRatio, {true, true, true, true}, {true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        ZipArchive zip(QP(fArchive));
+        zip.SetExtractLimits(c.fLimits);
+        ASSERT_EQ(zip.StartIterate(), 4);
+        for (bool expected : c.fToFile) {
+            SCOPED_TRACE(zip.GetCurrentFileName().toStdString());
+            EXPECT_EQ(zip.ExtractCurrentFile(QP(fOut), QString(), 0), expected);
+            if (!expected) {
+                EXPECT_THAT(zip.GetLastError().toStdString(), testing::HasSubstr("larger than allowed"));
+            }
+            zip.Next();
+        }
+        ZipArchive memory(QP(fArchive));
+        memory.SetExtractLimits(c.fLimits);
+        ASSERT_EQ(memory.StartIterate(), 4);
+        for (bool expected : c.fToMemory) {
+            SCOPED_TRACE(memory.GetCurrentFileName().toStdString());
+            EXPECT_EQ(!memory.ExtractCurrentToMemory(QString()).isEmpty(), expected);
+            memory.Next();
+        }
+        // A new walk has its own total.
+        memory.StartIterate();
+        EXPECT_FALSE(memory.ExtractCurrentToMemory(QString()).isEmpty());
+        std::filesystem::remove_all(fOut);
+    }
+}
+
+// ---- The password ----
+
+TEST_F(ZipArchiveTest, ThePasswordIsNeverReported)
+{
+    ZipEntry stored = ZipEntry::File("s.txt", "secret data", 0644, cPassword);
+    stored.fDeflate = false;
+    Write({stored, ZipEntry::File("d.txt", Pattern(2000, 7), 0644, cPassword), ZipEntry::File("../x", "x")});
+    Patch(std::filesystem::file_size(fArchive) / 2, std::string(16, '\x77'));
+    const std::vector<std::string> passwords = {cPassword, "Wr0ng-" + cPassword};
+    std::vector<QString> errors;
+    for (const std::string& password : passwords) {
+        ZipArchive zip(QP(fArchive));
+        for (zip.StartIterate(); !zip.AtEnd(); zip.Next()) {
+            zip.ExtractCurrentFile(QP(fOut), QP(password), 0);
+            errors.push_back(zip.GetLastError());
+            zip.ExtractCurrentToMemory(QP(password));
+        }
+        zip.ExtractToMemory(QRegExp(Q(".*")), QP(password));
+    }
+    ASSERT_FALSE(fLog.fReports.empty());
+    for (const std::string& password : {cPassword, std::string("Kq7")}) {
+        for (const auto& report : fLog.fReports) {
+            EXPECT_THAT(report.fMessage.toStdString(), testing::Not(testing::HasSubstr(password)));
+            EXPECT_THAT(report.fLocation.toStdString(), testing::Not(testing::HasSubstr(password)));
+        }
+        for (const QString& error : errors)
+            EXPECT_THAT(error.toStdString(), testing::Not(testing::HasSubstr(password)));
+    }
+}
+
+} // namespace

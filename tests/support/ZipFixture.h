@@ -1,0 +1,73 @@
+// Test archives written with minizip's zip interface (QuaZip's build, which
+// encrypts): a list of entries in, one archive file out.
+//
+// Each entry gives its stored name as raw bytes (any encoding, hostile names
+// too), its data, and optionally a Unix mode (type and permission bits, kept
+// in the high 16 bits of the external attributes), a password (traditional
+// encryption), a name record 0xD7D3 in the extra field and further raw extra
+// bytes. For example a context archive:
+//
+//   testsupport::WriteZipArchive(path, {
+//       testsupport::ZipEntry::File("PrinterFiles/Press.joboptions", options, 0644, password),
+//       testsupport::ZipEntry::File("Project/Project.prefs", prefs, 0644, password),
+//   });
+//
+// Nothing here depends on the code under test.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ZipEntry {
+    // The stored name, byte for byte.
+    std::string fName;
+    std::string fData;
+    // Unix mode with type bits (0100644, 040755, 0120777); none: the
+    // external attributes carry no Unix mode.
+    std::optional<unsigned> fMode;
+    // Empty: not encrypted.
+    std::string fPassword;
+    // A name record 0xD7D3 (EF BB BF and these UTF-8 bytes) in the extra
+    // field, before fExtra.
+    std::optional<std::string> fNameRecord;
+    // Further extra-field bytes, as they are, in both headers.
+    std::string fExtra;
+    // The MS-DOS attributes in the low byte (0x10: folder).
+    unsigned fDosAttributes = 0;
+    bool fDeflate = true;
+    // A damaged entry: written unencrypted with this checksum or this data
+    // size in the headers in place of the true one.
+    std::optional<uint32_t> fForcedCrc;
+    std::optional<uint32_t> fForcedSize;
+
+    // A regular file (the type bits are added to `mode`).
+    static ZipEntry File(std::string name, std::string data, std::optional<unsigned> permissions = 0644,
+                         std::string password = std::string());
+    // A folder entry: the name should end with "/".
+    static ZipEntry Folder(std::string name, unsigned permissions = 0755);
+    // A symbolic link entry: its data is the link's target.
+    static ZipEntry Symlink(std::string name, std::string target);
+};
+
+// Writes the entries in order to a new archive at `path` (replacing a file
+// there). False on any failure of the library.
+bool WriteZipArchive(const std::string& path, const std::vector<ZipEntry>& entries);
+
+// The bytes of one name record: ID D3 D7, the big-endian 4-byte length, the
+// mark EF BB BF (when `withMark`) and the name. `declaredLength`, when
+// given, is written in place of the true length.
+std::string ZipNameRecord(const std::string& utf8Name, bool withMark = true,
+                          std::optional<uint32_t> declaredLength = std::nullopt);
+
+// The entries of an Ostrelet context archive, every one encrypted with
+// `password`: job options files under "PrinterFiles/" (names relative to
+// it) and, when `projectPrefs` is given, "Project/Project.prefs".
+std::vector<ZipEntry> ContextArchiveEntries(const std::string& password,
+                                            const std::vector<std::pair<std::string, std::string>>& jobOptions,
+                                            const std::optional<std::string>& projectPrefs);
+
+} // namespace testsupport
