@@ -129,6 +129,98 @@ TEST(CFStringTest, MacRomanRoundTripsEveryByte)
     EXPECT_EQ(back.fBytes, all);
 }
 
+// The platform's own byte encodings keep every byte below 0x80 as itself
+// (Shift-JIS too: its converter's PC tables move 0x1A, 0x1C and 0x7F).
+TEST(CFStringTest, EveryASCIIByteStaysItselfBothWays)
+{
+    const CFStringEncoding encodings[]
+        = {kCFStringEncodingMacRoman, kCFStringEncodingMacJapanese, kCFStringEncodingDOSChineseSimplif};
+    for (CFStringEncoding encoding : encodings) {
+        SCOPED_TRACE(encoding);
+        Bytes all;
+        Units units;
+        for (int b = 0; b < 0x80; ++b) {
+            SCOPED_TRACE(b);
+            all.push_back(static_cast<UInt8>(b));
+            units.push_back(static_cast<UniChar>(b));
+            StringHolder one(Decode({static_cast<UInt8>(b)}, encoding));
+            ASSERT_NE(one.Get(), nullptr);
+            EXPECT_EQ(UnitsOf(one.Get()), Units{static_cast<UniChar>(b)});
+            StringHolder unit(MakeString({static_cast<UniChar>(b)}));
+            Fetched back = Fetch(unit.Get(), encoding);
+            EXPECT_EQ(back.fConverted, 1);
+            EXPECT_EQ(back.fBytes, Bytes{static_cast<UInt8>(b)});
+        }
+        StringHolder string(Decode(all, encoding));
+        ASSERT_NE(string.Get(), nullptr);
+        EXPECT_EQ(UnitsOf(string.Get()), units);
+        StringHolder text(MakeString(units));
+        Fetched back = Fetch(text.Get(), encoding);
+        EXPECT_EQ(back.fConverted, 0x80);
+        EXPECT_EQ(back.fBytes, all);
+    }
+
+    // The three controls amid two-byte characters.
+    StringHolder mixed(Decode({0x41, 0x1A, 0x1C, 0x7F, 0x42, 0x95, 0x5C, 0x1A}, kCFStringEncodingMacJapanese));
+    ASSERT_NE(mixed.Get(), nullptr);
+    EXPECT_EQ(UnitsOf(mixed.Get()), (Units{0x41, 0x1A, 0x1C, 0x7F, 0x42, 0x8868, 0x1A}));
+    EXPECT_EQ(Fetch(mixed.Get(), kCFStringEncodingMacJapanese).fBytes,
+              (Bytes{0x41, 0x1A, 0x1C, 0x7F, 0x42, 0x95, 0x5C, 0x1A}));
+}
+
+// The default-ignorable characters (Unicode's Default_Ignorable_Code_Point),
+// none of which the byte encodings here have.
+struct IgnorableRange {
+    UInt32 fFirst;
+    UInt32 fLast;
+};
+
+const IgnorableRange cIgnorables[] = {
+    {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+    {0x180B, 0x180F}, {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+    {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F}, {0xE0100, 0xE01EF},
+};
+
+Units WithCharacterBetweenAAndB(UInt32 c)
+{
+    if (c < 0x10000)
+        return {0x41, static_cast<UniChar>(c), 0x42};
+    const UInt32 v = c - 0x10000;
+    return {0x41, static_cast<UniChar>(0xD800 + (v >> 10)), static_cast<UniChar>(0xDC00 + (v & 0x3FF)), 0x42};
+}
+
+TEST(CFStringTest, InvisibleCharactersTheTargetLacksStopTheConversion)
+{
+    const CFStringEncoding lacking[] = {kCFStringEncodingMacRoman, kCFStringEncodingMacJapanese,
+                                        kCFStringEncodingDOSChineseSimplif, kCFStringEncodingASCII};
+    int bmpCount = 0;
+    for (const IgnorableRange& range : cIgnorables) {
+        for (UInt32 c = range.fFirst; c <= range.fLast; ++c) {
+            SCOPED_TRACE(c);
+            bmpCount += c < 0x10000 ? 1 : 0;
+            StringHolder string(MakeString(WithCharacterBetweenAAndB(c)));
+            for (CFStringEncoding encoding : lacking) {
+                SCOPED_TRACE(encoding);
+                Fetched fetched = Fetch(string.Get(), encoding);
+                EXPECT_EQ(fetched.fConverted, 1);
+                EXPECT_EQ(fetched.fBytes, Bytes{0x41});
+                // With a loss byte, the character is replaced, not dropped.
+                Fetched lossy = Fetch(string.Get(), encoding, '?');
+                EXPECT_EQ(lossy.fConverted, CFStringGetLength(string.Get()));
+                EXPECT_EQ(lossy.fBytes, (Bytes{0x41, '?', 0x42}));
+            }
+            // A target that has the character converts it.
+            Fetched utf8 = Fetch(string.Get(), kCFStringEncodingUTF8);
+            EXPECT_EQ(utf8.fConverted, CFStringGetLength(string.Get()));
+            StringHolder back(Decode(utf8.fBytes, kCFStringEncodingUTF8));
+            ASSERT_NE(back.Get(), nullptr);
+            EXPECT_EQ(UnitsOf(back.Get()), WithCharacterBetweenAAndB(c));
+        }
+    }
+    EXPECT_EQ(bmpCount, 66);
+}
+
 TEST(CFStringTest, UTF16IsMachineOrderWithoutByteOrderMark)
 {
     Units units{0x41, 0x3042, 0xD800};

@@ -21,6 +21,10 @@ struct EncodingInfo {
     // so that unpaired surrogates pass through as they do on the platform.
     const char* fConverterName;
     UTF16Order fOrder;
+    // The converter's table follows IBM's PC layout, which moves the controls
+    // 0x1A, 0x1C and 0x7F among themselves; the platform keeps every byte
+    // below 0x80 as itself.
+    bool fMovesIBMControls = false;
 };
 
 // Canonical ICU names, not aliases, so that no alias table decides which
@@ -29,12 +33,12 @@ struct EncodingInfo {
 //   U+F8FF at 0xF0; every byte round-trips.
 // - ibm-943_P15A-2003: Shift-JIS (code page 932 family) that reads 0x5C as
 //   the backslash and 0x7E as the tilde; ibm-943_P130-1999 would give the yen
-//   sign and the overline.
+//   sign and the overline. Its IBM control layout is undone below.
 // - windows-936-2000: code page 936 (GBK) with the euro at 0x80.
 // - ibm-5348_P100-1997: Windows code page 1252.
 const EncodingInfo cEncodings[] = {
     {kCFStringEncodingMacRoman, "macos-0_2-10.2", UTF16Order::kNone},
-    {kCFStringEncodingMacJapanese, "ibm-943_P15A-2003", UTF16Order::kNone},
+    {kCFStringEncodingMacJapanese, "ibm-943_P15A-2003", UTF16Order::kNone, true},
     {kCFStringEncodingDOSChineseSimplif, "windows-936-2000", UTF16Order::kNone},
     {kCFStringEncodingUTF16, nullptr, UTF16Order::kMachine},
     {kCFStringEncodingUTF16BE, nullptr, UTF16Order::kBig},
@@ -67,6 +71,46 @@ bool IsBigEndian(UTF16Order order)
     return order == UTF16Order::kBig || (order == UTF16Order::kMachine && IsBigEndianMachine());
 }
 
+// IBM's PC tables put U+001C at 0x1A, U+007F at 0x1C and U+001A at 0x7F.
+// None of these bytes can be part of a two-byte character, so the single
+// bytes and the units they stand for are simply exchanged back.
+UniChar UnitFromIBMControl(UniChar unit)
+{
+    switch (unit) {
+    case 0x001C:
+        return 0x001A;
+    case 0x007F:
+        return 0x001C;
+    case 0x001A:
+        return 0x007F;
+    default:
+        return unit;
+    }
+}
+
+char ByteFromIBMControl(char byte)
+{
+    switch (static_cast<unsigned char>(byte)) {
+    case 0x7F:
+        return 0x1A;
+    case 0x1A:
+        return 0x1C;
+    case 0x1C:
+        return 0x7F;
+    default:
+        return byte;
+    }
+}
+
+// ICU's own stop callback lets unassigned default-ignorable characters
+// (U+200B, U+FEFF, the variation selectors...) pass as converted without
+// writing anything. Here every character the target lacks stops the
+// conversion: the error code is left as the converter set it.
+void StopOnEveryUnmappable(const void*, UConverterFromUnicodeArgs*, const UChar*, int32_t, UChar32,
+                           UConverterCallbackReason, UErrorCode*)
+{
+}
+
 // Converters are not thread-safe, and opening one costs more than a
 // conversion, so each thread keeps its own, set to stop at the first error
 // in both directions.
@@ -93,7 +137,7 @@ public:
         if (U_FAILURE(status))
             return nullptr;
         ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-        ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        ucnv_setFromUCallBack(converter, StopOnEveryUnmappable, nullptr, nullptr, nullptr, &status);
         if (U_FAILURE(status)) {
             ucnv_close(converter);
             return nullptr;
@@ -172,6 +216,10 @@ bool Decode(const EncodingInfo& info, const UInt8* bytes, CFIndex numBytes, bool
         return false;
     }
     out.resize(static_cast<size_t>(length));
+    if (info.fMovesIBMControls) {
+        for (UniChar& unit : out)
+            unit = UnitFromIBMControl(unit);
+    }
     return true;
 }
 
@@ -243,6 +291,8 @@ bool Encode(const EncodingInfo& info, const UniChar* units, CFIndex count, UInt8
         for (size_t i = written; i < nowWritten; ++i) {
             if (out.fOffsets[i] >= 0)
                 out.fOffsets[i] += base;
+            if (info.fMovesIBMControls)
+                out.fBytes[i] = ByteFromIBMControl(out.fBytes[i]);
         }
         written = nowWritten;
         if (status == U_BUFFER_OVERFLOW_ERROR)
