@@ -58,6 +58,11 @@ int GEncoding::GetLength(const unsigned char* text) const
     return text == nullptr ? 0 : static_cast<int>(std::strlen(reinterpret_cast<const char*>(text)));
 }
 
+int GEncoding::GetTrailByteCount(unsigned char) const
+{
+    return 0;
+}
+
 GBuffer GEncoding::StaticText(const char* text)
 {
     GBuffer buffer;

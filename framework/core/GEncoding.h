@@ -77,6 +77,14 @@ public:
     // counts the bytes before the first zero byte.
     virtual int GetLength(const unsigned char* text) const;
 
+    // How many bytes follow `lead` in the character it begins: 0 for a byte
+    // that stands alone or begins nothing (the base: every byte of a
+    // single-byte encoding). Code that looks for ASCII delimiters in encoded
+    // bytes steps over these, since in a multi-byte encoding a second byte
+    // may equal one (Shift-JIS "表" is 95 5C, and 5C is the backslash).
+    virtual int GetTrailByteCount(unsigned char lead) const;
+    bool IsLeadByte(unsigned char byte) const { return GetTrailByteCount(byte) > 0; }
+
     // The process-wide character that stands in for every character a
     // conversion cannot map: that byte in single-byte output, one unit of
     // that value in UTF-16 output. Initially '@'.

@@ -58,7 +58,8 @@ void GStringPoolSupport::AddStringPoolData(const GBuffer& language, const char* 
         const char* text = entry.text != nullptr ? entry.text : "";
         const int length = static_cast<int>(std::strlen(text));
         if (hex) {
-            GHexSupport::SetFromHexArray(reinterpret_cast<const unsigned char*>(text), length, bytes);
+            GHexSupport::SetFromHexArray(
+                reinterpret_cast<const unsigned char*>(text), length, bytes, encoding);
         } else {
             bytes.Set(reinterpret_cast<const unsigned char*>(text), length);
             GBufferSupport::ASCIIPlatformLineEndings(bytes);

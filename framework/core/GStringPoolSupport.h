@@ -41,7 +41,7 @@ public:
     // Adds the entries to the language's table (created when missing, also
     // for no entries) without replacing texts already there. Plain texts get
     // the platform line ends; hex texts are decoded with
-    // GHexSupport::SetFromHexArray. Texts and language code are read and
+    // GHexSupport::SetFromHexArray in the table's encoding. Texts and language code are read and
     // kept in the named encoding (so a UTF-16 table passes its language code
     // as UTF-16 bytes). An encoding name that GetEncoding does not know throws
     // GSimpleException(cUnknownEncodingID) and changes nothing.

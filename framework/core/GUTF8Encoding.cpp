@@ -240,6 +240,17 @@ void GUTF8Encoding::GetCharCode(const GBuffer& name, GCharCode& code) const
     code.Set(bytes);
 }
 
+int GUTF8Encoding::GetTrailByteCount(unsigned char lead) const
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 1;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 2;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 3;
+    return 0;
+}
+
 const GBuffer& GUTF8Encoding::GetASCIIDescription() const
 {
     static const GBuffer description = StaticText("UTF-8Encoding");

@@ -30,6 +30,10 @@ public:
     // The UTF-8 bytes of a glyph whose character is one UTF-16 unit.
     void GetCharCode(const GBuffer& name, GCharCode& code) const override;
     const GBuffer& GetASCIIDescription() const override;
+    // 1 to 3 for the lead bytes of two- to four-byte characters (C2-DF,
+    // E0-EF, F0-F4); 0 for ASCII, continuation bytes and bytes that never
+    // begin a character.
+    int GetTrailByteCount(unsigned char lead) const override;
 
     // The registered instance, without a reference (null before start-up
     // and after shut-down).

@@ -444,6 +444,15 @@ template <class Unit> bool GBin2TextStream::ReadQuotedStringT(GString& out)
     };
     auto append
         = [this](Unit unit) { fAccumulator.AppendByteArray(reinterpret_cast<unsigned char*>(&unit), width); };
+    // In a multi-byte 8-bit encoding the bytes after a lead byte belong to
+    // its character, even when one of them is a backslash (Shift-JIS 95 5C).
+    // A quote is never such a byte: it still closes the string after a lead
+    // byte that lacks its trail.
+    const GEncoding* encoding = fEncoding.Get();
+    auto trailBytes = [encoding](Unit unit) {
+        return width == 1 ? encoding->GetTrailByteCount(static_cast<unsigned char>(unit)) : 0;
+    };
+    int pendingTrail = 0;
 
     // The opening quote, looked at alone so that nothing else is consumed.
     const int got = ReadFully(fChunk, width);
@@ -467,8 +476,15 @@ template <class Unit> bool GBin2TextStream::ReadQuotedStringT(GString& out)
         int i = 0;
         for (; i < units; ++i) {
             const Unit unit = LoadUnit<Unit>(fChunk.GetBytes(), i);
-            if (unit != quote && unit != cBackslash)
+            if (pendingTrail > 0 && unit != quote) {
+                --pendingTrail;
                 continue;
+            }
+            pendingTrail = 0;
+            if (unit != quote && unit != cBackslash) {
+                pendingTrail = trailBytes(unit);
+                continue;
+            }
             fAccumulator.AppendByteArray(fChunk.GetBytes() + runStart * width, (i - runStart) * width);
             if (unit == quote) {
                 PutBack((units - i - 1) * width);
@@ -510,6 +526,7 @@ template <class Unit> bool GBin2TextStream::ReadQuotedStringT(GString& out)
                 } else {
                     append(Unit(cBackslash));
                     append(escaped);
+                    pendingTrail = trailBytes(escaped);
                 }
                 break;
             }

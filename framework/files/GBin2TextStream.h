@@ -89,8 +89,10 @@ public:
     bool ReadLine(GString& out);
     // A quoted string starting right here (white space is not skipped).
     // Undoes backslash-quote, -apostrophe, -backslash, -t (TAB) and -n (the
-    // platform line end); any other escape keeps both units. True when the
-    // closing quote was read. Without an opening quote nothing is consumed
+    // platform line end); any other escape keeps both units. In 8-bit text
+    // the bytes that follow a lead byte of the encoding are taken as they
+    // are (a Shift-JIS second byte may be 0x5C). True when the closing
+    // quote was read. Without an opening quote nothing is consumed
     // and `out` is empty; when the data ends first, `out` holds what was read.
     bool ReadQuotedString(GString& out);
 

@@ -2,6 +2,7 @@
 
 #include "GBuffer.h"
 #include "GBufferSupport.h"
+#include "GEncoding.h"
 #include "GHexDecode.h"
 #include "GHexEncode.h"
 #include "GMemoryInStream.h"
@@ -42,26 +43,40 @@ void GHexSupport::SetFromHexBuffer(const GBuffer& hex, GBuffer& data)
     data.Swap(result);
 }
 
-void GHexSupport::SetFromHexArray(const unsigned char* hex, int size, GBuffer& data)
+void GHexSupport::SetFromHexArray(
+    const unsigned char* hex, int size, GBuffer& data, const GEncoding* encoding)
 {
     GBuffer result;
     if (hex != nullptr && size >= 2) {
         result.Allocate(size / 2 + 1);
-        unsigned char previous = 0;
+        // The byte before, when it may introduce an escape.
+        bool afterBackslash = false;
+        int pendingTrail = 0;
         // Pairs only: an odd last character has no partner inside the array.
         for (int i = 0; i + 1 < size; i += 2) {
             const unsigned char byte
                 = static_cast<unsigned char>((HexValue(hex[i]) << 4) | HexValue(hex[i + 1]));
-            const bool escaped = i > 0 && GBufferSupport::IsBackSlashCharacter(previous);
-            if (escaped && byte == 't') {
+            if (pendingTrail > 0) {
+                // Part of a multi-byte character: neither escape nor escaped.
+                --pendingTrail;
+                afterBackslash = false;
+                result += byte;
+                continue;
+            }
+            if (afterBackslash && byte == 't') {
                 result.GetWritePtr()[result.GetLength() - 1] = '\t';
-            } else if (escaped && byte == 'n') {
+            } else if (afterBackslash && byte == 'n') {
                 result.SetLength(result.GetLength() - 1);
                 GBufferSupport::AppendLineEnding(result, false);
             } else {
                 result += byte;
             }
-            previous = byte;
+            // The decoded value decides, so of two backslashes the second
+            // still escapes what follows.
+            afterBackslash = GBufferSupport::IsBackSlashCharacter(byte);
+            pendingTrail = encoding != nullptr ? encoding->GetTrailByteCount(byte) : 0;
+            if (pendingTrail > 0)
+                afterBackslash = false;
         }
     }
     data.Swap(result);

@@ -90,9 +90,15 @@ void GText2BinStream::Write(const char* text)
 
 void GText2BinStream::WriteQuotedString(const GString& text)
 {
-    GString quoted(text);
-    GStringSupport::QuoteString(quoted);
-    Write(quoted);
+    // The quotes are written on their own: an encoding that cuts the text
+    // before a character it lacks must not take the closing quote with it,
+    // or the reader would run on into the texts that follow.
+    GString body(text);
+    GStringSupport::ReplaceSpecialChars(body);
+    const GString quote("\"");
+    Write(quote);
+    Write(body);
+    Write(quote);
 }
 
 int GText2BinStream::Write(const GBuffer& data)

@@ -37,6 +37,9 @@ public:
     void Write(const char* text);
     // Between quotes, with TAB as backslash-t, every line break (CR, LF,
     // CR LF, LF CR) as backslash-n, and quotes and backslashes escaped.
+    // The escapes are made on the characters, so the second byte of a
+    // multi-byte character is never escaped (the reader steps over it). A
+    // text that the encoding cuts short still gets its closing quote.
     void WriteQuotedString(const GString& text);
 
     // The bytes unconverted; returns the target's count.

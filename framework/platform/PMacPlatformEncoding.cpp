@@ -131,6 +131,32 @@ const GBuffer& PMacPlatformEncoding::GetASCIIDescription() const
     return fDescription;
 }
 
+int PMacPlatformEncoding::GetTrailByteCount(unsigned char lead) const
+{
+    std::call_once(fLeadBytesFound, [this] { FindLeadBytes(); });
+    return fLeadBytes[lead] ? 1 : 0;
+}
+
+void PMacPlatformEncoding::FindLeadBytes() const
+{
+    if (CFStringGetMaximumSizeForEncoding(1, fEncoding) < 2)
+        return;
+    auto readable = [this](const UInt8* bytes, CFIndex count) {
+        PMacCFHolder<CFStringRef> string(
+            CFStringCreateWithBytes(kCFAllocatorDefault, bytes, count, fEncoding, false));
+        return string.Get() != nullptr;
+    };
+    for (int lead = 0; lead < 256; ++lead) {
+        UInt8 pair[2] = {static_cast<UInt8>(lead), 0};
+        if (readable(pair, 1))
+            continue;
+        for (int trail = 0; trail < 256 && !fLeadBytes[lead]; ++trail) {
+            pair[1] = static_cast<UInt8>(trail);
+            fLeadBytes[lead] = readable(pair, 2);
+        }
+    }
+}
+
 GBuffer& PMacPlatformEncoding::EnsureComposedUnicode(GBuffer& utf16, bool compat) const
 {
     if (utf16.GetLength() < 2)

@@ -10,7 +10,9 @@
 
 #include "GPlatformEncoding.h"
 
+#include <array>
 #include <cstdint>
+#include <mutex>
 
 class PMacPlatformEncoding : public GPlatformEncoding {
 public:
@@ -29,10 +31,19 @@ public:
     // A stray last byte of an odd-length text is kept after the composed
     // units; a text the system cannot take stays as it is.
     GBuffer& EnsureComposedUnicode(GBuffer& utf16, bool compat) const override;
+    // 1 for a byte that begins a two-byte character, else 0. The system is
+    // asked once, on first use: a lead byte is no character on its own but
+    // is one together with some second byte. (None of the encodings used
+    // here has characters of more than two bytes.)
+    int GetTrailByteCount(unsigned char lead) const override;
 
     uint32_t GetCFStringEncoding() const { return fEncoding; }
 
 private:
+    void FindLeadBytes() const;
+
     uint32_t fEncoding;
     GBuffer fDescription;
+    mutable std::once_flag fLeadBytesFound;
+    mutable std::array<bool, 256> fLeadBytes {};
 };

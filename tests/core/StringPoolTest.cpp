@@ -274,6 +274,14 @@ TEST_F(StringPoolTest, HexTablesAreDecoded)
     Register("frFR", {{1, "c3a974c3a9"}}, "UTF8Encoding", true);
     EXPECT_EQ(UTF8(GStringPool::GetString(Code("jaJA"), 1)), "Gr\u00FC\u00DFe \u65E5\u672C");
     EXPECT_EQ(UTF8(GStringPool::GetString(Code("frFR"), 1)), "\u00E9t\u00E9");
+
+    // The table's encoding decides what is an escape: Shift-JIS "表" is
+    // 95 5C, and its 5C is no backslash; in UTF-8 "À" is C3 80.
+    Register("jaJP", {{1, "955c74"}, {2, "955c5c6e"}}, "ShiftJISEncoding", true);
+    Register("deDE", {{1, "c38074"}}, "UTF8Encoding", true);
+    EXPECT_EQ(UTF8(GStringPool::GetString(Code("jaJP"), 1)), "\u8868t");
+    EXPECT_EQ(UTF8(GStringPool::GetString(Code("jaJP"), 2)), "\u8868\r");
+    EXPECT_EQ(UTF8(GStringPool::GetString(Code("deDE"), 1)), "\u00C0t");
 }
 
 TEST_F(StringPoolTest, UnknownEncodingRejectsTheWholeTable)

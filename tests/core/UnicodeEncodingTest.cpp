@@ -365,6 +365,33 @@ TEST(UnicodeEncodingTest, LengthsOfZeroTerminatedTexts)
     EXPECT_EQ(UTF8()->GetLength(reinterpret_cast<const unsigned char*>("")), 0);
 }
 
+// Code that scans encoded bytes for ASCII delimiters steps over the bytes
+// that follow a lead byte; UTF-8 says how many follow, and a byte the
+// decoder never reads as the start of a character says none.
+TEST(UnicodeEncodingTest, TrailBytesAfterUTF8LeadBytes)
+{
+    const struct {
+        int fByte;
+        int fTrail;
+    } cases[] = {{0x00, 0}, {0x5C, 0}, {0x7F, 0}, {0x80, 0}, {0xA5, 0}, {0xBF, 0}, {0xC0, 0}, {0xC1, 0},
+        {0xC2, 1}, {0xC3, 1}, {0xDF, 1}, {0xE0, 2}, {0xE2, 2}, {0xEF, 2}, {0xF0, 3}, {0xF4, 3}, {0xF5, 0},
+        {0xFF, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fByte);
+        EXPECT_EQ(UTF8()->GetTrailByteCount(static_cast<unsigned char>(c.fByte)), c.fTrail);
+        EXPECT_EQ(UTF8()->IsLeadByte(static_cast<unsigned char>(c.fByte)), c.fTrail > 0);
+    }
+    // Every byte of the single-byte encodings, and of UTF-16, stands alone.
+    const GEncoding* const singles[]
+        = {ASCII(), MacRoman(), WinAnsi(), PDFDoc(), Standard(), MacExpert(), UTF16()};
+    for (const GEncoding* encoding : singles) {
+        for (int b = 0; b < 256; ++b) {
+            EXPECT_EQ(encoding->GetTrailByteCount(static_cast<unsigned char>(b)), 0)
+                << TextOf(encoding->GetASCIIDescription()) << " " << b;
+        }
+    }
+}
+
 // The glyph tables exist between Initialize and Finalize; outside that span
 // look-ups answer "none" rather than reading freed tables.
 TEST(UnicodeEncodingTest, LookUpsAfterFinalize)

@@ -7,6 +7,8 @@
 #include "GMemoryInStream.h"
 #include "GMemoryOutStream.h"
 #include "GStreamSupport.h"
+#include "GUTF8Encoding.h"
+#include "PMacPlatformEncoding.h"
 #include "TestStreams.h"
 
 #include <gtest/gtest.h>
@@ -506,6 +508,45 @@ TEST(HexStreamTest, SetFromHexArrayDecodesPairsAndEscapes)
     GBuffer data("old");
     GHexSupport::SetFromHexArray(nullptr, 4, data);
     EXPECT_EQ(0, data.GetLength());
+}
+
+// The bytes after a lead byte of the text's encoding are part of its
+// character: a Shift-JIS 5C or a UTF-8 continuation byte 80 or A5 is no
+// backslash there.
+TEST(HexStreamTest, SetFromHexArrayStepsOverTheSecondBytesOfTheTextsEncoding)
+{
+    PMacPlatformEncoding shiftJIS(1);
+    GUTF8Encoding utf8;
+    struct Case {
+        const char* name;
+        const GEncoding* encoding;
+        Bytes text;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"Shift-JIS character ending in 5C, then t", &shiftJIS, {0x95, 0x5C, 't'}, {0x95, 0x5C, 't'}},
+        {"Shift-JIS character ending in 5C, then n", &shiftJIS, {0x83, 0x5C, 'n'}, {0x83, 0x5C, 'n'}},
+        {"Shift-JIS escape after it", &shiftJIS, {0x95, 0x5C, '\\', 't'}, {0x95, 0x5C, '\t'}},
+        {"Shift-JIS escape before it", &shiftJIS, {'\\', 'n', 0x95, 0x5C, 't'}, {'\r', 0x95, 0x5C, 't'}},
+        {"Shift-JIS backslash before a lead byte", &shiftJIS, {'\\', 0x95, 0x5C, 't'},
+            {'\\', 0x95, 0x5C, 't'}},
+        {"Shift-JIS lead byte last", &shiftJIS, {'a', 0x95}, {'a', 0x95}},
+        {"Shift-JIS ASCII escapes", &shiftJIS, {'a', '\\', 't'}, {'a', '\t'}},
+        {"UTF-8 continuation byte 80", &utf8, {0xC3, 0x80, 't'}, {0xC3, 0x80, 't'}},
+        {"UTF-8 continuation byte A5", &utf8, {0xC2, 0xA5, 'n'}, {0xC2, 0xA5, 'n'}},
+        {"UTF-8 three-byte character", &utf8, {0xE2, 0x80, 0xA5, 't'}, {0xE2, 0x80, 0xA5, 't'}},
+        {"UTF-8 escape", &utf8, {0xC3, 0xA9, '\\', 'n'}, {0xC3, 0xA9, '\r'}},
+        {"no encoding: every byte alone", nullptr, {0x95, 0x5C, 't'}, {0x95, '\t'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string hex = HexOf(c.text);
+        std::unique_ptr<unsigned char[]> exact(new unsigned char[hex.size()]);
+        std::copy(hex.begin(), hex.end(), exact.get());
+        GBuffer data("old");
+        GHexSupport::SetFromHexArray(exact.get(), static_cast<int>(hex.size()), data, c.encoding);
+        EXPECT_EQ(c.bytes, ToBytes(data));
+    }
 }
 
 // ---- Whole content ----

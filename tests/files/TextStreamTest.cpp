@@ -12,6 +12,7 @@
 #include "GMemoryOutStream.h"
 #include "GPlatformEncoding.h"
 #include "GPlatformEncodingFactory.h"
+#include "GShiftJISEncoding.h"
 #include "GTableText.h"
 #include "GText2BinStream.h"
 #include "GUTF8Encoding.h"
@@ -628,6 +629,127 @@ TEST(TextWriter, QuotesAsTheReaderUnquotes)
     GString s;
     EXPECT_TRUE(text.ReadQuotedString(s));
     EXPECT_EQ(ToUTF8(s), "a\tb\rc\"d\\e");
+}
+
+// ---- Multi-byte 8-bit text ----
+
+GEncoding* ShiftJIS()
+{
+    return GShiftJISEncoding::GetInstance();
+}
+
+// The second byte of a Shift-JIS character may be 0x5C, the backslash ("表"
+// is 95 5C, "ソ" 83 5C): it belongs to its character and escapes nothing.
+TEST(TextReader, QuotedShiftJISStepsOverSecondBytes)
+{
+    const std::string a255(255, 'a');
+    struct Case {
+        const char* fName;
+        Bytes fBytes;
+        bool fClosed;
+        std::string fText; // UTF-8
+    } const cases[] = {
+        {"character ending in 5C", {0x22, 0x95, 0x5C, 0x22, 0x78}, true, "\u8868"},
+        {"then an escaped quote", {0x22, 0x95, 0x5C, 0x5C, 0x22, 0x22, 0x78}, true, "\u8868\""},
+        {"then the letter n", {0x22, 0x95, 0x5C, 0x6E, 0x22, 0x78}, true, "\u8868n"},
+        {"then an escaped TAB", {0x22, 0x83, 0x5C, 0x5C, 0x74, 0x22, 0x78}, true, "\u30BD\t"},
+        {"after an unknown escape", {0x22, 0x5C, 0x95, 0x5C, 0x22, 0x78}, true, "\\\u8868"},
+        {"two in a row", {0x22, 0x95, 0x5C, 0x83, 0x5C, 0x22, 0x78}, true, "\u8868\u30BD"},
+        {"half-width katakana stand alone", {0x22, 0xB1, 0x5C, 0x6E, 0x22, 0x78}, true, "\uFF71\r"},
+        {"lead byte at the end of a chunk", Bytes {0x22} + ToBytes(a255) + Bytes {0x95, 0x5C, 0x22, 0x78},
+            true, a255 + "\u8868"},
+        {"no closing quote", {0x22, 0x95, 0x5C, 0x22}, false, "\u8868"},
+    };
+    for (const Case& c : cases) {
+        for (SourceKind kind : cAllSources) {
+            SCOPED_TRACE(std::string(c.fName) + " over " + Name(kind));
+            Bytes bytes = c.fBytes;
+            if (!c.fClosed)
+                bytes.pop_back();
+            GBin2TextStream text(MakeSource(kind, bytes), ShiftJIS());
+            GString s;
+            EXPECT_EQ(text.ReadQuotedString(s), c.fClosed);
+            EXPECT_EQ(ToUTF8(s), c.fText);
+            if (c.fClosed) {
+                GBuffer rest;
+                EXPECT_EQ(text.Read(rest, 8), 1);
+                EXPECT_EQ(ToBytes(rest), Bytes {0x78});
+            }
+        }
+    }
+
+    // A quote is never a second byte: after a lead byte without its trail
+    // it still closes the string.
+    GBin2TextStream text(MakeSource(SourceKind::Memory, {0x22, 0x41, 0x95, 0x22, 0x78}), ShiftJIS());
+    GString s;
+    EXPECT_TRUE(text.ReadQuotedString(s));
+    GBuffer rest;
+    EXPECT_EQ(text.Read(rest, 8), 1);
+    EXPECT_EQ(ToBytes(rest), Bytes {0x78});
+}
+
+TEST(TextRoundTrip, ShiftJISQuotedStringsComeBack)
+{
+    const std::vector<std::string> texts = {"\u8868", "\u30BD", "\u5341\u80FD\u4E88", "\u8868\"", "\u8868\\",
+        "\u8868n", "\u8868t", "\\\u8868", "\u8868\r\u8868\t", "\u69CB\u308F\u306A\u3044", "a\uFF71\\n", ""};
+    GBuffer bytes;
+    {
+        GMemoryOutStream memory(bytes);
+        GText2BinStream text(memory, ShiftJIS());
+        for (const std::string& t : texts) {
+            text.WriteQuotedString(FromUTF8(t));
+            text.Write(" ");
+        }
+    }
+    // The writer escapes characters, never the second byte of one.
+    const Bytes written = ToBytes(bytes);
+    ASSERT_GE(written.size(), 5u);
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + 5), (Bytes {0x22, 0x95, 0x5C, 0x22, 0x20}));
+    for (SourceKind kind : cAllSources) {
+        SCOPED_TRACE(Name(kind));
+        GBin2TextStream text(MakeSource(kind, written), ShiftJIS());
+        GString s;
+        for (const std::string& t : texts) {
+            SCOPED_TRACE(t);
+            ASSERT_TRUE(text.ReadQuotedString(s));
+            EXPECT_EQ(ToUTF8(s), t);
+            EXPECT_EQ(text.SkipWhitespace(false), 1);
+        }
+        EXPECT_FALSE(text.ReadQuotedString(s));
+    }
+}
+
+// An encoding that cuts a text before a character it lacks keeps the
+// closing quote, so the texts after it are still found.
+TEST(TextWriter, AQuotedTextCutShortKeepsItsClosingQuote)
+{
+    struct Case {
+        const char* fName;
+        GEncoding* (*fEncoding)();
+        std::string fText;
+        Bytes fExpected;
+    } const cases[] = {
+        {"zero-width space in Mac Roman", System, "a\u200Bb", {0x22, 0x61, 0x22, 0x20, 0x22, 0x63, 0x22}},
+        {"hangul in Shift-JIS", ShiftJIS, "\u8868\uAC00", {0x22, 0x95, 0x5C, 0x22, 0x20, 0x22, 0x63, 0x22}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        GBuffer bytes;
+        {
+            GMemoryOutStream memory(bytes);
+            GText2BinStream text(memory, c.fEncoding());
+            text.WriteQuotedString(FromUTF8(c.fText));
+            text.Write(" ");
+            text.WriteQuotedString(FromUTF8("c"));
+        }
+        EXPECT_EQ(ToBytes(bytes), c.fExpected);
+        GBin2TextStream text(MakeSource(SourceKind::Memory, ToBytes(bytes)), c.fEncoding());
+        GString s;
+        EXPECT_TRUE(text.ReadQuotedString(s));
+        EXPECT_EQ(text.SkipWhitespace(false), 1);
+        EXPECT_TRUE(text.ReadQuotedString(s));
+        EXPECT_EQ(ToUTF8(s), "c");
+    }
 }
 
 // ---- Round trips ----

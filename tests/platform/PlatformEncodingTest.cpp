@@ -179,6 +179,16 @@ TEST_F(MacPlatformEncodingTest, ConvertsWithoutDefaultCharacters)
         {"hiragana to GBK", Which::cPRC, from, {0x3042, 0x41}, {0xA4, 0xA2, 0x41}, 1},
         {"empty bytes", Which::cShiftJIS, to, {}, {}, 1},
         {"empty units", Which::cPRC, from, {}, {}, 1},
+        // Shift-JIS keeps every byte below 0x80 as itself, the controls too.
+        {"controls from Shift-JIS", Which::cShiftJIS, to, {0x41, 0x1A, 0x1C, 0x7F, 0x42},
+            {0x41, 0x1A, 0x1C, 0x7F, 0x42}, 1},
+        {"controls to Shift-JIS", Which::cShiftJIS, from, {0x41, 0x1A, 0x1C, 0x7F, 0x42},
+            {0x41, 0x1A, 0x1C, 0x7F, 0x42}, 1},
+        // Invisible characters the encoding lacks stop the conversion too.
+        {"zero-width space to Mac Roman", Which::cMacRoman, from, {0x41, 0x200B, 0x42}, {0x41}, 2},
+        {"byte-order mark to Shift-JIS", Which::cShiftJIS, from, {0x3042, 0xFEFF}, {0x82, 0xA0}, 2},
+        {"soft hyphen to GBK", Which::cPRC, from, {0x00AD, 0x41}, {}, 4},
+        {"variation selector to Shift-JIS", Which::cShiftJIS, from, {0x8868, 0xFE00}, {0x95, 0x5C}, 2},
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE(c.fWhat);
@@ -193,6 +203,38 @@ TEST_F(MacPlatformEncodingTest, ConvertsWithoutDefaultCharacters)
             EXPECT_EQ(BytesOf(out), c.fOutput);
         }
     }
+}
+
+// The lead bytes are what the system reads: a byte that is no character on
+// its own but begins one with a second byte.
+TEST_F(MacPlatformEncodingTest, LeadBytesOfTwoByteCharacters)
+{
+    struct Case {
+        Which fEncoding;
+        Values fLeads;
+        Values fAlone;
+    } const cases[] = {
+        {Which::cMacRoman, {}, {0x00, 0x5C, 0x80, 0x95, 0xA5, 0xFF}},
+        {Which::cShiftJIS, {0x81, 0x82, 0x83, 0x95, 0x9F, 0xE0, 0xEA, 0xFA, 0xFC},
+            {0x00, 0x22, 0x5C, 0x7F, 0x80, 0xA0, 0xA1, 0xA5, 0xB1, 0xDF, 0xFD, 0xFF}},
+        {Which::cPRC, {0x81, 0xA4, 0xB0, 0xD6, 0xFE}, {0x00, 0x22, 0x5C, 0x7F, 0x80, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        GPlatformEncoding* encoding = Get(c.fEncoding);
+        SCOPED_TRACE(Description(encoding));
+        for (int b : c.fLeads) {
+            EXPECT_EQ(encoding->GetTrailByteCount(static_cast<unsigned char>(b)), 1) << b;
+            EXPECT_TRUE(encoding->IsLeadByte(static_cast<unsigned char>(b))) << b;
+        }
+        for (int b : c.fAlone)
+            EXPECT_EQ(encoding->GetTrailByteCount(static_cast<unsigned char>(b)), 0) << b;
+        // No byte below 0x80 begins a two-byte character in any of them.
+        for (int b = 0; b < 0x80; ++b)
+            EXPECT_FALSE(encoding->IsLeadByte(static_cast<unsigned char>(b))) << b;
+    }
+    // Every byte of Mac Roman stands alone.
+    for (int b = 0; b < 256; ++b)
+        EXPECT_FALSE(MacRoman()->IsLeadByte(static_cast<unsigned char>(b))) << b;
 }
 
 TEST_F(MacPlatformEncodingTest, OddOrMisplacedUTF16Input)
