@@ -1,0 +1,20 @@
+// The base of a plug-in's action component: it belongs to the host object
+// that owns it, updates no state and runs no action until a derived class
+// says otherwise.
+#pragma once
+
+#include "CPMUnknown.h"
+#include "IActionComponent.h"
+
+class CActionComponent : public CPMUnknown<IActionComponent> {
+public:
+    explicit CActionComponent(IPMUnknown* boss)
+        : CPMUnknown<IActionComponent>(boss)
+    {
+    }
+
+    void UpdateActionStates(IActiveContext*, IActionStateList*, SysPoint, IPMUnknown*) override {}
+    void DoAction(IActiveContext*, ActionID, SysPoint, IPMUnknown*) override {}
+
+    virtual ~CActionComponent() = default;
+};

@@ -1,0 +1,15 @@
+// Making host objects.
+#pragma once
+
+#include "IPMUnknown.h"
+
+// A new object of the class, asked for one of its interfaces, with a
+// reference added; nil when the host cannot make it or it lacks the
+// interface.
+IPMUnknown* CreateObject(ClassID objectClass, PMIID interfaceID);
+
+template <class T>
+T* CreateObject2(ClassID objectClass, PMIID interfaceID = T::kDefaultIID)
+{
+    return static_cast<T*>(CreateObject(objectClass, interfaceID));
+}

@@ -1,0 +1,15 @@
+// The host's memory functions, through which plug-in factories allocate the
+// objects they make.
+#pragma once
+
+#include "IDTypes.h"
+
+class HostMemory {
+public:
+    // Throws std::bad_alloc when the memory is not there.
+    static void* Allocate(size_t size);
+    // Null is allowed.
+    static void Free(void* block);
+    // The blocks allocated and not yet freed.
+    static int32 GetLiveBlockCount();
+};

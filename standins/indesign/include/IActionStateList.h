@@ -1,0 +1,16 @@
+// The actions whose menu state the host is updating: the plug-in sets each
+// entry's enabled state and name.
+#pragma once
+
+#include "IPMUnknown.h"
+#include "PMString.h"
+
+class IActionStateList : public IPMUnknown {
+public:
+    enum { kDefaultIID = IID_IACTIONSTATELIST };
+
+    virtual int32 Length() const = 0;
+    virtual ActionID GetNthAction(int32 index) const = 0;
+    virtual void SetNthActionState(int32 index, bool enabled) = 0;
+    virtual void SetNthActionName(int32 index, const PMString& name) = 0;
+};

@@ -1,0 +1,18 @@
+// A host database: the store of a document or of a book. The plug-in only
+// passes databases on (in UIDRef and UIDList); the host owns them.
+#pragma once
+
+#include "IDTypes.h"
+
+class IDataBase {
+public:
+    virtual ~IDataBase() = default;
+
+    // The UID of the object whose store this is (the document or the book).
+    virtual UID GetRootUID() const = 0;
+
+protected:
+    IDataBase() = default;
+    IDataBase(const IDataBase&) = delete;
+    IDataBase& operator=(const IDataBase&) = delete;
+};

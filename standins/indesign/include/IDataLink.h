@@ -1,0 +1,13 @@
+// The link of a book's document to its file.
+#pragma once
+
+#include "IDFile.h"
+#include "IPMUnknown.h"
+
+class IDataLink : public IPMUnknown {
+public:
+    enum { kDefaultIID = IID_IDATALINK };
+
+    // False when the link names no file.
+    virtual bool GetFile(IDFile& file) const = 0;
+};

@@ -1,0 +1,16 @@
+// The fonts a document uses.
+#pragma once
+
+#include "IPMUnknown.h"
+#include "PMString.h"
+
+class IDocumentFontUsage : public IPMUnknown {
+public:
+    enum { kDefaultIID = IID_IDOCUMENTFONTUSAGE };
+
+    // Brings the usage up to date with the document's content.
+    virtual void Update() = 0;
+    virtual int32 GetMissingFontCount() const = 0;
+    // The name of a missing font, in the host's order.
+    virtual PMString GetNthMissingFontName(int32 index) const = 0;
+};
