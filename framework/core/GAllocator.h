@@ -20,6 +20,8 @@
 #include <new>
 
 class GFixedSizeAllocator;
+struct GCentralBin;
+struct GThreadCache;
 
 class GAllocator {
 public:
@@ -30,16 +32,25 @@ public:
     static constexpr int32_t cFullReleaseInterval = 10000000;
 
     // The one instance, created on first use; it is never destroyed.
-    static GAllocator* GetInstance();
+    static GAllocator* GetInstance()
+    {
+        GAllocator* instance = sInstance.load(std::memory_order_acquire);
+        return instance ? instance : CreateInstance();
+    }
 
     // Tests and tools may make instances of their own. Every instance makes
     // sure the new handler and the reserve are in place; only the process's
-    // instance takes them away again when it is destroyed.
+    // instance takes them away again when it is destroyed. No thread may use
+    // an instance while it is destroyed.
     GAllocator();
     ~GAllocator();
     GAllocator(const GAllocator&) = delete;
     GAllocator& operator=(const GAllocator&) = delete;
 
+    // Each thread keeps a few free blocks of every size class up to 2048
+    // bytes for itself, so that taking and giving back blocks needs no lock;
+    // it trades them with the shared pools and lists in batches, and gives
+    // them all back when it ends.
     void* Alloc(size_t size);
     // `size` must be the one given to Alloc for `p`. A null pointer is ignored.
     void Free(void* p, size_t size);
@@ -47,6 +58,8 @@ public:
     // Gives free memory back to the system; returns the bytes released.
     // `limit` is -1 for no limit, else the most free-listed blocks to release
     // (largest first); fully free pool chunks go only when the lists ran dry.
+    // The calling thread's own free blocks are included; after a release
+    // without limit, other threads give theirs back at their next exchange.
     uint64_t ReleaseFreeLists(int limit);
 
     // The idle-time share of work: releases up to 1000 free-listed blocks.
@@ -60,26 +73,44 @@ public:
     // The process's new handler while an allocator is installed.
     static void NewHandler();
 
-    // Inspection, for diagnostics and tests.
+    // Inspection, for diagnostics and tests. Free blocks held by threads
+    // count as free; the free counter includes the calling thread's frees
+    // (other threads add theirs in batches).
     size_t GetPoolChunkCount(size_t size) const;
     size_t GetPoolFreeBlockCount(size_t size) const;
     size_t GetFreeListLength(size_t size) const;
-    int32_t GetFreeCounter() const { return fFreeCounter; }
+    int32_t GetFreeCounter() const;
     static bool HasReserve() { return sReservedBuffer != nullptr; }
 
 private:
     friend struct GAllocatorTestAccess;
+    friend struct GThreadCacheReaper;
 
-    static size_t ClassSize(size_t size) { return size == 0 ? 8 : (size + 7) & ~size_t(7); }
-    void CountFree();
+    static GAllocator* CreateInstance();
 
-    mutable GMutex fMutex;
-    GFixedSizeAllocator* fPools[cMaxPooledSize + 1];
-    void* fFreeLists[cMaxListedSize + 1];
+    void* AllocSlow(size_t size);
+    void FreeSlow(void* p, size_t size);
+    GThreadCache* BindCache();
+    void AttachCache(GThreadCache& cache);
+    void DetachCache(GThreadCache& cache);
+    void FlushCache(GThreadCache& cache);
+    void* Refill(GThreadCache* cache, size_t bin);
+    void Spill(GThreadCache& cache, size_t bin);
+    size_t TakeFromCentral(size_t bin, size_t want, void** head, void** tail);
+    void GiveToCentral(size_t bin, void* head, size_t count);
+    void CountFrees(GThreadCache& cache);
+    void CountOneFree();
+    void SetFreeCounter(int32_t value);
+    void CheckFree(void* p, size_t size);
+
+    mutable GMutex fMutex; // the release, the flag and the list of caches
+    GCentralBin* fBins;    // by class size / 8: pools up to 128, lists above
+    GThreadCache* fCaches = nullptr;
     std::atomic<bool> fMoreMemoryFree{false};
-    int32_t fFreeCounter = 0;
+    std::atomic<int32_t> fFreeCounter{0};
+    std::atomic<uint32_t> fTrimEpoch{0};
 
-    static GAllocator* sInstance;
+    static std::atomic<GAllocator*> sInstance;
     static char* sReservedBuffer;
     static std::new_handler sOldNewHandler;
 };

@@ -3,13 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(TEST_ASAN)
+#define TEST_ASAN 1
+#endif
+
 struct GAllocatorTestAccess {
-    static void SetFreeCounter(GAllocator& a, int32_t value) { a.fFreeCounter = value; }
+    static void SetFreeCounter(GAllocator& a, int32_t value) { a.SetFreeCounter(value); }
     static std::new_handler& OldHandler() { return GAllocator::sOldNewHandler; }
 };
 
@@ -82,13 +94,15 @@ TEST_F(AllocatorTest, FullChunkLeadsToANewOne)
 TEST_F(AllocatorTest, FreedListedBlockIsReusedForItsWholeClass)
 {
     void* block = fAllocator.Alloc(200);
+    size_t taken = 200;
     for (size_t size = 193; size <= 200; ++size) {
-        fAllocator.Free(block, 200);
+        fAllocator.Free(block, taken);
         void* again = fAllocator.Alloc(size);
         EXPECT_EQ(again, block) << size;
         block = again;
+        taken = size;
     }
-    fAllocator.Free(block, 200);
+    fAllocator.Free(block, taken);
     // The next class up does not get it.
     void* other = fAllocator.Alloc(201);
     EXPECT_NE(other, block);
@@ -167,6 +181,186 @@ TEST_F(AllocatorTest, IdleTimeReleasesAtMostAThousandBlocks)
         fAllocator.Free(p, 300);
     fAllocator.DoIdleTime();
     EXPECT_EQ(fAllocator.GetFreeListLength(300), 200u);
+}
+
+TEST_F(AllocatorTest, PoolServesAgainAfterItsChunkWasReleased)
+{
+    void* first = fAllocator.Alloc(32);
+    fAllocator.Free(first, 32);
+    EXPECT_EQ(fAllocator.ReleaseFreeLists(-1), GAllocator::cChunkSize);
+    EXPECT_EQ(fAllocator.GetPoolChunkCount(32), 0u);
+
+    // The pool must not go on using the chunk it released.
+    auto* again = static_cast<unsigned char*>(fAllocator.Alloc(32));
+    ASSERT_NE(again, nullptr);
+    std::memset(again, 0x5A, 32);
+    EXPECT_EQ(fAllocator.GetPoolChunkCount(32), 1u);
+    EXPECT_EQ(fAllocator.GetPoolFreeBlockCount(32), GAllocator::cChunkSize / 32 - 1);
+    fAllocator.Free(again, 32);
+    EXPECT_EQ(fAllocator.ReleaseFreeLists(-1), GAllocator::cChunkSize);
+}
+
+TEST_F(AllocatorTest, RequestsNoBlockCanHoldThrowMemoryException)
+{
+    const size_t sizes[] = {SIZE_MAX, SIZE_MAX - 1, SIZE_MAX - 7, SIZE_MAX / 2 + 1};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        try {
+            void* p = fAllocator.Alloc(size);
+            ADD_FAILURE() << "got " << p;
+        } catch (const GMemoryException& e) {
+            EXPECT_EQ(e.GetExceptionID(), 2451);
+        }
+    }
+    // Nothing was taken on the way.
+    EXPECT_EQ(fAllocator.GetPoolChunkCount(8), 0u);
+    EXPECT_EQ(fAllocator.ReleaseFreeLists(-1), 0u);
+}
+
+// What a thread frees stays with it for reuse; it must all be back in the
+// shared pools and lists once the thread has ended.
+TEST_F(AllocatorTest, EndingThreadGivesItsFreeBlocksBack)
+{
+    std::thread worker([this] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 10; ++i) {
+            blocks.push_back(fAllocator.Alloc(24));
+            blocks.push_back(fAllocator.Alloc(200));
+            blocks.push_back(fAllocator.Alloc(2048));
+        }
+        for (size_t i = 0; i < blocks.size(); ++i)
+            fAllocator.Free(blocks[i], i % 3 == 0 ? 24 : i % 3 == 1 ? 200 : 2048);
+    });
+    worker.join();
+    EXPECT_EQ(fAllocator.GetPoolFreeBlockCount(24), GAllocator::cChunkSize / 24);
+    EXPECT_EQ(fAllocator.GetFreeListLength(200), 10u);
+    EXPECT_EQ(fAllocator.GetFreeListLength(2048), 10u);
+    EXPECT_EQ(fAllocator.ReleaseFreeLists(-1), 10 * 200u + 10 * 2048u + GAllocator::cChunkSize);
+}
+
+// Blocks taken on one thread and given back on others, while all of them
+// run: no block is handed out twice, none is lost.
+TEST_F(AllocatorTest, BlocksFreedOnOtherThreadsComeBackWhole)
+{
+    const size_t sizes[] = {8, 40, 128, 136, 700, 2048, 4000};
+    constexpr int cThreads = 4;
+    constexpr int cRounds = 4000;
+    std::mutex mutex;
+    std::vector<std::pair<unsigned char*, size_t>> handed; // taken, not yet freed
+    std::atomic<int> corrupt{0};
+    auto work = [&](int t) {
+        for (int round = 0; round < cRounds; ++round) {
+            const size_t size = sizes[size_t(round * 7 + t) % std::size(sizes)];
+            auto* p = static_cast<unsigned char*>(fAllocator.Alloc(size));
+            std::memset(p, int(size & 0xFF), size);
+            std::pair<unsigned char*, size_t> other{nullptr, 0};
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                handed.emplace_back(p, size);
+                // Most often a block another thread took.
+                if (handed.size() > 64) {
+                    size_t pick = (size_t(round) * 31 + size_t(t)) % handed.size();
+                    other = handed[pick];
+                    handed[pick] = handed.back();
+                    handed.pop_back();
+                }
+            }
+            if (other.first) {
+                for (size_t i = 0; i < other.second; ++i)
+                    if (other.first[i] != (other.second & 0xFF)) {
+                        ++corrupt;
+                        break;
+                    }
+                fAllocator.Free(other.first, other.second);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < cThreads; ++t)
+        threads.emplace_back(work, t);
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(corrupt, 0);
+    for (auto& [p, n] : handed)
+        fAllocator.Free(p, n);
+    // Every pooled block is free again, so every chunk goes.
+    const uint64_t chunks = fAllocator.GetPoolChunkCount(8) + fAllocator.GetPoolChunkCount(40) +
+                            fAllocator.GetPoolChunkCount(128);
+    EXPECT_EQ(fAllocator.GetPoolFreeBlockCount(40), fAllocator.GetPoolChunkCount(40) * (GAllocator::cChunkSize / 40));
+    EXPECT_GE(fAllocator.ReleaseFreeLists(-1), chunks * GAllocator::cChunkSize);
+    for (size_t size : {8, 40, 128})
+        EXPECT_EQ(fAllocator.GetPoolChunkCount(size), 0u) << size;
+    for (size_t size : {136, 700, 2048})
+        EXPECT_EQ(fAllocator.GetFreeListLength(size), 0u) << size;
+}
+
+// The checks below exist in the sanitizer build only: a block is addressable
+// for the size asked for, and a block given back must start a block of the
+// size it was taken with.
+class AllocatorSanitizerTest : public AllocatorTest {
+protected:
+    void SetUp() override
+    {
+#if !TEST_ASAN
+        GTEST_SKIP() << "needs AddressSanitizer";
+#endif
+    }
+};
+
+TEST_F(AllocatorSanitizerTest, WritingPastTheRequestedSizeIsReported)
+{
+    const size_t requests[] = {1, 20, 127, 193, 2040};
+    for (size_t request : requests) {
+        SCOPED_TRACE(request);
+        EXPECT_DEATH(
+            {
+                auto* p = static_cast<volatile char*>(fAllocator.Alloc(request));
+                p[request] = 1;
+            },
+            "AddressSanitizer");
+    }
+}
+
+TEST_F(AllocatorSanitizerTest, FreeOfAnotherBlockOrWithAnotherSizeIsReported)
+{
+    struct Case {
+        size_t taken;
+        size_t offset; // from the block's start
+        size_t given;
+    };
+    const Case cases[] = {
+        {64, 8, 56},      // inside a pool block
+        {24, 0, 16},      // to another pool
+        {20, 0, 200},     // a pool block to a list
+        {200, 0, 300},    // to a larger class: its next user would overrun it
+        {200, 0, 196},    // the same class, another size
+        {200, 16, 184},   // inside a listed block
+        {3000, 0, 2500},  // a system block, another size
+        {3000, 0, 100},   // a system block to a pool
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.taken << " " << c.offset << " " << c.given);
+        EXPECT_DEATH(
+            {
+                auto* p = static_cast<char*>(fAllocator.Alloc(c.taken));
+                fAllocator.Free(p + c.offset, c.given);
+            },
+            "GAllocator: bad free");
+    }
+}
+
+TEST_F(AllocatorSanitizerTest, SecondFreeIsReported)
+{
+    for (size_t size : {16, 400}) {
+        SCOPED_TRACE(size);
+        EXPECT_DEATH(
+            {
+                void* p = fAllocator.Alloc(size);
+                fAllocator.Free(p, size);
+                fAllocator.Free(p, size);
+            },
+            "GAllocator: bad free");
+    }
 }
 
 TEST(AllocatorConcurrencyTest, ThreadsNeverShareABlock)
