@@ -238,6 +238,44 @@ TEST_F(AllocatorTest, EndingThreadGivesItsFreeBlocksBack)
     EXPECT_EQ(fAllocator.ReleaseFreeLists(-1), 10 * 200u + 10 * 2048u + GAllocator::cChunkSize);
 }
 
+// A full release gives back the blocks of the thread that runs it; another
+// running thread gives its own back when it next trades with the shared lists.
+TEST_F(AllocatorTest, FullReleaseReachesOtherThreadsAtTheirNextTrade)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int step = 0;
+    auto waitFor = [&](int wanted) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return step >= wanted; });
+    };
+    auto moveTo = [&](int next) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            step = next;
+        }
+        changed.notify_all();
+    };
+    std::thread worker([&] {
+        fAllocator.Free(fAllocator.Alloc(300), 300); // kept by this thread
+        moveTo(1);
+        waitFor(2);
+        // A class it holds nothing of: a trade with the shared lists.
+        fAllocator.Free(fAllocator.Alloc(900), 900);
+        moveTo(3);
+        waitFor(4);
+    });
+    waitFor(1);
+    EXPECT_EQ(fAllocator.GetFreeListLength(300), 1u);
+    EXPECT_EQ(fAllocator.ReleaseFreeLists(-1), 0u);
+    moveTo(2);
+    waitFor(3);
+    EXPECT_EQ(fAllocator.ReleaseFreeLists(-1), 304u);
+    moveTo(4);
+    worker.join();
+    EXPECT_EQ(fAllocator.ReleaseFreeLists(-1), 904u);
+}
+
 // Blocks taken on one thread and given back on others, while all of them
 // run: no block is handed out twice, none is lost.
 TEST_F(AllocatorTest, BlocksFreedOnOtherThreadsComeBackWhole)
