@@ -4,8 +4,9 @@
 // from 1 MB chunks; 129 to 2048 bytes are kept on exact-size free lists for
 // reuse; larger blocks go straight to the system. A block is always given
 // back with the size it was taken with. Memory returns to the system in idle
-// time, on every 10,000,001st free, when memory runs out, and when the
-// framework shuts down; never on the ordinary path.
+// time, on every 10,000,001st free (threads add their frees to the count in
+// batches, so with several threads it comes a little later), when memory runs
+// out, and when the framework shuts down; never on the ordinary path.
 //
 // The allocator also installs the process's new handler, which frees a 10 MB
 // reserve, releases the free lists and, when nothing could be freed, throws
