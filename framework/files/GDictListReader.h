@@ -30,7 +30,9 @@
 #include "GDict.h"
 #include "GDictListReaderBase.h"
 #include "GDictText.h"
+#include "GDictTextScanner.h"
 #include "GInStream.h"
+#include "GMemoryInStream.h"
 #include "GString.h"
 #include "GWholeBlockInStream.h"
 
@@ -53,24 +55,51 @@ public:
     // A missing file empties the table and is a success.
     bool ReadDict(const GPathName& path, GEncoding* encoding)
     {
-        GAutoPtr<GInStream> file(OpenFile(path));
+        long long length = 0;
+        GAutoPtr<GInStream> file(OpenFile(path, length));
         if (file.IsNull()) {
             fTable->RemoveAll();
             SetTextState(cTextEmpty);
             return true;
         }
-        return ReadDict(*file, encoding);
+        return ReadDict(*file, encoding, length);
     }
 
     // A null encoding: the byte-order mark decides.
-    bool ReadDict(GInStream& in, GEncoding* encoding)
+    bool ReadDict(GInStream& in, GEncoding* encoding) { return ReadDict(in, encoding, 0); }
+
+private:
+    // `expected`: the length of the input, when known, else 0.
+    bool ReadDict(GInStream& in, GEncoding* encoding, long long expected)
     {
         fTable->RemoveAll();
         SetTextState(cTextDamaged);
-        GWholeBlockInStream whole(in);
-        GBufferedInStreamDecorator buffered(whole, 1024);
-        GBin2TextStream text(buffered, encoding);
+        if (!MayBeUTF16(encoding)) {
+            GWholeBlockInStream whole(in);
+            return ReadStream(whole, encoding);
+        }
+        // UTF-16, the encoding of the preferences files, is read out of
+        // memory; what turns out to be another encoding goes through a text
+        // stream over the same bytes.
+        GBuffer bytes;
+        ReadAll(in, bytes, expected);
+        GDictTextScanner scanner(bytes, encoding);
+        if (scanner.IsReadable())
+            return ReadText(scanner);
+        GMemoryInStream memory(bytes);
+        return ReadStream(memory, encoding);
+    }
 
+    bool ReadStream(GInStream& in, GEncoding* encoding)
+    {
+        GBufferedInStreamDecorator buffered(in, 1024);
+        GBin2TextStream text(buffered, encoding);
+        return ReadText(text);
+    }
+
+    // The whole text, from a GBin2TextStream or a GDictTextScanner.
+    template <class Text> bool ReadText(Text& text)
+    {
         GString word;
         text.SkipWhitespace(true);
         if (!text.ReadString(word)) {
@@ -117,6 +146,5 @@ public:
         }
     }
 
-private:
     Table* fTable;
 };

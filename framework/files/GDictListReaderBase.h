@@ -5,6 +5,8 @@
 
 #include "GString.h"
 
+class GBuffer;
+class GEncoding;
 class GInStream;
 class GPathName;
 
@@ -34,9 +36,17 @@ public:
 protected:
     // A stream over the file, or null when there is no file (a relative path
     // throws, as the existence test does). The caller deletes the stream.
-    static GInStream* OpenFile(const GPathName& path);
+    // `length` receives the file's length.
+    static GInStream* OpenFile(const GPathName& path, long long& length);
 
     void SetTextState(TextState state) { fTextState = state; }
+
+    // Whether text in this encoding may be UTF-16: a UTF-16 encoding, or
+    // none (then a byte-order mark decides).
+    static bool MayBeUTF16(const GEncoding* encoding);
+    // Everything the stream still holds, read through whole blocks; room
+    // for `expected` bytes is made at once.
+    static void ReadAll(GInStream& in, GBuffer& out, long long expected);
 
 private:
     GString fBeginPhrase;

@@ -21,6 +21,7 @@
 #include "GString.h"
 
 class GBin2TextStream;
+class GDictTextScanner;
 class GText2BinStream;
 
 class GDictText {
@@ -38,6 +39,9 @@ public:
     // word before the block is closed; the pairs read so far stay.
     static bool ReadFrom(GDict<GBuffer, GString>& dict, GBin2TextStream& in, GString* closingWord = nullptr);
     static bool ReadFrom(GDict<GString, GString>& dict, GBin2TextStream& in, GString* closingWord = nullptr);
+    // The same out of UTF-16 text in memory.
+    static bool ReadFrom(GDict<GBuffer, GString>& dict, GDictTextScanner& in, GString* closingWord = nullptr);
+    static bool ReadFrom(GDict<GString, GString>& dict, GDictTextScanner& in, GString* closingWord = nullptr);
 
     // Exactly the text WriteTo writes (no byte-order mark).
     static void ToString(const GDict<GBuffer, GString>& dict, GString& out);
@@ -50,6 +54,7 @@ public:
     // are then each the platform line end: CR, LF, CR LF and LF CR are one
     // break each, as the writer counts them.
     static bool ReadQuoted(GBin2TextStream& in, GString& out);
+    static bool ReadQuoted(GDictTextScanner& in, GString& out);
     static void ToPlatformLineBreaks(GString& text);
 
     // The key of a block as text, and back: byte-string keys are ASCII.

@@ -7,7 +7,10 @@
 #include "GFileSystem.h"
 #include "GMemoryOutStream.h"
 #include "GStreamSupport.h"
+#include "GUnicodeEncoding.h"
 #include "PUNIXAtomicFile.h"
+
+#include <climits>
 
 namespace {
 
@@ -24,6 +27,27 @@ const GString& EndPrefs()
 }
 
 GPrefFileModule::ProblemReporter sProblemReporter = nullptr;
+
+// About the size of the table's text in UTF-16, so that the text of a large
+// table is not copied over and over as its buffer grows.
+long long TextSizeHint(const GPrefModule::GroupTable& table)
+{
+    // Quotes, the space and the line end of a pair; the lines around a group.
+    constexpr long long cPairUnits = 6;
+    constexpr long long cGroupUnits = 32;
+    long long units = 32;
+    for (const auto& group : table) {
+        units += cGroupUnits + group.Key().GetLength();
+        for (const auto& pair : group.Value()) {
+            const GString& value = pair.Value();
+            long long valueUnits = value.GetEncodedBuffer().GetLength();
+            if (valueUnits > 0 && value.GetEncoding() == GUnicodeEncoding::GetInstance())
+                valueUnits /= 2;
+            units += cPairUnits + pair.Key().GetLength() + valueUnits;
+        }
+    }
+    return 2 * units;
+}
 
 } // namespace
 
@@ -115,6 +139,9 @@ void GPrefFileModule::WriteFile()
     }
 
     GBuffer bytes;
+    const long long hint = TextSizeHint(GetTable());
+    if (hint < INT_MAX / 2)
+        bytes.Allocate(int(hint));
     {
         GMemoryOutStream memory(bytes);
         GetPrefsDataToStream(memory, const_cast<GEncoding*>(GetEncoding()));
