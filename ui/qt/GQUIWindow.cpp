@@ -1,0 +1,329 @@
+#include "GQUIWindow.h"
+
+#include "GPathName.h"
+#include "GQStringSupport.h"
+#include "GQUILayer.h"
+#include "GQUIPathNameSupport.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QList>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+
+#include <typeinfo>
+
+namespace {
+
+const char* const cGroupID = "Geometry/";
+
+} // namespace
+
+GQUIWindow::GQUIWindow(const GString& title, bool modal, QWidget* parent)
+    : QDialog(parent != nullptr ? parent : GQUILayer::GetWidgetWrapper(), Qt::WindowFlags())
+    , fModal(modal)
+{
+    GPathName file;
+    GQUILayer::GetPrefFileName(file);
+    fGeometryFile = GQUIPathNameSupport::ConvertToUIQString(file);
+
+    if (modal) {
+        setWindowModality(Qt::ApplicationModal);
+        setModal(true);
+    } else if (GQUILayer::GetDefaultFloatingIsTool()) {
+        Qt::WindowFlags flags = windowFlags();
+        flags &= ~Qt::WindowFlags(Qt::WindowType_Mask);
+        flags |= Qt::Tool;
+        setWindowFlags(flags);
+        if (parent != nullptr)
+            setAttribute(Qt::WA_MacAlwaysShowToolWindow);
+    }
+    setWindowTitle(GQStringSupport::ToQString(title));
+    setSizeGripEnabled(true);
+
+    // The saved geometry is applied again when screens come or go.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::screenAdded, this, &GQUIWindow::DesktopScreenCountChanged);
+        connect(app, &QGuiApplication::screenRemoved, this, &GQUIWindow::DesktopScreenCountChanged);
+    }
+}
+
+GQUIWindow::~GQUIWindow()
+{
+    // Nothing leaves a destructor.
+    try {
+        if (fSaveLoadGeometry)
+            SaveGeometryAndState();
+    } catch (...) {
+    }
+    fSplitters.RemoveAll();
+    try {
+        StopLoop();
+    } catch (...) {
+    }
+}
+
+// ---- Host hooks ----
+
+void* GQUIWindow::GetWindowId()
+{
+    return reinterpret_cast<void*>(static_cast<quintptr>(winId()));
+}
+
+void GQUIWindow::StartLoop()
+{
+    if (fLoopStarted)
+        return;
+    if (fModal)
+        GQUILayer::HandleStartModalLoop(GetWindowId());
+    else
+        GQUILayer::HandleStartFloatingLoop(GetWindowId());
+    fLoopStarted = true;
+}
+
+void GQUIWindow::StopLoop()
+{
+    if (!fLoopStarted)
+        return;
+    // Cleared first, so that the host is told at most once even when its
+    // hook throws.
+    fLoopStarted = false;
+    if (fModal)
+        GQUILayer::HandleStopModalLoop(GetWindowId());
+    else
+        GQUILayer::HandleStopFloatingLoop(GetWindowId());
+}
+
+int GQUIWindow::exec()
+{
+    StartLoop();
+    int result = 0;
+    try {
+        result = QDialog::exec();
+    } catch (...) {
+        try {
+            StopLoop();
+        } catch (...) {
+        }
+        throw;
+    }
+    try {
+        StopLoop();
+    } catch (...) {
+    }
+    return result;
+}
+
+void GQUIWindow::show()
+{
+    StartLoop();
+    QWidget::show();
+    raise();
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+// ---- Events ----
+
+bool GQUIWindow::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Close:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        HideActivePopups();
+        break;
+    default:
+        break;
+    }
+
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        GQUILayer::HandleWindowEventFloating(GetWindowId(), 0);
+        break;
+    case QEvent::FocusOut:
+        GQUILayer::HandleWindowEventFloating(GetWindowId(), 1);
+        break;
+    case QEvent::Show:
+        GQUILayer::HandleWindowEventFloating(GetWindowId(), 2);
+        break;
+    case QEvent::Hide:
+        // Not for a window that stays visible.
+        if (!isVisible())
+            GQUILayer::HandleWindowEventFloating(GetWindowId(), 3);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void GQUIWindow::HideActivePopups()
+{
+    // A popup that refuses to hide comes back; it ends the loop.
+    QList<QWidget*> hidden;
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (hidden.contains(popup))
+            break;
+        hidden.append(popup);
+        popup->hide();
+    }
+}
+
+void GQUIWindow::showEvent(QShowEvent* event)
+{
+    fClassName = QString::fromLatin1(metaObject()->className());
+    // A subclass without a meta-object of its own goes by its type name.
+    if (fClassName == QLatin1String("GQUIWindow"))
+        fClassName = QString::fromLatin1(typeid(*this).name());
+    if (fSaveLoadGeometry)
+        LoadGeometryAndState();
+    QDialog::showEvent(event);
+    if (fVisibleState)
+        fVisibleState->UpdateState();
+}
+
+void GQUIWindow::hideEvent(QHideEvent* event)
+{
+    // Kept also when loading is off.
+    SaveGeometryAndState();
+    QWidget::hideEvent(event);
+    if (fVisibleState)
+        fVisibleState->UpdateState();
+}
+
+void GQUIWindow::DesktopScreenCountChanged()
+{
+    if (!fSaveLoadGeometry)
+        return;
+    SaveGeometryAndState();
+    LoadGeometryAndState();
+}
+
+// ---- Geometry ----
+
+QString GQUIWindow::GetWindowKey() const
+{
+    return QLatin1String(cGroupID) + fClassName + fWindowIdentifier;
+}
+
+void GQUIWindow::SetWindowIdentifier(const GString& identifier)
+{
+    fWindowIdentifier = GQStringSupport::ToQString(identifier);
+}
+
+void GQUIWindow::SetSaveLoadGeometry(bool saveLoad)
+{
+    fSaveLoadGeometry = saveLoad;
+}
+
+void GQUIWindow::SaveGeometryAndState()
+{
+    const QString key = GetWindowKey();
+    if (key == QLatin1String(cGroupID))
+        return;
+    QSettings settings(fGeometryFile, QSettings::IniFormat);
+    settings.setValue(key, saveGeometry());
+    for (QSplitter* splitter : fSplitters) {
+        // Without a name the splitter's key ends in "/", which the settings
+        // drop: it would overwrite the window's own geometry.
+        if (splitter->objectName().isEmpty())
+            continue;
+        settings.setValue(key + QLatin1Char('/') + splitter->objectName(), splitter->saveState());
+    }
+}
+
+void GQUIWindow::LoadGeometryAndState()
+{
+    const QString key = GetWindowKey();
+    if (key == QLatin1String(cGroupID))
+        return;
+    QSettings settings(fGeometryFile, QSettings::IniFormat);
+    if (settings.contains(key))
+        restoreGeometry(settings.value(key).toByteArray());
+    else
+        MoveToMiddleOfCursorScreen();
+    for (QSplitter* splitter : fSplitters) {
+        if (splitter->objectName().isEmpty())
+            continue;
+        const QString splitterKey = key + QLatin1Char('/') + splitter->objectName();
+        if (settings.contains(splitterKey))
+            splitter->restoreState(settings.value(splitterKey).toByteArray());
+    }
+}
+
+void GQUIWindow::MoveToMiddleOfCursorScreen()
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->geometry();
+    const QRect frame = frameGeometry();
+    move(area.left() + area.width() / 2 - frame.width() / 2, area.top() + area.height() / 2 - frame.height() / 2);
+}
+
+void GQUIWindow::StartTrackState(QSplitter* splitter)
+{
+    fSplitters.AddItem(splitter);
+}
+
+void GQUIWindow::StopTrackState(QSplitter* splitter)
+{
+    const QString key = GetWindowKey();
+    if (splitter != nullptr && key != QLatin1String(cGroupID) && !splitter->objectName().isEmpty()) {
+        QSettings settings(fGeometryFile, QSettings::IniFormat);
+        settings.setValue(key + QLatin1Char('/') + splitter->objectName(), splitter->saveState());
+    }
+    fSplitters.RemoveItem(splitter);
+}
+
+// ---- Visible state ----
+
+void GQUIWindow::SetVisibleState(GSimpleBoolState* state)
+{
+    // The previous link goes before the new one is attached.
+    fVisibleState.reset();
+    if (state != nullptr)
+        fVisibleState.reset(new VisibleStateObserver(this, state));
+}
+
+GQUIWindow::VisibleStateObserver::VisibleStateObserver(GQUIWindow* window, GSimpleBoolState* state)
+    : fWindow(window)
+    , fState(state)
+{
+    fState->Attach(this, 0);
+}
+
+// The base detaches from the state, unless the state went first.
+GQUIWindow::VisibleStateObserver::~VisibleStateObserver() = default;
+
+void GQUIWindow::VisibleStateObserver::Update(GSubjectT<>*)
+{
+    if (!IsAttachedTo(fState))
+        return;
+    const bool value = fState->GetValue();
+    if (value && !fWindow->isVisible())
+        fWindow->show();
+    else if (!value && fWindow->isVisible())
+        fWindow->hide();
+}
+
+void GQUIWindow::VisibleStateObserver::UpdateState()
+{
+    if (!IsAttachedTo(fState))
+        return;
+    const bool visible = fWindow->isVisible();
+    if (visible == fState->GetValue())
+        return;
+    fState->fValue = visible;
+    fState->Notify();
+}

@@ -1,0 +1,98 @@
+// GQUIWindow: the base of every toolkit dialog window. On top of QDialog it
+// adds what a window inside a foreign host needs:
+// - the host is told when the window's modal loop or floating life starts
+//   and ends (once per window, however often it is shown), and of its
+//   activation, focus loss, showing and hiding;
+// - stray popups are hidden when the window changes;
+// - its geometry and the states of chosen splitters are kept in the
+//   toolkit's window-geometry file (an INI file shared by all windows) under
+//   "Geometry/" + class name + window identifier;
+// - it can follow a shared boolean state that shows and hides it.
+// Main thread only.
+#pragma once
+
+#include "GQPointerRelocatable.h"
+#include "GSimpleBoolState.h"
+#include "GString.h"
+#include "GSubject.h"
+#include "GTable.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QSplitter;
+
+class GQUIWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    // Without a parent, the toolkit's default parent (GQUILayer).
+    GQUIWindow(const GString& title, bool modal, QWidget* parent = nullptr);
+    ~GQUIWindow() override;
+
+    // The modal loop between the host's start and stop hooks.
+    int exec() override;
+
+    void SetWindowIdentifier(const GString& identifier);
+    void SetSaveLoadGeometry(bool saveLoad);
+    bool GetSaveLoadGeometry() const { return fSaveLoadGeometry; }
+
+    // The splitter's state is kept under the window key, "/" and its object
+    // name; a splitter without a name is not kept (its key would be the
+    // window's own).
+    void StartTrackState(QSplitter* splitter);
+    void StopTrackState(QSplitter* splitter);
+
+    // The window shows and hides itself when the state changes and writes
+    // its visibility into it; null: no state.
+    void SetVisibleState(GSimpleBoolState* state);
+
+    // "Geometry/" + class name + identifier; "Geometry/" alone: not kept.
+    QString GetWindowKey() const;
+
+public slots:
+    // Tells the host first, then shows, raises and activates the window.
+    void show();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private slots:
+    void DesktopScreenCountChanged();
+
+private:
+    class VisibleStateObserver : private GObserverT<> {
+    public:
+        VisibleStateObserver(GQUIWindow* window, GSimpleBoolState* state);
+        ~VisibleStateObserver() override;
+
+        using GObserverT<>::Update;
+        void Update(GSubjectT<>* subject) override;
+        void UpdateState();
+
+    private:
+        GQUIWindow* fWindow;
+        GSimpleBoolState* fState;
+    };
+
+    void StartLoop();
+    void StopLoop();
+    void* GetWindowId();
+    void SaveGeometryAndState();
+    void LoadGeometryAndState();
+    void MoveToMiddleOfCursorScreen();
+    static void HideActivePopups();
+
+    bool fModal;
+    bool fLoopStarted = false;
+    std::unique_ptr<VisibleStateObserver> fVisibleState;
+    QString fGeometryFile;
+    QString fClassName;
+    QString fWindowIdentifier;
+    GTable<QSplitter*> fSplitters;
+    bool fSaveLoadGeometry = true;
+};
