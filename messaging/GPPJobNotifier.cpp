@@ -1,0 +1,103 @@
+#include "GPPJobNotifier.h"
+
+#include "GBuffer.h"
+#include "GPPIPCManager.h"
+#include "GProcessInfo.h"
+#include "GString.h"
+#include "GTrace.h"
+#include "GUTF8Encoding.h"
+
+namespace {
+
+void Trace(const char* text)
+{
+    GTrace* trace = GTrace::GetInstance();
+    if (trace == nullptr)
+        return;
+    try {
+        const GCodeLocation location = {__FILE__, __func__, __LINE__};
+        trace->Trace(GBuffer("MessagingAS"), location, text);
+    } catch (...) {
+    }
+}
+
+// The listening Ostrelets of this user, the own process left out unless
+// asked for. A process whose state cannot be had is left out too: it
+// counts as a candidate that did not take the message.
+void FindListeners(bool includeSelf, GPPIPCManager& manager, GTable<int>& listeners,
+    GPPJobNotifier::Outcome& outcome)
+{
+    GProcessInfo* processes = GProcessInfo::GetInstance();
+    if (processes == nullptr)
+        return;
+    GTable<int> ids;
+    // Only the current user's processes: the record names the user's files.
+    processes->GetProcessID(GString(GPPJobNotifier::cReceiverName), ids, true);
+    if (!includeSelf)
+        ids.RemoveItem(processes->GetCurrentProcessID());
+    outcome.fCandidateCount = ids.GetCount();
+    for (int id : ids) {
+        int state = 0;
+        try {
+            state = manager.GetListeningState(id);
+        } catch (...) {
+            Trace("Listening state of an Ostrelet not read");
+            outcome.fFailed = true;
+            continue;
+        }
+        if (state == 2)
+            listeners.AddItem(id);
+    }
+    outcome.fListeningCount = listeners.GetCount();
+}
+
+bool Send(bool includeSelf, int messageID, const GBuffer* data, const GPPJobInfo* job,
+    GPPJobNotifier::Outcome& outcome)
+{
+    outcome = GPPJobNotifier::Outcome();
+    try {
+        GPPIPCManager* manager = GPPIPCManager::GetInstance();
+        if (manager == nullptr)
+            return false;
+        GTable<int> listeners;
+        FindListeners(includeSelf, *manager, listeners, outcome);
+        if (listeners.IsEmpty())
+            return false;
+        GTable<GPPIPCManager::Delivery> deliveries;
+        if (job != nullptr)
+            manager->SendOnce(listeners, messageID, *job, deliveries);
+        else
+            manager->SendOnceRaw(listeners, messageID, *data, deliveries);
+        for (int i = 0; i < listeners.GetCount(); ++i) {
+            // Queued for a later resend, or still waiting in the queue, is
+            // not delivered yet.
+            if (i < deliveries.GetCount() && deliveries[i] == GPPIPCManager::cTaken)
+                ++outcome.fTakenCount;
+            else
+                outcome.fNotTaken.AddItem(listeners[i]);
+        }
+    } catch (...) {
+        Trace("Message to the Ostrelets not sent");
+        outcome.fFailed = true;
+    }
+    return outcome.fTakenCount > 0;
+}
+
+} // namespace
+
+GPPJobNotifier::GPPJobNotifier(const GPPJobInfo& job)
+    : fJob(job)
+{
+}
+
+bool GPPJobNotifier::TrySendNotification()
+{
+    return Send(false, GPPJobInfo::cJobInfoMessageID, nullptr, &fJob, fOutcome);
+}
+
+bool GPPJobNotifier::TrySendTerminateNotification(bool includeSelf, Outcome* outcome)
+{
+    Outcome local;
+    const GBuffer empty;
+    return Send(includeSelf, GPPJobInfo::cTerminateMessageID, &empty, nullptr, outcome ? *outcome : local);
+}
