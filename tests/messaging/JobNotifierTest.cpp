@@ -1,0 +1,258 @@
+// test-resource-lock: GIPC_PP
+#include "GPPJobNotifier.h"
+
+#include "ChildProcess.h"
+#include "GPPIPCManager.h"
+#include "GPPPrinterProcessorLayer.h"
+#include "GUTF8Encoding.h"
+#include "MessagingTestSupport.h"
+#include "Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using testsupport::ChildProcess;
+
+GString Utf8(const std::string& text)
+{
+    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
+        GUTF8Encoding::GetInstance());
+}
+
+std::string Bytes(const GString& text)
+{
+    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
+    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
+}
+
+// A log line of the stand-in Ostrelet, its fields unescaped.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\' && i + 1 < line.size()) {
+            const char next = line[++i];
+            fields.back() += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::vector<std::vector<std::string>> LogRecords(const std::string& path)
+{
+    std::vector<std::vector<std::string>> records;
+    const std::string text = testsupport::ReadFile(path);
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        records.push_back(Fields(text.substr(start, end - start)));
+    return records;
+}
+
+// The stand-in Ostrelet of tools/, started with switches, ready once it
+// listens.
+class Ostrelet {
+public:
+    explicit Ostrelet(const std::vector<std::string>& args)
+        : fChild(PRINTER_PROCESSOR_PATH, args)
+    {
+        std::string line;
+        while (fChild.ReadLine(line, 20000)) {
+            if (line.compare(0, 6, "READY ") == 0) {
+                fReady = true;
+                break;
+            }
+        }
+    }
+
+    bool IsReady() const { return fReady; }
+    int Pid() const { return static_cast<int>(fChild.Pid()); }
+    ChildProcess& Child() { return fChild; }
+    int Wait() { return fChild.Wait(20000); }
+
+private:
+    ChildProcess fChild;
+    bool fReady = false;
+};
+
+class JobNotifierTest : public testsupport::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GPPPrinterProcessorLayer::Initialize());
+        // The encodings exist only from here on.
+        fJobStore = std::make_unique<GPPJobInfo>(Utf8("anna"), GPathName(Utf8("/Users/anna/Out/Q3 \"final\" Ü.pdf")),
+            Utf8("Proof Desk"), Utf8("10987"), 1, GString());
+    }
+    void TearDown() override
+    {
+        fJobStore.reset();
+        GPPPrinterProcessorLayer::Finalize();
+    }
+
+    std::string LogPath(const std::string& name) const { return fSandbox.Path(name + ".log"); }
+
+    // A listening Ostrelet that ends after its first job.
+    std::unique_ptr<Ostrelet> StartOneJob(const std::string& log, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args = {"--log", LogPath(log), "--tick-ms", "5", "--exit-after", "1"};
+        args.insert(args.end(), more.begin(), more.end());
+        auto ostrelet = std::make_unique<Ostrelet>(args);
+        EXPECT_TRUE(ostrelet->IsReady());
+        return ostrelet;
+    }
+
+    std::unique_ptr<GPPJobInfo> fJobStore;
+    const GPPJobInfo& Job() const { return *fJobStore; }
+};
+
+TEST_F(JobNotifierTest, TheOstreletReceivesTheExactRecord)
+{
+    auto ostrelet = StartOneJob("one");
+    GPPJobNotifier notifier(Job());
+    EXPECT_TRUE(notifier.TrySendNotification());
+    EXPECT_EQ(notifier.GetOutcome().fListeningCount, 1);
+    EXPECT_EQ(notifier.GetOutcome().fTakenCount, 1);
+    EXPECT_TRUE(notifier.GetOutcome().ReachedAll());
+    ASSERT_EQ(ostrelet->Wait(), 0);
+
+    GString text;
+    Job().ToGString(text);
+    const auto records = LogRecords(LogPath("one"));
+    ASSERT_EQ(records.size(), 1u);
+    const std::vector<std::string> expected = {"145", std::to_string(::getpid()), "anna",
+        "/Users/anna/Out/Q3 \"final\" Ü.pdf", "Proof Desk", "10987", "1", "", "valid", Bytes(text)};
+    EXPECT_EQ(records[0], expected);
+}
+
+TEST_F(JobNotifierTest, EveryListeningOstreletReceivesTheJob)
+{
+    auto first = StartOneJob("first");
+    auto second = StartOneJob("second");
+    GPPJobNotifier notifier(Job());
+    EXPECT_TRUE(notifier.TrySendNotification());
+    EXPECT_EQ(notifier.GetOutcome().fTakenCount, 2);
+    EXPECT_TRUE(notifier.GetOutcome().fNotTaken.IsEmpty());
+    ASSERT_EQ(first->Wait(), 0);
+    ASSERT_EQ(second->Wait(), 0);
+    EXPECT_EQ(LogRecords(LogPath("first")).size(), 1u);
+    EXPECT_EQ(LogRecords(LogPath("second")).size(), 1u);
+}
+
+TEST_F(JobNotifierTest, NoListeningOstreletIsReported)
+{
+    GPPJobNotifier notifier(Job());
+    EXPECT_FALSE(notifier.TrySendNotification());
+    EXPECT_EQ(notifier.GetOutcome().fListeningCount, 0);
+    EXPECT_EQ(notifier.GetOutcome().fTakenCount, 0);
+    EXPECT_FALSE(notifier.GetOutcome().ReachedAll());
+
+    // One that registered and ended leaves only a stale entry: skipped.
+    Ostrelet gone({"--exit-after-register"});
+    ASSERT_TRUE(gone.IsReady());
+    ASSERT_EQ(gone.Wait(), 0);
+    EXPECT_EQ(GPPIPCManager::GetInstance()->GetListeningState(gone.Pid()), 1);
+    EXPECT_FALSE(notifier.TrySendNotification());
+    EXPECT_EQ(notifier.GetOutcome().fListeningCount, 0);
+}
+
+TEST_F(JobNotifierTest, AnOstreletThatDoesNotTakeTheJobIsReportedAndTheOthersStillGetIt)
+{
+    Ostrelet stuck({"--log", LogPath("stuck"), "--no-drain"});
+    ASSERT_TRUE(stuck.IsReady());
+    auto healthy = StartOneJob("healthy");
+    GPPJobNotifier notifier(Job());
+    EXPECT_TRUE(notifier.TrySendNotification());
+    const GPPJobNotifier::Outcome& outcome = notifier.GetOutcome();
+    EXPECT_EQ(outcome.fListeningCount, 2);
+    EXPECT_EQ(outcome.fTakenCount, 1);
+    ASSERT_EQ(outcome.fNotTaken.GetCount(), 1);
+    EXPECT_EQ(outcome.fNotTaken[0], stuck.Pid());
+    EXPECT_FALSE(outcome.ReachedAll());
+    ASSERT_EQ(healthy->Wait(), 0);
+    EXPECT_EQ(LogRecords(LogPath("healthy")).size(), 1u);
+}
+
+TEST_F(JobNotifierTest, AListenerOfAnotherProgramGetsNoJob)
+{
+    // Listens for 145 like an Ostrelet, but is not one.
+    msgtest::ListeningPeer other;
+    ASSERT_TRUE(other.IsReady());
+    ASSERT_EQ(other.Do("listen 145").compare(0, 10, "LISTENING "), 0);
+    ASSERT_EQ(other.Do("tick 5"), "TICKING");
+    GPPJobNotifier notifier(Job());
+    EXPECT_FALSE(notifier.TrySendNotification());
+    EXPECT_EQ(notifier.GetOutcome().fCandidateCount, 0);
+    EXPECT_EQ(other.Do("drain"), "DRAINED");
+    EXPECT_FALSE(other.HasMessages());
+    EXPECT_EQ(other.Finish(), 0);
+}
+
+TEST_F(JobNotifierTest, AnOstreletNeverSendsTheJobToItself)
+{
+    // Alone, it finds nobody, though it listens itself.
+    Ostrelet alone({"--log", LogPath("alone"), "--tick-ms", "5", "--notify", "/tmp/a.pdf"});
+    ASSERT_TRUE(alone.IsReady());
+    std::string line;
+    ASSERT_TRUE(alone.Child().ReadLine(line, 30000));
+    EXPECT_EQ(line, "NOTIFIED 0 0 0");
+
+    // With a second one listening, only that one gets it.
+    auto other = StartOneJob("other");
+    Ostrelet sender({"--log", LogPath("sender"), "--tick-ms", "5", "--notify", "/tmp/b.pdf"});
+    ASSERT_TRUE(sender.IsReady());
+    ASSERT_TRUE(sender.Child().ReadLine(line, 30000));
+    // The first one listens too.
+    EXPECT_EQ(line, "NOTIFIED 1 2 2");
+    ASSERT_EQ(other->Wait(), 0);
+    const auto records = LogRecords(LogPath("other"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0][1], std::to_string(sender.Pid()));
+    EXPECT_EQ(records[0][3], "/tmp/b.pdf");
+
+    EXPECT_TRUE(GPPJobNotifier::TrySendTerminateNotification(false));
+    EXPECT_EQ(sender.Wait(), 0);
+    EXPECT_EQ(alone.Wait(), 0);
+    // The first one got the second's job and no job of its own; the second
+    // got no job at all.
+    const auto aloneRecords = LogRecords(LogPath("alone"));
+    ASSERT_EQ(aloneRecords.size(), 2u);
+    EXPECT_EQ(aloneRecords[0][1], std::to_string(sender.Pid()));
+    EXPECT_EQ(aloneRecords[1][0], "146");
+    const auto senderRecords = LogRecords(LogPath("sender"));
+    ASSERT_EQ(senderRecords.size(), 1u);
+    EXPECT_EQ(senderRecords[0][0], "146");
+}
+
+TEST_F(JobNotifierTest, TheTerminateMessageEndsTheOstrelets)
+{
+    Ostrelet first({"--log", LogPath("t1"), "--tick-ms", "5"});
+    Ostrelet second({"--log", LogPath("t2"), "--tick-ms", "5"});
+    ASSERT_TRUE(first.IsReady());
+    ASSERT_TRUE(second.IsReady());
+    GPPJobNotifier::Outcome outcome;
+    EXPECT_TRUE(GPPJobNotifier::TrySendTerminateNotification(false, &outcome));
+    EXPECT_EQ(outcome.fTakenCount, 2);
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(second.Wait(), 0);
+    const std::vector<std::string> expected = {"146", std::to_string(::getpid())};
+    ASSERT_EQ(LogRecords(LogPath("t1")).size(), 1u);
+    EXPECT_EQ(LogRecords(LogPath("t1"))[0], expected);
+    EXPECT_EQ(LogRecords(LogPath("t2"))[0], expected);
+    // Ended cleanly: no longer in the list.
+    EXPECT_EQ(GPPIPCManager::GetInstance()->GetListeningState(first.Pid()), 0);
+    EXPECT_FALSE(GPPJobNotifier::TrySendTerminateNotification(false));
+}
+
+} // namespace

@@ -1,0 +1,395 @@
+// PrinterProcessor: a stand-in Ostrelet for testing the hand-off from the
+// outside. It starts the messaging layers, listens for job records (145) and
+// the terminate message (146), drains its queue on a short tick and writes
+// every message it receives as one line to its log. It ends on 146, on
+// SIGTERM or SIGINT, or after a given number of job records.
+//
+//   PrinterProcessor [switches]
+//
+//   --log <file>             append the lines to this file (default: standard
+//                            output)
+//   --tick-ms <n>            drain every n milliseconds (default 20)
+//   --no-drain               listen, but never drain: senders find their
+//                            message not taken
+//   --exit-after <n>         end after n job records
+//   --exit-after-register    print READY and end at once, leaving the
+//                            registration behind
+//   --die-holding-mutex <id> take the segment mutex of the identifier, print
+//                            READY and end while holding it
+//   --die-holding-registry-lock
+//                            take the registry's exclusive lock, print READY
+//                            and end while holding it
+//   --publish <name>         register in the Ostrelet registry, published to
+//                            the plug-in, with:
+//     --build <n>            the build number (default 1): the application
+//                            lies in Cache/<n>/PrinterProcessor.app
+//     --guid <id>            the identifier (default: a new one)
+//     --context <path>       the context archive (default
+//                            Cache/Settings/<guid>/Context.zip)
+//     --pdf-settings <name>  the PDF settings' name
+//     --publish-count <n>    n entries "<name> <i>", one write each
+//   --no-listen              do not listen: publish (or nothing) and end
+//   --notify <file>          once listening, hand a job for the file to the
+//                            other Ostrelets
+//
+// Standard output: "PUBLISHED <n>" after publishing, "READY <pid>" once
+// listening, "NOTIFIED <1|0> <taken> <listening>" after --notify, "BYE" at a
+// normal end.
+//
+// Log lines, fields separated by TAB; in texts a backslash, TAB, CR and LF
+// are written as \\, \t, \r and \n:
+//   145 <sender> <UserName> <JobPath> <PrinterName> <PortName> <CopyCount>
+//       <PrinterID> <valid|invalid> <the record's text as received>
+//   146 <sender>
+#include "GBuffer.h"
+#include "GException.h"
+#include "GFileSystem.h"
+#include "GIPMutexBase.h"
+#include "GLockFile.h"
+#include "GPPActorRegistry.h"
+#include "GPPIPCManager.h"
+#include "GPPJobInfo.h"
+#include "GPPJobNotifier.h"
+#include "GPPPrinterProcessorLayer.h"
+#include "GPPSettings.h"
+#include "GProcessInfo.h"
+#include "GSignal.h"
+#include "GUTF8Encoding.h"
+#include "GUniqueID.h"
+#include "PSystem.h"
+#include "PUNIXIPMutexImp.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t sStopSignal = 0;
+
+void OnStopSignal(int)
+{
+    sStopSignal = 1;
+}
+
+struct Options {
+    std::string log;
+    int tickMs = 20;
+    bool drain = true;
+    int exitAfter = 0;
+    bool exitAfterRegister = false;
+    std::string dieHoldingMutex;
+    bool dieHoldingRegistryLock = false;
+    std::string publish;
+    int build = 1;
+    std::string guid;
+    std::string context;
+    std::string pdfSettings;
+    int publishCount = 0;
+    bool listen = true;
+    std::string notify;
+};
+
+std::string Utf8(const GString& text)
+{
+    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
+    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
+}
+
+GString FromUtf8(const std::string& text)
+{
+    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
+        GUTF8Encoding::GetInstance());
+}
+
+// One field of a log line: nothing in it can end the line or the field.
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+class Log {
+public:
+    explicit Log(const std::string& path)
+    {
+        if (!path.empty())
+            fFile.open(path, std::ios::app | std::ios::binary);
+    }
+    bool IsOpen(const std::string& path) const { return path.empty() || fFile.is_open(); }
+    void Write(const std::string& line)
+    {
+        std::ostream& out = fFile.is_open() ? static_cast<std::ostream&>(fFile) : std::cout;
+        out << line << '\n';
+        out.flush();
+    }
+
+private:
+    std::ofstream fFile;
+};
+
+class Receiver : public GPPIPCReceiver {
+public:
+    explicit Receiver(Log& log)
+        : fLog(log)
+    {
+    }
+
+    void ReceiveIPCMessage(const GPPIPCMessage& message) override
+    {
+        const std::string sender = std::to_string(message.GetSenderProcessID());
+        if (message.GetMessageID() == GPPJobInfo::cTerminateMessageID) {
+            fLog.Write("146\t" + sender);
+            fTerminated = true;
+            return;
+        }
+        if (message.GetMessageID() != GPPJobInfo::cJobInfoMessageID)
+            return;
+        const GBuffer& data = message.GetData();
+        const std::string raw(reinterpret_cast<const char*>(data.GetBytes()), static_cast<size_t>(data.GetLength()));
+        const GPPJobInfo job(GString(data, GUTF8Encoding::GetInstance()));
+        std::string line = "145\t" + sender;
+        line += "\t" + Escape(Utf8(job.GetUserName()));
+        line += "\t" + Escape(Utf8(job.GetJobPath().GetNativePathString()));
+        line += "\t" + Escape(Utf8(job.GetPrinterName()));
+        line += "\t" + Escape(Utf8(job.GetPortName()));
+        line += "\t" + std::to_string(job.GetCopyCount());
+        line += "\t" + Escape(Utf8(job.GetPrinterID()));
+        line += job.IsValid() ? "\tvalid" : "\tinvalid";
+        line += "\t" + Escape(raw);
+        fLog.Write(line);
+        ++fJobCount;
+    }
+
+    bool IsTerminated() const { return fTerminated; }
+    int GetJobCount() const { return fJobCount; }
+
+private:
+    Log& fLog;
+    bool fTerminated = false;
+    int fJobCount = 0;
+};
+
+bool ParseNumber(const char* text, int& out)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 1000000)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        const bool hasValue = i + 1 < argc;
+        auto text = [&](std::string& out) {
+            if (!hasValue)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        auto number = [&](int& out) { return hasValue && ParseNumber(argv[++i], out); };
+        bool ok = true;
+        if (name == "--log")
+            ok = text(options.log);
+        else if (name == "--tick-ms")
+            ok = number(options.tickMs) && options.tickMs > 0;
+        else if (name == "--no-drain")
+            options.drain = false;
+        else if (name == "--exit-after")
+            ok = number(options.exitAfter);
+        else if (name == "--exit-after-register")
+            options.exitAfterRegister = true;
+        else if (name == "--die-holding-mutex")
+            ok = text(options.dieHoldingMutex);
+        else if (name == "--die-holding-registry-lock")
+            options.dieHoldingRegistryLock = true;
+        else if (name == "--publish")
+            ok = text(options.publish);
+        else if (name == "--build")
+            ok = number(options.build);
+        else if (name == "--guid")
+            ok = text(options.guid);
+        else if (name == "--context")
+            ok = text(options.context);
+        else if (name == "--pdf-settings")
+            ok = text(options.pdfSettings);
+        else if (name == "--publish-count")
+            ok = number(options.publishCount);
+        else if (name == "--no-listen")
+            options.listen = false;
+        else if (name == "--notify")
+            ok = text(options.notify);
+        else
+            ok = false;
+        if (!ok) {
+            std::cerr << "PrinterProcessor: bad switch " << name << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+void Publish(const Options& options)
+{
+    GPPSettings settings;
+    settings.IsPlugin = true;
+    settings.OstreletName = FromUtf8(options.publish);
+    settings.PDFSettings = FromUtf8(options.pdfSettings);
+    settings.ApplicationPath = GPPSettings::GetCacheFolder();
+    settings.ApplicationPath.AppendSafeName(GString(options.build));
+    settings.ApplicationPath.AppendSafeName(GString("PrinterProcessor.app"));
+    if (!options.context.empty()) {
+        settings.ContextFilePath.SetNativePathString(FromUtf8(options.context));
+    } else {
+        GString guid = FromUtf8(options.guid);
+        if (guid.IsEmpty()) {
+            GBuffer hex;
+            GUniqueID().GetHex(hex);
+            guid = GString(hex, nullptr);
+        }
+        settings.ContextFilePath = GPPSettings::GetSettingsFolder();
+        settings.ContextFilePath.AppendSafeName(guid);
+        settings.ContextFilePath.AppendSafeName(GString("Context.zip"));
+    }
+    const int count = options.publishCount > 0 ? options.publishCount : 1;
+    for (int i = 0; i < count; ++i) {
+        std::string name = options.publish;
+        if (options.publishCount > 0)
+            name += " " + std::to_string(i);
+        // One registry per write, as every Ostrelet keeps it.
+        GPPActorRegistry registry;
+        registry.Register(FromUtf8(name), settings);
+    }
+    std::cout << "PUBLISHED " << count << std::endl;
+}
+
+// Ends the process while the lock is held: the lock must go with it.
+[[noreturn]] void DieHoldingRegistryLock()
+{
+    GPPActorRegistry make_folder;
+    GPathName lockFile = GPPActorRegistry::GetRegistryFile();
+    lockFile.ReplaceLeaf(lockFile.GetLeaf() + GString("lock"));
+    GLockFile lock(lockFile);
+    if (!lock.Lock(GLockFile::cLockExclusive))
+        std::_Exit(3);
+    std::cout << "READY " << ::getpid() << std::endl;
+    std::_Exit(0);
+}
+
+[[noreturn]] void DieHoldingMutex(const std::string& identifier)
+{
+    GIPMutexBase<PUNIXIPMutexImp> mutex(GIPPrefix::cSharedLock, GBuffer(identifier.c_str()));
+    mutex.Lock();
+    std::cout << "READY " << ::getpid() << std::endl;
+    std::_Exit(0);
+}
+
+void Notify(const std::string& file)
+{
+    GString user;
+    PSystem::GetLogonName(user);
+    GPathName path;
+    path.SetNativePathString(FromUtf8(file));
+    const GPPJobInfo job(user, path, GString("PrinterProcessor"), GString("10987"), 1, GString());
+    GPPJobNotifier notifier(job);
+    const bool sent = notifier.TrySendNotification();
+    std::cout << "NOTIFIED " << (sent ? 1 : 0) << " " << notifier.GetOutcome().fTakenCount << " "
+              << notifier.GetOutcome().fListeningCount << std::endl;
+}
+
+int Run(const Options& options)
+{
+    if (!options.publish.empty())
+        Publish(options);
+    if (options.dieHoldingRegistryLock)
+        DieHoldingRegistryLock();
+    if (!options.dieHoldingMutex.empty())
+        DieHoldingMutex(options.dieHoldingMutex);
+    if (!options.listen) {
+        std::cout << "BYE" << std::endl;
+        return 0;
+    }
+
+    Log log(options.log);
+    if (!log.IsOpen(options.log)) {
+        std::cerr << "PrinterProcessor: cannot open the log " << options.log << '\n';
+        return 1;
+    }
+    Receiver receiver(log);
+    GPPIPCManager* manager = GPPIPCManager::GetInstance();
+    manager->Register(GPPJobInfo::cJobInfoMessageID, &receiver);
+    manager->Register(GPPJobInfo::cTerminateMessageID, &receiver);
+    std::cout << "READY " << ::getpid() << std::endl;
+    if (options.exitAfterRegister)
+        std::_Exit(0);
+    if (!options.notify.empty())
+        Notify(options.notify);
+
+    using Clock = std::chrono::steady_clock;
+    auto nextTick = Clock::now();
+    while (!sStopSignal && !receiver.IsTerminated()
+        && (options.exitAfter == 0 || receiver.GetJobCount() < options.exitAfter)) {
+        if (options.drain && Clock::now() >= nextTick) {
+            GSignal<GEmptyMessage>::GetSignal(cRepeaterSignalID)->Send(GEmptyMessage());
+            nextTick = Clock::now() + std::chrono::milliseconds(options.tickMs);
+        }
+        // Short naps, so that a stop signal is seen soon even on a slow tick.
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(options.tickMs, 10)));
+    }
+    manager->Unregister(GPPJobInfo::cTerminateMessageID, &receiver);
+    manager->Unregister(GPPJobInfo::cJobInfoMessageID, &receiver);
+    std::cout << "BYE" << std::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+        return 64;
+    std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGINT, OnStopSignal);
+    if (!GPPPrinterProcessorLayer::Initialize()) {
+        std::cerr << "PrinterProcessor: the messaging layers did not start\n";
+        return 2;
+    }
+    int status = 1;
+    try {
+        status = Run(options);
+    } catch (const GException& e) {
+        std::cerr << "PrinterProcessor: error " << e.GetExceptionID() << '\n';
+    }
+    GPPPrinterProcessorLayer::Finalize();
+    return status;
+}
