@@ -114,7 +114,7 @@ TEST(BQCEncodeWordsTest, DecodesWordsAndTheTextAroundThem)
         {"unknown charset reads as Latin-1", "=?x-unknown?Q?=E9?=", U(u"\u00E9")},
         {"named charset", "=?Shift_JIS?B?gqA=?=", U(u"\u3042")},
         {"tab between words is text", "=?utf-8?B?YWJj?=\t=?utf-8?B?ZGVm?=", QStringLiteral("abc\tdef")},
-        {"empty Q text", "=?utf-8?Q??= =?utf-8?B?YWJj?=", QStringLiteral("abc")},
+        {"empty Q text", "=?utf-8?Q?" "?= =?utf-8?B?YWJj?=", QStringLiteral("abc")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,7 +132,7 @@ TEST(BQCEncodeWordsTest, MalformedWordsEndTheDecoding)
         {"bad escape", "before =?iso-8859-1?Q?a=3?= after", QStringLiteral("before ")},
         {"escape at the end", "=?utf-8?B?YWJj?==?utf-8?Q?a=?=", QStringLiteral("abc")},
         {"escape without digits", "=?utf-8?Q?=G1?=", QString()},
-        {"empty charset", "x=??B?YWJj?=y", QStringLiteral("x")},
+        {"empty charset", "x=?" "?B?YWJj?=y", QStringLiteral("x")},
         {"no encoding marker", "a =?utf-8?X?YWJj?= b", QStringLiteral("a ")},
         {"never closed", "a =?utf-8?B?YWJj", QStringLiteral("a ")},
         {"open only", "=?", QString()},
