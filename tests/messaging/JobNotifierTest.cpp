@@ -235,6 +235,18 @@ TEST_F(JobNotifierTest, AnOstreletNeverSendsTheJobToItself)
     EXPECT_EQ(senderRecords[0][0], "146");
 }
 
+TEST_F(JobNotifierTest, AnOstreletThatEndedHoldingTheListsLockDoesNotStopTheHandOff)
+{
+    Ostrelet holder({"--die-holding-mutex", "GIPC_PP"});
+    ASSERT_TRUE(holder.IsReady());
+    ASSERT_EQ(holder.Wait(), 0);
+    auto ostrelet = StartOneJob("after");
+    GPPJobNotifier notifier(Job());
+    EXPECT_TRUE(notifier.TrySendNotification());
+    ASSERT_EQ(ostrelet->Wait(), 0);
+    EXPECT_EQ(LogRecords(LogPath("after")).size(), 1u);
+}
+
 TEST_F(JobNotifierTest, TheTerminateMessageEndsTheOstrelets)
 {
     Ostrelet first({"--log", LogPath("t1"), "--tick-ms", "5"});
