@@ -322,6 +322,11 @@ TEST_F(ActorRegistryTest, WritersOfTwoRegistriesKeepEachOthersChanges)
     ASSERT_TRUE(GPPActorRegistry().GetActor(Utf8("One"), read));
     EXPECT_FALSE(read.IsPlugin);
 
+    // A name registered again is a second entry.
+    first.Register(Utf8("Two"), Sample("3"));
+    GPPActorRegistry().GetActorList(names);
+    EXPECT_EQ(Sorted(Texts(names)), Sorted({"One", "Two", "Two"}));
+
     first.CleanUp();
     EXPECT_FALSE(GPPActorRegistry().GetActorList(names));
 }
