@@ -53,14 +53,15 @@ void GDictListReaderBase::ReadAll(GInStream& in, GBuffer& out, long long expecte
 {
     constexpr int cBlock = 65536;
     out.SetLength(0);
-    GWholeBlockInStream whole(in);
-    // A large text is read in one piece where its length is known, and not
-    // copied again and again as the buffer grows.
-    const int first = expected > cBlock && expected < INT_MAX / 2 ? int(expected) + 1 : cBlock;
-    if (whole.Read(out, first) <= 0) {
-        out.SetLength(0);
-        return;
+    // Where the length is known, the text is read straight into its own
+    // buffer in one piece, and not copied again as that buffer grows.
+    if (expected > 0 && expected < INT_MAX / 2) {
+        if (in.Read(out, int(expected) + 1) <= 0) {
+            out.SetLength(0);
+            return;
+        }
     }
+    GWholeBlockInStream whole(in);
     GBuffer block;
     while (whole.Read(block, cBlock) > 0)
         out += block;

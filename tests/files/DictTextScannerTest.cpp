@@ -16,6 +16,7 @@
 #include "GUnicodeEncoding.h"
 
 #include "EncodingsEnvironment.h"
+#include "TestStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,52 @@ TEST(DictTextScanner, ComposesWhatNeedsComposing)
     GString(u"\u00E9").GetBuffer(composedKey, GASCIIEncoding::GetInstance());
     ASSERT_NE(group.GetPtr(composedKey), nullptr);
     EXPECT_EQ(U16(*group.GetPtr(composedKey)), u"key");
+}
+
+// A source that hands out a few bytes at a time, even an odd number of them,
+// gives the same table as one that hands out everything; so does a text that
+// is not UTF-16 and goes through a text stream.
+TEST(DictTextScanner, ReadsWholeTextsFromSourcesThatHandOutLittle)
+{
+    const std::u16string text = u"#BEGINPREFS\r\r\"G1\"\r#BEGINDICT\r\"a\" \"x\\ty\"\r\"b\" \"\"\r#ENDDICT\r"
+                                u"\r\"G2\"\r#BEGINDICT\r\"c\" \"caf\u00E9\"\r#ENDDICT\r\r#ENDPREFS\r";
+    const GBuffer utf16 = Encode(text, Mark::Little);
+    const GBuffer macRoman = GString(text.c_str()).GetBuffer(GMacRomanEncoding::GetInstance());
+    struct Case {
+        const char* what;
+        const GBuffer* bytes;
+        GEncoding* encoding;
+    };
+    const Case cases[] = {
+        {"UTF-16 given", &utf16, UTF16()},
+        {"UTF-16 by its mark", &utf16, nullptr},
+        {"Mac Roman", &macRoman, GMacRomanEncoding::GetInstance()},
+    };
+    for (const Case& c : cases) {
+        const teststreams::Bytes bytes = teststreams::ToBytes(*c.bytes);
+        GPrefModule::GroupTable whole;
+        GDictBufferReader<GBuffer, GString> wholeReader(whole, GString("#BEGINPREFS"), GString("#ENDPREFS"));
+        teststreams::TestSource all(bytes);
+        EXPECT_TRUE(wholeReader.ReadDict(all, c.encoding)) << c.what;
+        EXPECT_TRUE(wholeReader.IsWhole()) << c.what;
+        ASSERT_EQ(whole.GetCount(), 2) << c.what;
+        EXPECT_EQ(U16(*whole.GetPtr(GBuffer("G1"))->GetPtr(GBuffer("a"))), u"x\ty") << c.what;
+        EXPECT_EQ(U16(*whole.GetPtr(GBuffer("G2"))->GetPtr(GBuffer("c"))), u"caf\u00E9") << c.what;
+
+        GPrefModule::GroupTable pieces;
+        GDictBufferReader<GBuffer, GString> piecesReader(pieces, GString("#BEGINPREFS"), GString("#ENDPREFS"));
+        teststreams::TestSource few(bytes, {3, 1, 7});
+        EXPECT_TRUE(piecesReader.ReadDict(few, c.encoding)) << c.what;
+        EXPECT_TRUE(piecesReader.IsWhole()) << c.what;
+        ASSERT_EQ(pieces.GetCount(), 2) << c.what;
+        for (const auto& group : whole) {
+            const GDict<GBuffer, GString>* other = pieces.GetPtr(group.Key());
+            ASSERT_NE(other, nullptr) << c.what;
+            ASSERT_EQ(other->GetCount(), group.Value().GetCount()) << c.what;
+            for (const auto& pair : group.Value())
+                ExpectSameString(pair.Value(), *other->GetPtr(pair.Key()), c.what);
+        }
+    }
 }
 
 // Byte-string keys: plain ASCII narrows unit by unit, the rest goes through
