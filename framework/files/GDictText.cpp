@@ -365,7 +365,9 @@ bool GDictText::ReadQuoted(GDictTextScanner& in, GString& out)
 {
     if (!in.ReadQuotedString(out))
         return false;
-    ToPlatformLineBreaks(out);
+    // The scanner saw every unit: a text without breaks stays as it is.
+    if (in.HasLineBreak())
+        ToPlatformLineBreaks(out);
     return true;
 }
 

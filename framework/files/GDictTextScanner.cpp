@@ -42,6 +42,7 @@ GDictTextScanner::GDictTextScanner(const GBuffer& bytes, GEncoding* encoding)
     , fCount(0)
     , fPosition(0)
     , fEncoding(nullptr)
+    , fHasLineBreak(false)
 {
     const unsigned char* p = bytes.GetBytes();
     const int length = bytes.GetLength();
@@ -189,14 +190,17 @@ bool GDictTextScanner::ReadQuotedString(GString& out)
     return closed;
 }
 
-void GDictTextScanner::MakeText(const unsigned char* units, int count, GString& out) const
+void GDictTextScanner::MakeText(const unsigned char* units, int count, GString& out)
 {
     bool composable = false;
-    for (int i = 0; i < count && !composable; ++i) {
+    bool lineBreak = false;
+    for (int i = 0; i < count; ++i) {
         uint16_t unit;
         std::memcpy(&unit, units + 2 * i, 2);
-        composable = unit >= cFirstComposable;
+        composable = composable || unit >= cFirstComposable;
+        lineBreak = lineBreak || unit == cCR || unit == cLF;
     }
+    fHasLineBreak = lineBreak;
     // Kept in the encoding, UTF-16 text is composed; set as UTF-16 without
     // keeping, it is stored as it is.
     out.Set(units, 2 * count, fEncoding, composable);

@@ -48,13 +48,15 @@ public:
     // the text ends before the closing quote, `out` holds what was read and
     // the result is false.
     bool ReadQuotedString(GString& out);
+    // Whether the last string read holds a CR or an LF.
+    bool HasLineBreak() const { return fHasLineBreak; }
 
 private:
     uint16_t UnitAt(int index) const;
     bool IsWhiteSpace(uint16_t unit, bool lineEndsToo) const;
     // `count` units as a string in the scanner's encoding, composed as the
     // stream composes what it reads.
-    void MakeText(const unsigned char* units, int count, GString& out) const;
+    void MakeText(const unsigned char* units, int count, GString& out);
 
     // The units in machine order, when the text's order is the other one.
     GBuffer fSwapped;
@@ -62,6 +64,7 @@ private:
     int fCount;
     int fPosition;
     GEncoding* fEncoding;
+    bool fHasLineBreak;
     // Scratch of the quoted reads with escapes, kept for its storage.
     GBuffer fAccumulator;
 };

@@ -209,6 +209,7 @@ TEST(DictTextScanner, ReadsBlocksAsTheTextStreamDoes)
         u"#BEGINDICT\r\"k\" \"unterminated",
         u"#BEGINDICT\r\"\u00E9t\u00E9\" \"\u0130\"\r\"\x01\" \"\"\r#END",
         u"#BEGINDIC\r",
+        u"#BEGINDICT\r\"n\" \"a\\nb\r\nc\n\rd\n\\n\"\r\"\\n\" \"\n\"\r#ENDDICT\r",
     };
     for (const std::u16string& block : blocks) {
         const GBuffer bytes = Encode(block, Mark::Little);
