@@ -1,0 +1,417 @@
+// Ostrelet access over a sandboxed Ostrelet world: which Ostrelets the
+// plug-in lists and under which names, what it takes out of a context
+// archive (and what it refuses), where extracted job options go and that
+// nothing is left behind when nothing was delivered, and the archive
+// password as a setting.
+#include "DEZarizoTools.h"
+
+#include "GBasicFrameworkCoreLayer.h"
+#include "GFileSystem.h"
+#include "GPPActorRegistry.h"
+#include "GPrefMemoryModule.h"
+#include "GUTF8Encoding.h"
+#include "ILogInterface.h"
+#include "OstreletWorld.h"
+#include "PSystem.h"
+#include "Sandbox.h"
+#include "ZipFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::OstreletSpec;
+using testsupport::ZipEntry;
+using Problem = DEZarizoTools::Problem;
+
+GString Utf8(const std::string& text)
+{
+    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
+        GUTF8Encoding::GetInstance());
+}
+
+std::string Text(const GString& text)
+{
+    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
+    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
+}
+
+std::string Native(const GPathName& path)
+{
+    return Text(path.GetNativePathString());
+}
+
+std::vector<std::string> Texts(const GTable<GString>& table)
+{
+    std::vector<std::string> out;
+    for (const GString& item : table)
+        out.push_back(Text(item));
+    return out;
+}
+
+std::string Password()
+{
+    return DEZarizoTools::GetArchivePassword().toLatin1().toStdString();
+}
+
+OstreletSpec Ostrelet(const std::string& name, const std::string& guid, int build, const std::string& pdf,
+                      bool plugin = true)
+{
+    OstreletSpec spec;
+    spec.fName = name;
+    spec.fGuid = guid;
+    spec.fBuild = build;
+    spec.fPDFSettings = pdf;
+    spec.fIsPlugin = plugin;
+    return spec;
+}
+
+// Every report of the archive reader while it lives.
+class RecordingLog : public Brevane::ILogInterface {
+public:
+    RecordingLog()
+        : ILogInterface(true)
+    {
+    }
+    void WriteLog(Severity, const QString& message, const QString& location) override
+    {
+        fText += (message + QLatin1Char(' ') + location + QLatin1Char('\n')).toStdString();
+    }
+    std::string fText;
+};
+
+class DEZarizoToolsTest : public testsupport::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
+        // Extraction folders go below the sandbox, not the machine's "/tmp".
+        fTemp = fSandbox.Path("global-temp");
+        std::filesystem::create_directories(fTemp);
+        GFileSystem::AddSpecialPath(GFileSystem::cGlobalTempPathID, GPathName(Utf8(fTemp)));
+    }
+    void TearDown() override
+    {
+        GFileSystem::RemoveSpecialPath(GFileSystem::cGlobalTempPathID);
+        GBasicFrameworkCoreLayer::Finalize();
+    }
+
+    // The items right in the temporary folder.
+    std::set<std::string> TempItems() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(fTemp))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::string Archive(const std::vector<ZipEntry>& entries)
+    {
+        const std::string path = fSandbox.Path("archive-" + std::to_string(++fArchives) + ".zip");
+        EXPECT_TRUE(testsupport::WriteZipArchive(path, entries));
+        return path;
+    }
+
+    std::string fTemp;
+    int fArchives = 0;
+};
+
+TEST_F(DEZarizoToolsTest, ListsThePublishedOstreletsByTheirDialogNames)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({
+        Ostrelet("Proof Desk", "GUID-PROOF", 637640, "Press Quality"),
+        Ostrelet("Hidden Desk", "GUID-HIDDEN", 637000, "Hidden PDF", false),
+        Ostrelet("Ünïcode Desk", "GUID-UNI", 666, ""),
+    }));
+
+    GTable<GString> names;
+    names.AddItem(Utf8("stale"));
+    ASSERT_TRUE(DEZarizoTools::GetPluginOstrelets(names));
+    std::vector<std::string> listed = Texts(names);
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
+              (std::set<std::string> {"Proof Desk", "Ünïcode Desk"}));
+
+    struct Case {
+        std::string name;
+        bool found;
+        std::string pdfName;
+        std::string guid;
+    } cases[] = {
+        {"Proof Desk", true, "Press Quality", "GUID-PROOF"},
+        {"Ünïcode Desk", true, "Ünïcode Desk", "GUID-UNI"},
+        {"Hidden Desk", true, "Hidden PDF", "GUID-HIDDEN"},
+        {"Nobody", false, "untouched", "untouched"},
+        {"", false, "untouched", "untouched"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GString pdf = Utf8("untouched");
+        EXPECT_EQ(DEZarizoTools::GetPDFSettingsName(Utf8(c.name), pdf), c.found);
+        EXPECT_EQ(Text(pdf), c.pdfName);
+        GString guid = Utf8("untouched");
+        EXPECT_EQ(DEZarizoTools::GetGUID(Utf8(c.name), guid), c.found);
+        if (c.found)
+            EXPECT_EQ(Text(guid), c.guid);
+        else
+            EXPECT_EQ(Text(guid), "untouched");
+    }
+}
+
+TEST_F(DEZarizoToolsTest, AnEmptyRegistryListsNothing)
+{
+    GTable<GString> names;
+    names.AddItem(Utf8("stale"));
+    EXPECT_FALSE(DEZarizoTools::GetPluginOstrelets(names));
+    EXPECT_TRUE(names.IsEmpty());
+}
+
+TEST_F(DEZarizoToolsTest, AWithdrawnOstreletStaysInTheRegistryButIsNoLongerListed)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({
+        Ostrelet("Proof Desk", "GUID-PROOF", 637640, "Press Quality"),
+        Ostrelet("Plate Desk", "GUID-PLATE", 637640, ""),
+    }));
+    const std::string registryFile = Native(GPPActorRegistry::GetRegistryFile());
+    const std::string before = testsupport::ReadFile(registryFile);
+    EXPECT_FALSE(DEZarizoTools::DeletePluginOstrelet(Utf8("Nobody")));
+    EXPECT_FALSE(DEZarizoTools::DeletePluginOstrelet(GString()));
+    EXPECT_EQ(testsupport::ReadFile(registryFile), before);
+
+    EXPECT_TRUE(DEZarizoTools::DeletePluginOstrelet(Utf8("Proof Desk")));
+    GTable<GString> names;
+    EXPECT_TRUE(DEZarizoTools::GetPluginOstrelets(names));
+    EXPECT_EQ(Texts(names), std::vector<std::string> {"Plate Desk"});
+    GString pdf;
+    EXPECT_TRUE(DEZarizoTools::GetPDFSettingsName(Utf8("Proof Desk"), pdf));
+    EXPECT_EQ(Text(pdf), "Press Quality");
+}
+
+TEST_F(DEZarizoToolsTest, TakesJobOptionsAndSettingsOfARegisteredOstrelet)
+{
+    OstreletSpec proof = Ostrelet("Proof Desk", "GUID-PROOF", 637640, "");
+    proof.fJobOptions = {{"Press.joboptions", "<< /Press true >>"}};
+    proof.fProjectPrefs = testsupport::PluginSettingsText({{"BleedChoice", "BleedUseDocSettingsSet"},
+                                                           {"PrintSpreads", "true"}});
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({proof}));
+
+    GPathName jobOptions;
+    GPrefMemoryModule prefs;
+    int build = -1;
+    Problem problem = Problem::cNoOstrelet;
+    ASSERT_TRUE(DEZarizoTools::GetProjectProperties(Utf8("Proof Desk"), jobOptions, prefs, build, &problem));
+    EXPECT_EQ(problem, Problem::cNone);
+    EXPECT_EQ(build, 637640);
+    EXPECT_EQ(testsupport::ReadFile(Native(jobOptions)), "<< /Press true >>");
+    EXPECT_EQ(Text(prefs.Get(GBuffer("PluginSettings"), GBuffer("BleedChoice"))), "BleedUseDocSettingsSet");
+    EXPECT_EQ(Text(prefs.Get(GBuffer("PluginSettings"), GBuffer("PrintSpreads"))), "true");
+
+    // The job options lie in a new private folder right below the
+    // temporary folder, keeping their path inside the archive.
+    const std::filesystem::path extracted(Native(jobOptions));
+    EXPECT_EQ(extracted.filename(), "Press.joboptions");
+    EXPECT_EQ(extracted.parent_path().filename(), "PrinterFiles");
+    const std::filesystem::path folder = extracted.parent_path().parent_path();
+    EXPECT_EQ(folder.parent_path(), std::filesystem::path(fTemp));
+    EXPECT_EQ(folder.filename().string().size(), 5u);
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A second request extracts into a folder of its own; the check-only
+    // extraction of the export goes again on request.
+    GPathName again;
+    ASSERT_TRUE(DEZarizoTools::GetJobOptionsFile(Utf8("Proof Desk"), again));
+    EXPECT_NE(Native(again), Native(jobOptions));
+    EXPECT_EQ(TempItems().size(), 2u);
+    EXPECT_TRUE(DEZarizoTools::RemoveExtractionFolder(again));
+    EXPECT_EQ(TempItems(), std::set<std::string> {folder.filename().string()});
+
+    // Nothing outside the extraction folders is removed that way.
+    ASSERT_TRUE(testsupport::WriteFile(fSandbox.Path("keep.joboptions"), "x"));
+    EXPECT_FALSE(DEZarizoTools::RemoveExtractionFolder(GPathName(Utf8(fSandbox.Path("keep.joboptions")))));
+    EXPECT_FALSE(DEZarizoTools::RemoveExtractionFolder(GPathName(Utf8(fTemp))));
+    EXPECT_TRUE(std::filesystem::exists(fSandbox.Path("keep.joboptions")));
+
+    // Unknown and empty names find nothing and set the build to 0.
+    for (const std::string& name : {std::string("Nobody"), std::string()}) {
+        GPathName untouched(Utf8("/untouched"));
+        build = 12;
+        EXPECT_FALSE(DEZarizoTools::GetProjectProperties(Utf8(name), untouched, prefs, build, &problem));
+        EXPECT_EQ(build, 0);
+        EXPECT_EQ(problem, Problem::cNoOstrelet);
+        EXPECT_EQ(Native(untouched), "/untouched");
+        EXPECT_FALSE(DEZarizoTools::GetJobOptionsFile(Utf8(name), untouched));
+    }
+}
+
+// One archive per case; `jobOptions` is the expected path below the
+// extraction folder ("" when the path stays untouched).
+TEST_F(DEZarizoToolsTest, ReadsWhatAContextArchiveHoldsAndNamesWhatIsWrong)
+{
+    const std::string pw = Password();
+    const std::string prefs = testsupport::PluginSettingsText({{"UserSettings", "true"}});
+    ZipEntry damagedPrefs = ZipEntry::File("Project/Project.prefs", prefs, 0644);
+    damagedPrefs.fForcedCrc = 0x12345678;
+
+    struct Case {
+        const char* label;
+        std::optional<std::vector<ZipEntry>> entries;  // none: no archive at all
+        bool result;
+        Problem problem;
+        std::string jobOptions;
+        bool settingsRead;
+        std::string firstJobOptions;  // what ExtractFileToTemp gives ("" for false)
+    } cases[] = {
+        {"both parts",
+         std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw),
+                                ZipEntry::File("Project/Project.prefs", prefs, 0644, pw)},
+         true, Problem::cNone, "PrinterFiles/A.joboptions", true, "PrinterFiles/A.joboptions"},
+        {"job options only",
+         std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw)},
+         false, Problem::cSettingsMissing, "PrinterFiles/A.joboptions", false, "PrinterFiles/A.joboptions"},
+        {"empty settings entry",
+         std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw),
+                                ZipEntry::File("Project/Project.prefs", "", 0644, pw)},
+         false, Problem::cSettingsMissing, "PrinterFiles/A.joboptions", false, "PrinterFiles/A.joboptions"},
+        {"settings only", std::vector<ZipEntry> {ZipEntry::File("Project/Project.prefs", prefs, 0644, pw)},
+         false, Problem::cJobOptionsMissing, "", true, ""},
+        {"wrong-case settings name",
+         std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw),
+                                ZipEntry::File("project/Project.prefs", prefs, 0644, pw)},
+         false, Problem::cSettingsMissing, "PrinterFiles/A.joboptions", false, "PrinterFiles/A.joboptions"},
+        {"backslash after PrinterFiles",
+         std::vector<ZipEntry> {ZipEntry::File("PrinterFiles\\A.joboptions", "A", 0644, pw),
+                                ZipEntry::File("Project/Project.prefs", prefs, 0644, pw)},
+         false, Problem::cJobOptionsMissing, "", true, ""},
+        {"folder entry first",
+         std::vector<ZipEntry> {ZipEntry::Folder("PrinterFiles/"),
+                                ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw),
+                                ZipEntry::File("Project/Project.prefs", prefs, 0644, pw)},
+         true, Problem::cNone, "PrinterFiles/A.joboptions", true, "PrinterFiles"},
+        {"the last job options before both are found decide",
+         std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw),
+                                ZipEntry::File("Deep/PrinterFiles/B.joboptions", "B", 0644, pw),
+                                ZipEntry::File("Project/Project.prefs", prefs, 0644, pw),
+                                ZipEntry::File("PrinterFiles/C.joboptions", "C", 0644, pw)},
+         true, Problem::cNone, "Deep/PrinterFiles/B.joboptions", true, "PrinterFiles/A.joboptions"},
+        {"wrong password",
+         std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw + "x"),
+                                ZipEntry::File("Project/Project.prefs", prefs, 0644, pw + "x")},
+         false, Problem::cWrongPassword, "", false, ""},
+        {"damaged settings",
+         std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw), damagedPrefs},
+         false, Problem::cSettingsDamaged, "PrinterFiles/A.joboptions", false, "PrinterFiles/A.joboptions"},
+        {"names leading outside",
+         std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/../../../escaped.joboptions", "X", 0644, pw),
+                                ZipEntry::File("/abs/PrinterFiles/escaped.joboptions", "X", 0644, pw),
+                                ZipEntry::File("Project/Project.prefs", prefs, 0644, pw)},
+         false, Problem::cJobOptionsMissing, "", true, ""},
+        {"not an archive", std::nullopt, false, Problem::cArchiveMissing, "", false, ""},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string archive = c.entries ? Archive(*c.entries) : fSandbox.Path("missing.zip");
+        const std::set<std::string> before = TempItems();
+
+        GPathName jobOptions(Utf8("/untouched"));
+        GPrefMemoryModule module;
+        module.Set(GBuffer("PluginSettings"), GBuffer("UserSettings"), Utf8("before"));
+        Problem problem = Problem::cNone;
+        EXPECT_EQ(DEZarizoTools::GetProjectProperties(GPathName(Utf8(archive)), jobOptions, module, &problem),
+                  c.result);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(Text(module.Get(GBuffer("PluginSettings"), GBuffer("UserSettings"))),
+                  c.settingsRead ? "true" : "before");
+        std::set<std::string> after = TempItems();
+        if (c.jobOptions.empty()) {
+            EXPECT_EQ(Native(jobOptions), "/untouched");
+            // Nothing delivered: no folder left behind.
+            EXPECT_EQ(after, before);
+        } else {
+            const std::string path = Native(jobOptions);
+            ASSERT_EQ(path.compare(0, fTemp.size() + 1, fTemp + "/"), 0) << path;
+            EXPECT_EQ(path.substr(fTemp.size() + 7), c.jobOptions);
+            EXPECT_EQ(after.size(), before.size() + 1);
+        }
+
+        GPathName first(Utf8("/untouched"));
+        const std::set<std::string> beforeFirst = TempItems();
+        EXPECT_EQ(DEZarizoTools::ExtractFileToTemp(GPathName(Utf8(archive)), first), !c.firstJobOptions.empty());
+        if (c.firstJobOptions.empty()) {
+            EXPECT_EQ(Native(first), "/untouched");
+            EXPECT_EQ(TempItems(), beforeFirst);
+        } else {
+            EXPECT_EQ(Native(first).substr(fTemp.size() + 7), c.firstJobOptions);
+        }
+    }
+    // A file that is no archive at all.
+    const std::string junk = fSandbox.Path("junk.zip");
+    ASSERT_TRUE(testsupport::WriteFile(junk, "PK but not really an archive"));
+    const std::set<std::string> before = TempItems();
+    GPathName jobOptions;
+    GPrefMemoryModule module;
+    Problem problem = Problem::cNone;
+    EXPECT_FALSE(DEZarizoTools::GetProjectProperties(GPathName(Utf8(junk)), jobOptions, module, &problem));
+    EXPECT_EQ(problem, Problem::cArchiveUnreadable);
+    EXPECT_FALSE(DEZarizoTools::ExtractFileToTemp(GPathName(Utf8(junk)), jobOptions, &problem));
+    EXPECT_EQ(problem, Problem::cArchiveUnreadable);
+    EXPECT_EQ(TempItems(), before);
+
+    // Nothing was written outside the extraction folders.
+    EXPECT_FALSE(std::filesystem::exists(fSandbox.Path("escaped.joboptions")));
+    EXPECT_FALSE(std::filesystem::exists(fSandbox.Path("global-temp/escaped.joboptions")));
+}
+
+TEST_F(DEZarizoToolsTest, TheArchivePasswordIsASettingAndNeverReported)
+{
+    const std::string builtIn = Password();
+    ASSERT_FALSE(builtIn.empty());
+    EXPECT_LE(builtIn.size(), 14u);
+
+    const std::string other = "Other-Secret-7";
+    const std::string archive = Archive({ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, other),
+                                         ZipEntry::File("Project/Project.prefs",
+                                                        testsupport::PluginSettingsText({{"Trim", "true"}}),
+                                                        0644, other)});
+    RecordingLog log;
+    GPathName jobOptions;
+    GPrefMemoryModule prefs;
+    Problem problem = Problem::cNone;
+    EXPECT_FALSE(DEZarizoTools::GetProjectProperties(GPathName(Utf8(archive)), jobOptions, prefs, &problem));
+    EXPECT_EQ(problem, Problem::cWrongPassword);
+
+    fSandbox.SetEnv(DEZarizoTools::kArchivePasswordSetting, other);
+    EXPECT_EQ(Password(), other);
+    EXPECT_TRUE(DEZarizoTools::GetProjectProperties(GPathName(Utf8(archive)), jobOptions, prefs, &problem));
+    EXPECT_EQ(Text(prefs.Get(GBuffer("PluginSettings"), GBuffer("Trim"))), "true");
+
+    // An Ostrelet world built under the setting uses the same password.
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof Desk", "GUID-PROOF", 1, "")}));
+    GPathName fromWorld;
+    EXPECT_TRUE(DEZarizoTools::GetJobOptionsFile(Utf8("Proof Desk"), fromWorld));
+
+    EXPECT_FALSE(log.fText.empty());
+    EXPECT_EQ(log.fText.find(other), std::string::npos);
+    EXPECT_EQ(log.fText.find(builtIn), std::string::npos);
+}
+
+TEST_F(DEZarizoToolsTest, OutputFolderAndAnAnnouncementWithoutListeners)
+{
+    GPathName out;
+    DEZarizoTools::GetOutputPDFPath(out);
+    GString logon;
+    PSystem::GetLogonName(logon);
+    EXPECT_EQ(Native(out), fTemp + "/" + Text(logon));
+    EXPECT_FALSE(DEZarizoTools::NotifyPrinterProcessor(Utf8("Proof Desk"), GPathName(Utf8(fTemp + "/a.pdf"))));
+}
+
+} // namespace

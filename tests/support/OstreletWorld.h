@@ -1,0 +1,67 @@
+// A sandboxed Ostrelet world as the plug-in finds it on a user's machine:
+// the Ostrelets' entries in the shared registry (written through the
+// registry itself, so in its real format), their files in the "Cache"
+// layout that gives build numbers and identifiers, and their password-
+// protected context archives with job options under "PrinterFiles/" and the
+// plug-in settings in "Project/Project.prefs".
+//
+// Everything goes below the current user's folders (HOME), so a test or a
+// tool points HOME into a sandbox first. For example:
+//
+//   testsupport::OstreletSpec proof;
+//   proof.fName = "Proof Desk";
+//   proof.fGuid = "5E1F-PROOF";
+//   proof.fBuild = 637640;
+//   testsupport::BuildOstreletWorld({proof});
+//
+// Nothing here depends on gtest, so a tool can build the same world.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct OstreletSpec {
+    // The registry name.
+    std::string fName;
+    // The identifier: the context archive's folder below "Cache/Settings".
+    std::string fGuid;
+    // The build number: the application's folder below "Cache".
+    int fBuild = 637640;
+    // The PDF settings name; empty: the dialog shows the Ostrelet's own name.
+    std::string fPDFSettings;
+    // Published to the plug-in.
+    bool fIsPlugin = true;
+    // Job options files, named relative to "PrinterFiles/".
+    std::vector<std::pair<std::string, std::string>> fJobOptions = {{"Ostrelet.joboptions", "<< /JobOptions 1 >>"}};
+    // The bytes of "Project/Project.prefs"; none: no such entry. The default
+    // is PluginSettingsText of a few settings.
+    std::optional<std::string> fProjectPrefs;
+    bool fDefaultProjectPrefs = true;
+    // Empty: the plug-in's own archive password.
+    std::string fPassword;
+    // False: the registry names an archive that is not there.
+    bool fWriteArchive = true;
+};
+
+struct BuiltOstrelet {
+    std::string fName;
+    std::string fApplication;  // native path of the application
+    std::string fArchive;      // native path of the context archive
+};
+
+// Registers every Ostrelet (in the given order) and writes its files.
+// False on the first failure.
+bool BuildOstreletWorld(const std::vector<OstreletSpec>& ostrelets, std::vector<BuiltOstrelet>* built = nullptr);
+
+// A plug-in settings text (group "PluginSettings") in the preference
+// format, UTF-8 with its byte-order mark; keys and values in the given order.
+std::string PluginSettingsText(const std::vector<std::pair<std::string, std::string>>& settings);
+
+// The native path of the context archive of an identifier.
+std::string ContextArchivePath(const std::string& guid);
+
+} // namespace testsupport
