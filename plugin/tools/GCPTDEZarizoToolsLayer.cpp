@@ -1,0 +1,142 @@
+#include "GCPTDEZarizoToolsLayer.h"
+
+#include "GBasicFrameworkCoreLayer.h"
+#include "GBuffer.h"
+#include "GCPTApplicationLocale.h"
+#include "GCPTSmartPathName.h"
+#include "GPPPrinterProcessorLayer.h"
+#include "GStringPoolSupport.h"
+#include "GTrace.h"
+
+int32_t GCPTDEZarizoToolsLayer::sInitialized = 0;
+GCPTApplicationLocale* GCPTDEZarizoToolsLayer::sLocale = nullptr;
+
+namespace {
+
+const GStringPoolDataStruct sStringPoolData[] = {
+    {30060000, "Can't acquire plug-in"},
+    {30060001, "No current document"},
+    {30060002, "Export as Quillon PDF error"},
+    {30060003, "Unable to automatically launch Ostrelet. Launch the Ostrelet manually and try again."},
+    {30060004, "Unable to retrieve PDF setting: %1"},
+    {30060005, "Plug-in Error: %1"},
+    {30060006, "PDF Export command not found"},
+    {30060007, "Unable to execute PDF Export command"},
+    {30060008, "Unable to retrieve PDF Export preferences"},
+    {30060009, "Unable to read job options. Reselect the job options setting under the Printer tab and recreate "
+               "the Ostrelet again."},
+    {30060010, "Unable to retrieve system file data"},
+    {30060011, "Font is Missing! Correct the following font and try again:"},
+    {30060012, "Fonts are Missing! Correct the following fonts and try again:"},
+    {30060013, "Can't retrieve all fonts used in the document."},
+    {30060014, "Export to Ostrelet error"},
+    {30060015, "Create Package command not found"},
+    {30060016, "Unable to execute Create Package command"},
+    {30060017, "Create Package Report command not found"},
+    {30060018, "Unable to execute Create Package Report command"},
+    {30060019, "Unable to save current document. Save the document and try again."},
+    {30060020, "Invalid document."},
+    {30060021, "Unable to open document."},
+    {30060022, "Book is either empty or invalid."},
+    {30060023, "No current book."},
+};
+
+// The steps of the start-up, in order.
+enum Reached {
+    cNothing = 0,
+    cFramework = 1,
+    cMessaging = 2,
+    cFileList = 3,
+    cLocale = 4,
+};
+
+void TraceFailure(const char* step)
+{
+    try {
+        if (GTrace* trace = GTrace::GetInstance()) {
+            const GCodeLocation location = {__FILE__, "GCPTDEZarizoToolsLayer::Finalize", __LINE__};
+            trace->Trace(GBuffer("PluginTools"), location, step);
+        }
+    } catch (...) {
+    }
+}
+
+template <class Function> void Stop(const char* step, Function function)
+{
+    try {
+        function();
+    } catch (...) {
+        TraceFailure(step);
+    }
+}
+
+// Stops, last first, what the start-up got to.
+void Teardown(int reached, GCPTApplicationLocale*& locale)
+{
+    if (reached >= cLocale)
+        Stop("interface language", [&locale] {
+            GCPTApplicationLocale* gone = locale;
+            locale = nullptr;
+            delete gone;
+        });
+    if (reached >= cFileList)
+        Stop("list of items to delete", [] { GCPTSmartPathName::Finalize(); });
+    if (reached >= cMessaging)
+        Stop("messaging layer", [] { GPPPrinterProcessorLayer::Finalize(); });
+    if (reached >= cFramework)
+        Stop("framework", [] { GBasicFrameworkCoreLayer::Finalize(); });
+}
+
+} // namespace
+
+bool GCPTDEZarizoToolsLayer::Initialize()
+{
+    if (sInitialized++ != 0)
+        return true;
+    int reached = cNothing;
+    try {
+        if (!GBasicFrameworkCoreLayer::Initialize()) {
+            --sInitialized;
+            return false;
+        }
+        reached = cFramework;
+        if (!GPPPrinterProcessorLayer::Initialize()) {
+            Teardown(reached, sLocale);
+            --sInitialized;
+            return false;
+        }
+        reached = cMessaging;
+        GCPTSmartPathName::Initialize();
+        reached = cFileList;
+        sLocale = new GCPTApplicationLocale;
+        reached = cLocale;
+        GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sStringPoolData,
+            static_cast<int>(sizeof sStringPoolData / sizeof sStringPoolData[0]), false);
+    } catch (...) {
+        Teardown(reached, sLocale);
+        --sInitialized;
+        throw;
+    }
+    return true;
+}
+
+void GCPTDEZarizoToolsLayer::Finalize()
+{
+    if (sInitialized <= 0) {
+        sInitialized = 0;
+        return;
+    }
+    if (--sInitialized != 0)
+        return;
+    Teardown(cLocale, sLocale);
+}
+
+int32_t GCPTDEZarizoToolsLayer::GetInitializeCount()
+{
+    return sInitialized;
+}
+
+const GCPTApplicationLocale* GCPTDEZarizoToolsLayer::GetLocale()
+{
+    return sLocale;
+}

@@ -1,0 +1,220 @@
+#include "GCPTSmartPathName.h"
+
+#include "GException.h"
+#include "GFileSystem.h"
+#include "GPrefModule.h"
+#include "GPreferences.h"
+#include "GString.h"
+#include "GTable.h"
+#include "GTrace.h"
+#include "PUNIXPluginFiles.h"
+
+#include <algorithm>
+#include <vector>
+
+const char GCPTSmartPathName::cFilePath_GroupId[] = "SmartFileList";
+const char GCPTSmartPathName::cFilePath_PrefIdMaxCount[] = "MaxCount";
+const char GCPTSmartPathName::cFilePath_PrefIdNamePrefix[] = "FilePathName_";
+
+int32_t GCPTSmartPathName::sInitialized = 0;
+
+namespace {
+
+const int cPluginPrefModuleID = -3;
+
+void TraceProblem(const char* text)
+{
+    try {
+        if (GTrace* trace = GTrace::GetInstance()) {
+            const GCodeLocation location = {__FILE__, "GCPTSmartPathName", __LINE__};
+            trace->Trace(GBuffer("PluginTools"), location, text);
+        }
+    } catch (...) {
+    }
+}
+
+GBuffer Group()
+{
+    return GBuffer(GCPTSmartPathName::cFilePath_GroupId);
+}
+
+GBuffer MaxCountKey()
+{
+    return GBuffer(GCPTSmartPathName::cFilePath_PrefIdMaxCount);
+}
+
+GBuffer PathKey(int number)
+{
+    GBuffer key(GCPTSmartPathName::cFilePath_PrefIdNamePrefix);
+    key += GBuffer(number);
+    return key;
+}
+
+int MaxCount(GPrefModule& module)
+{
+    const GString& text = module.Get(Group(), MaxCountKey());
+    return text.IsEmpty() ? 0 : text.GetInt32();
+}
+
+// The number of a listed key, "FilePathName_" and decimal digits only; 0
+// for any other key.
+int NumberOfKey(const GBuffer& key)
+{
+    const GBuffer prefix(GCPTSmartPathName::cFilePath_PrefIdNamePrefix);
+    const int prefixLength = prefix.GetLength();
+    const int length = key.GetLength();
+    if (length <= prefixLength || length > prefixLength + 10)
+        return 0;
+    if (!std::equal(prefix.GetBytes(), prefix.GetBytes() + prefixLength, key.GetBytes()))
+        return 0;
+    int64_t number = 0;
+    for (int i = prefixLength; i < length; ++i) {
+        const unsigned char c = key.GetBytes()[i];
+        if (c < '0' || c > '9')
+            return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number > INT32_MAX ? 0 : static_cast<int>(number);
+}
+
+} // namespace
+
+bool GCPTSmartPathName::DeleteItem(const GPathName& path)
+{
+    if (path.IsEmpty())
+        return false;
+    const GPathName temp = GFileSystem::GetSpecialPath(GFileSystem::cGlobalTempPathID);
+    if (temp.IsEmpty() || !PUNIXPluginFiles::IsBelowWithoutLinks(temp, path, true)) {
+        TraceProblem("a listed item outside the plug-in's temporary folders was left alone");
+        return false;
+    }
+    try {
+        if (PUNIXPluginFiles::IsSymbolicLink(path))
+            PUNIXPluginFiles::RemoveLink(path);
+        else if (GFileSystem::TryFolderExists(path))
+            GFileSystem::TryToRemoveFolder(path, -1, 10);
+        else
+            GFileSystem::TryToRemoveFile(path);
+    } catch (...) {
+        TraceProblem("a listed item could not be deleted");
+    }
+    return true;
+}
+
+GCPTSmartPathName::GCPTSmartPathName(const GPathName& path)
+    : fPath(path)
+{
+    if (!fPath.IsEmpty())
+        Register();
+}
+
+GCPTSmartPathName::~GCPTSmartPathName()
+{
+    try {
+        if (!fPath.IsEmpty())
+            DeleteItem(fPath);
+        GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
+        if (module != nullptr && fKey.GetLength() > 0 && module->Has(Group(), fKey)) {
+            module->Remove(Group(), fKey);
+            GPreferences::FlushPrefs();
+        }
+    } catch (...) {
+        TraceProblem("a listed item could not be taken off the list");
+    }
+}
+
+void GCPTSmartPathName::Register()
+{
+    GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
+    if (module == nullptr)
+        return;
+    const int number = MaxCount(*module) + 1;
+    fKey = PathKey(number);
+    GPreferences::Set(cPluginPrefModuleID, Group(), fKey, fPath);
+    GPreferences::Set(cPluginPrefModuleID, Group(), MaxCountKey(), number);
+    GPreferences::FlushPrefs();
+}
+
+void GCPTSmartPathName::SetPath(const GPathName& path)
+{
+    if (!fPath.IsEmpty()) {
+        DeleteItem(fPath);
+        fPath.Clear();
+    }
+    fPath = path;
+    if (fPath.IsEmpty())
+        return;
+    GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
+    if (module != nullptr && fKey.GetLength() > 0 && module->Has(Group(), fKey))
+        GPreferences::Set(cPluginPrefModuleID, Group(), fKey, fPath);
+    else
+        Register();
+}
+
+void GCPTSmartPathName::Remove()
+{
+    if (fPath.IsEmpty())
+        return;
+    DeleteItem(fPath);
+    fPath.Clear();
+}
+
+void GCPTSmartPathName::CleanUp()
+{
+    GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
+    if (module == nullptr) {
+        TraceProblem("no plug-in preferences: the list of items to delete was not read");
+        return;
+    }
+    if (!module->Has(Group(), MaxCountKey()))
+        return;
+    // Only the keys that are there, however large the count claims to be.
+    const int maxCount = MaxCount(*module);
+    GTable<GBuffer> keys;
+    module->GetGroupPreferences(Group(), keys);
+    std::vector<int> numbers;
+    for (const GBuffer& key : keys) {
+        const int number = NumberOfKey(key);
+        if (number >= 1 && number <= maxCount)
+            numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (int number : numbers) {
+        const GBuffer key = PathKey(number);
+        const GString text = module->Get(Group(), key);
+        if (!text.IsEmpty())
+            DeleteItem(GPreferences::GetPathName(Group(), key));
+        module->Remove(Group(), key);
+    }
+    GPreferences::Set(cPluginPrefModuleID, Group(), MaxCountKey(), 0);
+}
+
+void GCPTSmartPathName::Initialize()
+{
+    if (sInitialized++ != 0)
+        return;
+    try {
+        CleanUp();
+    } catch (...) {
+        TraceProblem("the list of items to delete could not be worked through");
+    }
+}
+
+void GCPTSmartPathName::Finalize()
+{
+    // A surplus Finalize changes nothing.
+    if (sInitialized <= 0)
+        return;
+    if (--sInitialized != 0)
+        return;
+    try {
+        CleanUp();
+    } catch (...) {
+        TraceProblem("the list of items to delete could not be worked through");
+    }
+}
+
+int32_t GCPTSmartPathName::GetInitializeCount()
+{
+    return sInitialized;
+}

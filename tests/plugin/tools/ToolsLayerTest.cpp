@@ -1,0 +1,427 @@
+// The plug-in's tools layer in a sandbox, started the way the plug-in does
+// it (framework, plug-in preference file as module -3, then the layer):
+// the remembered choices in "OstrelPlugins.pref", the pruning of Ostrelets
+// no longer published, the list of items to delete and what it may touch,
+// the layer's counting, its texts and the interface language.
+#include "GCPTApplicationLocale.h"
+#include "GCPTDEZarizoToolsLayer.h"
+#include "GCPTPluginPrefTool.h"
+#include "GCPTSmartPathName.h"
+#include "DEZarizoTools.h"
+
+#include "GBasicFrameworkCoreLayer.h"
+#include "GFileSystem.h"
+#include "GPPPrinterProcessorLayer.h"
+#include "GPrefFileModule.h"
+#include "GPreferences.h"
+#include "GStringPool.h"
+#include "GUTF8Encoding.h"
+#include "GUnicodeEncoding.h"
+#include "OstreletWorld.h"
+#include "Sandbox.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include "QtApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+GString Utf8(const std::string& text)
+{
+    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
+        GUTF8Encoding::GetInstance());
+}
+
+std::string Text(const GString& text)
+{
+    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
+    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
+}
+
+std::string Native(const GPathName& path)
+{
+    return Text(path.GetNativePathString());
+}
+
+GPathName Path(const std::string& native)
+{
+    return GPathName(Utf8(native));
+}
+
+// The file's text as UTF-8: UTF-16 with a little-endian byte-order mark.
+std::string FileText(const std::string& bytes)
+{
+    if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0)
+        return std::string();
+    std::u16string units;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        units.push_back(char16_t(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return QString::fromUtf16(units.data(), int(units.size())).toStdString();
+}
+
+std::string Pref(int id, const char* group, const std::string& key)
+{
+    return Text(GPreferences::Get(id, GBuffer(group), GBuffer(key.c_str())));
+}
+
+class ToolsLayerTest : public testsupport::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        fTemp = fSandbox.Path("global-temp");
+        fStrings = fSandbox.Path("stage/Resources/Strings");
+        fs::create_directories(fTemp);
+        fs::create_directories(fStrings);
+        fs::create_directories(fSandbox.Path("outside"));
+    }
+    void TearDown() override
+    {
+        while (fRunning)
+            Stop();
+    }
+
+    // One run of the plug-in: up to the tools layer, with the items of
+    // `listed` put into the preference file before the layer starts.
+    void Start(const std::vector<std::pair<std::string, std::string>>& listed = {})
+    {
+        ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
+        GFileSystem::AddSpecialPath(GFileSystem::cGlobalTempPathID, Path(fTemp));
+        GFileSystem::AddSpecialPath(GFileSystem::cLngPathID, Path(fStrings));
+        GPathName folder = GFileSystem::GetSpecialPath(GFileSystem::cUserPrefsFolderPathID);
+        folder.Append(GString("Ostrel_CC2023_InDesign"));
+        GFileSystem::CreateFolder(folder);
+        GPathName file = folder;
+        file.Append(GString("OstrelPlugins.pref"));
+        fPrefFile = Native(file);
+        GPreferences::SetPrefModule(-3, new GPrefFileModule(file, GUnicodeEncoding::GetInstance()), true);
+        for (const auto& [key, value] : listed)
+            GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer(key.c_str()), Utf8(value));
+        ASSERT_TRUE(GCPTDEZarizoToolsLayer::Initialize());
+        fRunning = true;
+    }
+
+    void Stop()
+    {
+        fRunning = false;
+        GCPTDEZarizoToolsLayer::Finalize();
+        GBasicFrameworkCoreLayer::Finalize();
+    }
+
+    std::string fTemp;
+    std::string fStrings;
+    std::string fPrefFile;
+    bool fRunning = false;
+};
+
+TEST_F(ToolsLayerTest, RememberedChoicesReachThePreferenceFileAtTheEndAndComeBack)
+{
+    Start();
+    GCPTPluginPrefTool::SetLastUsedPDFSetting(Utf8("Proof Desk"));
+    GCPTPluginPrefTool::SetIncludeFilePackageValue(Utf8("GUID-PROOF"), true);
+    GCPTPluginPrefTool::SetIncludeFilePackageValue(Utf8("GUID-PLATE"), false);
+    // Only in memory while the plug-in runs.
+    EXPECT_FALSE(fs::exists(fPrefFile));
+    Stop();
+
+    const std::string text = FileText(testsupport::ReadFile(fPrefFile));
+    EXPECT_NE(text.find("\"DEZarizoUI\"\r#BEGINDICT\r\"LastSelectedPDFSetting\" \"Proof Desk\"\r#ENDDICT\r"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"GUID-PROOF\"\r#BEGINDICT\r\"IncludeFilePackageChecked\" \"true\"\r#ENDDICT\r"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"GUID-PLATE\"\r#BEGINDICT\r\"IncludeFilePackageChecked\" \"false\"\r#ENDDICT\r"),
+              std::string::npos)
+        << text;
+
+    Start();
+    GString last;
+    EXPECT_EQ(Text(GCPTPluginPrefTool::GetLastUsedPDFSetting(last)), "Proof Desk");
+    EXPECT_TRUE(GCPTPluginPrefTool::HasIncludeFilePackageValue(Utf8("GUID-PROOF")));
+    EXPECT_TRUE(GCPTPluginPrefTool::GetIncludeFilePackageValue(Utf8("GUID-PROOF")));
+    EXPECT_TRUE(GCPTPluginPrefTool::HasIncludeFilePackageValue(Utf8("GUID-PLATE")));
+    EXPECT_FALSE(GCPTPluginPrefTool::GetIncludeFilePackageValue(Utf8("GUID-PLATE")));
+    EXPECT_FALSE(GCPTPluginPrefTool::HasIncludeFilePackageValue(Utf8("GUID-NEW")));
+    EXPECT_FALSE(GCPTPluginPrefTool::GetIncludeFilePackageValue(Utf8("GUID-NEW")));
+}
+
+TEST_F(ToolsLayerTest, PackageChoicesOfOstreletsNoLongerPublishedAreForgotten)
+{
+    testsupport::OstreletSpec proof;
+    proof.fName = "Proof Desk";
+    proof.fGuid = "GUID-PROOF";
+    testsupport::OstreletSpec hidden;
+    hidden.fName = "Hidden Desk";
+    hidden.fGuid = "GUID-HIDDEN";
+    hidden.fIsPlugin = false;
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({proof, hidden}));
+
+    Start();
+    GPreferences::Set(-3, GBuffer("General"), GBuffer("UnitV3"), Utf8("mm"));
+    GCPTPluginPrefTool::SetLastUsedPDFSetting(Utf8("Proof Desk"));
+    for (const char* guid : {"GUID-PROOF", "GUID-HIDDEN", "GUID-GONE"})
+        GCPTPluginPrefTool::SetIncludeFilePackageValue(Utf8(guid), true);
+    GPreferences::Set(-3, GBuffer("Other"), GBuffer("Key"), Utf8("kept"));
+
+    GCPTPluginPrefTool::UpdatePDFSettingsInPreferences();
+    GTable<GBuffer> groups;
+    GPreferences::GetGroupNames(-3, groups);
+    std::set<std::string> names;
+    for (const GBuffer& group : groups)
+        names.insert(std::string(reinterpret_cast<const char*>(group.GetBytes()), size_t(group.GetLength())));
+    EXPECT_EQ(names, (std::set<std::string> {"General", "DEZarizoUI", "GUID-PROOF", "Other"}));
+
+    // With nothing published, every package choice goes.
+    ASSERT_TRUE(DEZarizoTools::DeletePluginOstrelet(Utf8("Proof Desk")));
+    GCPTPluginPrefTool::UpdatePDFSettingsInPreferences();
+    groups.RemoveAll();
+    GPreferences::GetGroupNames(-3, groups);
+    names.clear();
+    for (const GBuffer& group : groups)
+        names.insert(std::string(reinterpret_cast<const char*>(group.GetBytes()), size_t(group.GetLength())));
+    EXPECT_EQ(names, (std::set<std::string> {"General", "DEZarizoUI", "Other"}));
+}
+
+// Every listed path, what must become of it, and whether it may be touched.
+TEST_F(ToolsLayerTest, TheListOfItemsToDeleteTouchesOnlyThePluginsTemporaryItems)
+{
+    const std::string outside = fSandbox.Path("outside");
+    testsupport::WriteFile(outside + "/keep.txt", "user data");
+    fs::create_directories(outside + "/folder");
+    testsupport::WriteFile(outside + "/folder/inner.txt", "user data");
+
+    fs::create_directories(fTemp + "/A1234/PrinterFiles");
+    testsupport::WriteFile(fTemp + "/A1234/PrinterFiles/x.joboptions", "x");
+    testsupport::WriteFile(fTemp + "/Report.pdf", "pdf");
+    fs::create_directory_symlink(outside + "/folder", fTemp + "/link");
+    fs::create_directories(fTemp + "/B5678");
+    fs::create_symlink(outside + "/keep.txt", fTemp + "/B5678/to-user-file");
+    fs::create_directory_symlink(outside, fTemp + "/via");
+    testsupport::WriteFile(fTemp + "/beyond.pdf", "pdf");
+
+    Start({
+        {"MaxCount", "8"},
+        {"FilePathName_1", outside + "/keep.txt"},
+        {"FilePathName_2", fTemp + "/A1234"},
+        {"FilePathName_3", fTemp + "/link"},
+        {"FilePathName_4", fTemp + "/B5678"},
+        {"FilePathName_5", fTemp + "/../outside/folder"},
+        {"FilePathName_6", fTemp + "/via/folder"},
+        {"FilePathName_7", fTemp},
+        {"FilePathName_8", fTemp + "/Report.pdf"},
+        {"FilePathName_9", fTemp + "/beyond.pdf"},
+    });
+
+    // The plug-in's own items are gone, a link only as a link.
+    EXPECT_FALSE(fs::exists(fTemp + "/A1234"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fTemp + "/link")));
+    EXPECT_FALSE(fs::exists(fTemp + "/B5678"));
+    EXPECT_FALSE(fs::exists(fTemp + "/Report.pdf"));
+    // Nothing outside them, nothing through a link, not the folder itself.
+    EXPECT_EQ(testsupport::ReadFile(outside + "/keep.txt"), "user data");
+    EXPECT_EQ(testsupport::ReadFile(outside + "/folder/inner.txt"), "user data");
+    EXPECT_TRUE(fs::is_directory(fTemp));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(fTemp + "/via")));
+    // A key beyond the count is not the list's.
+    EXPECT_TRUE(fs::exists(fTemp + "/beyond.pdf"));
+
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_FALSE(GPreferences::Has(-3, GBuffer("SmartFileList"), GBuffer(("FilePathName_" + std::to_string(n)).c_str())))
+            << n;
+    EXPECT_TRUE(GPreferences::Has(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_9")));
+    EXPECT_EQ(Pref(-3, "SmartFileList", "MaxCount"), "0");
+
+    // The clean-up runs again at the end.
+    testsupport::WriteFile(fTemp + "/Late.pdf", "pdf");
+    GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_1"), Utf8(fTemp + "/Late.pdf"));
+    GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer("MaxCount"), Utf8("1"));
+    Stop();
+    EXPECT_FALSE(fs::exists(fTemp + "/Late.pdf"));
+}
+
+TEST_F(ToolsLayerTest, AListClaimingAHugeCountIsWorkedThroughByItsKeys)
+{
+    testsupport::WriteFile(fTemp + "/Only.pdf", "pdf");
+    Start({{"MaxCount", "2000000000"}, {"FilePathName_1999999999", fTemp + "/Only.pdf"},
+           {"FilePathName_x", fTemp + "/Only.pdf"}});
+    EXPECT_FALSE(fs::exists(fTemp + "/Only.pdf"));
+    EXPECT_EQ(Pref(-3, "SmartFileList", "MaxCount"), "0");
+    EXPECT_FALSE(GPreferences::Has(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_1999999999")));
+}
+
+TEST_F(ToolsLayerTest, AnItemGivenToTheListIsListedAtOnceAndDeletedWithItsObject)
+{
+    Start();
+    GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer("MaxCount"), Utf8("4"));
+    const std::string first = fTemp + "/First.pdf";
+    const std::string second = fTemp + "/Second";
+    testsupport::WriteFile(first, "pdf");
+    fs::create_directories(second + "/inner");
+    {
+        GCPTSmartPathName item(Path(first));
+        // Listed under the next number and written to the file at once.
+        EXPECT_EQ(Pref(-3, "SmartFileList", "MaxCount"), "5");
+        EXPECT_NE(FileText(testsupport::ReadFile(fPrefFile)).find("\"FilePathName_5\""), std::string::npos);
+
+        item.SetPath(Path(second));
+        EXPECT_FALSE(fs::exists(first));
+        EXPECT_EQ(Pref(-3, "SmartFileList", "MaxCount"), "5");
+        EXPECT_TRUE(GPreferences::Has(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_5")));
+        EXPECT_TRUE(fs::exists(second));
+    }
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_FALSE(GPreferences::Has(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_5")));
+
+    // An item outside the plug-in's folders is listed but never deleted.
+    const std::string user = fSandbox.Path("outside/mine.txt");
+    testsupport::WriteFile(user, "user data");
+    {
+        GCPTSmartPathName item(Path(user));
+        item.Remove();
+        EXPECT_TRUE(fs::exists(user));
+    }
+    EXPECT_TRUE(fs::exists(user));
+}
+
+TEST_F(ToolsLayerTest, TheLayerCountsItsStartsAndNeverGoesBelowZero)
+{
+    Start({{"MaxCount", "1"}, {"FilePathName_1", fTemp + "/First.pdf"}});
+    EXPECT_EQ(GCPTDEZarizoToolsLayer::GetInitializeCount(), 1);
+    EXPECT_EQ(GPPPrinterProcessorLayer::GetInitializeCount(), 1);
+    ASSERT_NE(GCPTDEZarizoToolsLayer::GetLocale(), nullptr);
+
+    // A second start neither cleans up again nor makes a second locale.
+    const GCPTApplicationLocale* locale = GCPTDEZarizoToolsLayer::GetLocale();
+    testsupport::WriteFile(fTemp + "/Second.pdf", "pdf");
+    GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_1"), Utf8(fTemp + "/Second.pdf"));
+    GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer("MaxCount"), Utf8("1"));
+    ASSERT_TRUE(GCPTDEZarizoToolsLayer::Initialize());
+    EXPECT_EQ(GCPTDEZarizoToolsLayer::GetInitializeCount(), 2);
+    EXPECT_EQ(GCPTDEZarizoToolsLayer::GetLocale(), locale);
+    EXPECT_TRUE(fs::exists(fTemp + "/Second.pdf"));
+    GCPTDEZarizoToolsLayer::Finalize();
+    EXPECT_TRUE(fs::exists(fTemp + "/Second.pdf"));
+    EXPECT_NE(GCPTDEZarizoToolsLayer::GetLocale(), nullptr);
+
+    GCPTDEZarizoToolsLayer::Finalize();
+    EXPECT_EQ(GCPTDEZarizoToolsLayer::GetInitializeCount(), 0);
+    EXPECT_EQ(GCPTDEZarizoToolsLayer::GetLocale(), nullptr);
+    EXPECT_EQ(GPPPrinterProcessorLayer::GetInitializeCount(), 0);
+    EXPECT_FALSE(fs::exists(fTemp + "/Second.pdf"));
+
+    // Surplus ends change nothing; the next start starts.
+    GCPTDEZarizoToolsLayer::Finalize();
+    GCPTSmartPathName::Finalize();
+    EXPECT_EQ(GCPTDEZarizoToolsLayer::GetInitializeCount(), 0);
+    EXPECT_EQ(GCPTSmartPathName::GetInitializeCount(), 0);
+    ASSERT_TRUE(GCPTDEZarizoToolsLayer::Initialize());
+    EXPECT_EQ(GCPTDEZarizoToolsLayer::GetInitializeCount(), 1);
+    EXPECT_EQ(GCPTSmartPathName::GetInitializeCount(), 1);
+    EXPECT_EQ(GPPPrinterProcessorLayer::GetInitializeCount(), 1);
+    EXPECT_NE(GCPTDEZarizoToolsLayer::GetLocale(), nullptr);
+}
+
+void FailAtPreferences(int step, bool done)
+{
+    if (step == GBasicFrameworkCoreLayer::cPreferencesStep && !done)
+        throw std::runtime_error("preferences refused");
+}
+
+TEST_F(ToolsLayerTest, AFailedStartLeavesNothingStartedAndTheNextStartTriesAgain)
+{
+    GBasicFrameworkCoreLayer::SetStepProbeForTest(&FailAtPreferences);
+    EXPECT_THROW(GCPTDEZarizoToolsLayer::Initialize(), std::runtime_error);
+    GBasicFrameworkCoreLayer::SetStepProbeForTest(nullptr);
+    EXPECT_EQ(GCPTDEZarizoToolsLayer::GetInitializeCount(), 0);
+    EXPECT_EQ(GBasicFrameworkCoreLayer::GetInitializeCount(), 0);
+    EXPECT_EQ(GPPPrinterProcessorLayer::GetInitializeCount(), 0);
+    EXPECT_EQ(GCPTDEZarizoToolsLayer::GetLocale(), nullptr);
+
+    Start();
+    EXPECT_EQ(GCPTDEZarizoToolsLayer::GetInitializeCount(), 1);
+    EXPECT_EQ(GPPPrinterProcessorLayer::GetInitializeCount(), 1);
+    EXPECT_NE(GCPTDEZarizoToolsLayer::GetLocale(), nullptr);
+}
+
+TEST_F(ToolsLayerTest, TheExportTextsAreThereInEnglish)
+{
+    Start();
+    struct {
+        int id;
+        const char* text;
+    } texts[] = {
+        {30060000, "Can't acquire plug-in"},
+        {30060004, "Unable to retrieve PDF setting: %1"},
+        {30060009, "Unable to read job options. Reselect the job options setting under the Printer tab and "
+                   "recreate the Ostrelet again."},
+        {30060014, "Export to Ostrelet error"},
+        {30060023, "No current book."},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(Text(GStringPool::GetString(GString("enUS"), t.id)), t.text) << t.id;
+}
+
+// A Qt translation file with one German text, made by the toolkit's own
+// release tool; empty when the tool is missing.
+std::string MakeTranslation(const std::string& folder, const std::string& name)
+{
+    const std::string ts = folder + "/" + name + ".ts";
+    testsupport::WriteFile(ts,
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\" language=\"de_DE\">\n"
+        "<context><name>GCSPUSaveAsQuillonPDFDialog</name><message><source>Cancel</source>"
+        "<translation>Abbrechen</translation></message></context>\n</TS>\n");
+    const std::string qm = folder + "/" + name + ".qm";
+    const std::string command = "lrelease -silent '" + ts + "' -qm '" + qm + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !fs::exists(qm))
+        return std::string();
+    fs::remove(ts);
+    return qm;
+}
+
+TEST_F(ToolsLayerTest, TheInterfaceLanguageBringsThePluginsTextsAndTranslation)
+{
+    fSandbox.SetEnv("OSTREL_LANGUAGES", "de-DE,en");
+    // The host's toolkit layer has made the application by now.
+    qttest::Application();
+    const auto translated = [] {
+        return QCoreApplication::translate("GCSPUSaveAsQuillonPDFDialog", "Cancel").toStdString();
+    };
+
+    // No translation file: nothing installed, English texts.
+    Start();
+    EXPECT_FALSE(GCPTDEZarizoToolsLayer::GetLocale()->HasTranslation());
+    EXPECT_EQ(translated(), "Cancel");
+    EXPECT_EQ(Text(GStringPool::GetString(30060014)), "Export to Ostrelet error");
+    Stop();
+
+    // A German string file and translation in the strings folder.
+    testsupport::WriteFile(fStrings + "/CSP_deDE.lng",
+                           "StringTable deDE MacRomanEncoding\nString 30060014, \"Fehler beim Export\"\n");
+    if (MakeTranslation(fStrings, "Plugin_deDE").empty())
+        GTEST_SKIP() << "lrelease is not installed";
+    Start();
+    EXPECT_TRUE(GCPTDEZarizoToolsLayer::GetLocale()->HasTranslation());
+    EXPECT_EQ(translated(), "Abbrechen");
+    EXPECT_EQ(Text(GStringPool::GetLanguage()), "deDE");
+    EXPECT_EQ(Text(GStringPool::GetString(30060014)), "Fehler beim Export");
+    // Texts the file lacks stay English.
+    EXPECT_EQ(Text(GStringPool::GetString(30060001)), "No current document");
+    Stop();
+    // The translation goes with the layer.
+    EXPECT_EQ(translated(), "Cancel");
+}
+
+} // namespace
