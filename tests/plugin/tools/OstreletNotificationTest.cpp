@@ -1,0 +1,82 @@
+// test-resource-lock: GIPC_PP
+// A finished file announced to a listening Ostrelet (the stand-in Ostrelet
+// program of tools/) as the plug-in announces it: the user's logon name, the
+// file, the Ostrelet's name, the plug-in's port, one copy, no printer.
+#include "DEZarizoTools.h"
+
+#include "ChildProcess.h"
+#include "GPPPrinterProcessorLayer.h"
+#include "GUTF8Encoding.h"
+#include "PSystem.h"
+#include "Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+GString Utf8(const std::string& text)
+{
+    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
+        GUTF8Encoding::GetInstance());
+}
+
+std::string Text(const GString& text)
+{
+    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
+    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
+}
+
+// The tab-separated fields of the first log line, escapes undone.
+std::vector<std::string> FirstRecord(const std::string& text)
+{
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < text.size() && text[i] != '\n'; ++i) {
+        const char c = text[i];
+        if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\' && i + 1 < text.size()) {
+            const char next = text[++i];
+            fields.back() += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+class OstreletNotificationTest : public testsupport::SandboxTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(GPPPrinterProcessorLayer::Initialize()); }
+    void TearDown() override { GPPPrinterProcessorLayer::Finalize(); }
+};
+
+TEST_F(OstreletNotificationTest, AListeningOstreletGetsTheFileUnderThePluginsPort)
+{
+    const std::string log = fSandbox.Path("ostrelet.log");
+    testsupport::ChildProcess ostrelet(PRINTER_PROCESSOR_PATH,
+                                       {"--log", log, "--tick-ms", "5", "--exit-after", "1"});
+    std::string line;
+    bool ready = false;
+    while (!ready && ostrelet.ReadLine(line, 20000))
+        ready = line.compare(0, 6, "READY ") == 0;
+    ASSERT_TRUE(ready);
+
+    const std::string pdf = fSandbox.Path("out/Report Ü.pdf");
+    EXPECT_TRUE(DEZarizoTools::NotifyPrinterProcessor(Utf8("Proof Desk"), GPathName(Utf8(pdf))));
+    ASSERT_EQ(ostrelet.Wait(20000), 0);
+
+    GString logon;
+    PSystem::GetLogonName(logon);
+    const std::vector<std::string> record = FirstRecord(testsupport::ReadFile(log));
+    ASSERT_GE(record.size(), 9u);
+    const std::vector<std::string> fields(record.begin(), record.begin() + 9);
+    const std::vector<std::string> expected = {
+        "145", std::to_string(::getpid()), Text(logon), pdf, "Proof Desk", "10987", "1", "", "valid"};
+    EXPECT_EQ(fields, expected);
+}
+
+} // namespace
