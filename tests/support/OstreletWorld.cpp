@@ -55,49 +55,49 @@ private:
     bool fUp = false;
 };
 
-bool BuildOne(GPPActorRegistry& registry, const OstreletSpec& spec, BuiltOstrelet& built)
+bool BuildOne(GPPActorRegistry& registry, const OstreletSetup& setup, BuiltOstrelet& built)
 {
     GPPSettings settings;
     settings.ApplicationPath = GPPSettings::GetCacheFolder();
-    settings.ApplicationPath.Append(GString(spec.fBuild));
-    settings.ApplicationPath.Append(Utf8(spec.fName + ".app"));
-    settings.ContextFilePath = ArchivePath(spec.fGuid);
-    settings.PDFSettings = Utf8(spec.fPDFSettings);
-    settings.OstreletName = Utf8(spec.fName);
-    settings.IsPlugin = spec.fIsPlugin;
+    settings.ApplicationPath.Append(GString(setup.fBuild));
+    settings.ApplicationPath.Append(Utf8(setup.fName + ".app"));
+    settings.ContextFilePath = ArchivePath(setup.fGuid);
+    settings.PDFSettings = Utf8(setup.fPDFSettings);
+    settings.OstreletName = Utf8(setup.fName);
+    settings.IsPlugin = setup.fIsPlugin;
 
     GFileSystem::CreateFolder(settings.ApplicationPath);
     GFileSystem::CreateFolder(settings.ContextFilePath.GetBranch());
 
-    built.fName = spec.fName;
+    built.fName = setup.fName;
     built.fApplication = Native(settings.ApplicationPath);
     built.fArchive = Native(settings.ContextFilePath);
 
-    if (spec.fWriteArchive) {
-        const std::string password = spec.fPassword.empty()
+    if (setup.fWriteArchive) {
+        const std::string password = setup.fPassword.empty()
             ? DEZarizoTools::GetArchivePassword().toLatin1().toStdString()
-            : spec.fPassword;
-        std::optional<std::string> prefs = spec.fProjectPrefs;
-        if (!prefs && spec.fDefaultProjectPrefs)
+            : setup.fPassword;
+        std::optional<std::string> prefs = setup.fProjectPrefs;
+        if (!prefs && setup.fDefaultProjectPrefs)
             prefs = PluginSettingsText({{"BleedChoice", "BleedValueSet"}, {"BleedTopValue", "3.000000"},
                 {"PrinterMarks", "true"}, {"UserSettings", "true"}, {"IncludeFilePackage", "false"}});
-        if (!WriteZipArchive(built.fArchive, ContextArchiveEntries(password, spec.fJobOptions, prefs)))
+        if (!WriteZipArchive(built.fArchive, ContextArchiveEntries(password, setup.fJobOptions, prefs)))
             return false;
     }
-    return registry.Register(Utf8(spec.fName), settings);
+    return registry.Register(Utf8(setup.fName), settings);
 }
 
 } // namespace
 
-bool BuildOstreletWorld(const std::vector<OstreletSpec>& ostrelets, std::vector<BuiltOstrelet>* built)
+bool BuildOstreletWorld(const std::vector<OstreletSetup>& ostrelets, std::vector<BuiltOstrelet>* built)
 {
     FrameworkUp framework;
     if (!framework.IsUp())
         return false;
     GPPActorRegistry registry;
-    for (const OstreletSpec& spec : ostrelets) {
+    for (const OstreletSetup& setup : ostrelets) {
         BuiltOstrelet one;
-        if (!BuildOne(registry, spec, one))
+        if (!BuildOne(registry, setup, one))
             return false;
         if (built != nullptr)
             built->push_back(one);

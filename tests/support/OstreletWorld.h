@@ -8,7 +8,7 @@
 // Everything goes below the current user's folders (HOME), so a test or a
 // tool points HOME into a sandbox first. For example:
 //
-//   testsupport::OstreletSpec proof;
+//   testsupport::OstreletSetup proof;
 //   proof.fName = "Proof Desk";
 //   proof.fGuid = "5E1F-PROOF";
 //   proof.fBuild = 637640;
@@ -24,7 +24,7 @@
 
 namespace testsupport {
 
-struct OstreletSpec {
+struct OstreletSetup {
     // The registry name.
     std::string fName;
     // The identifier: the context archive's folder below "Cache/Settings".
@@ -55,7 +55,7 @@ struct BuiltOstrelet {
 
 // Registers every Ostrelet (in the given order) and writes its files.
 // False on the first failure.
-bool BuildOstreletWorld(const std::vector<OstreletSpec>& ostrelets, std::vector<BuiltOstrelet>* built = nullptr);
+bool BuildOstreletWorld(const std::vector<OstreletSetup>& ostrelets, std::vector<BuiltOstrelet>* built = nullptr);
 
 // A plug-in settings text (group "PluginSettings") in the preference
 // format, UTF-8 with its byte-order mark; keys and values in the given order.

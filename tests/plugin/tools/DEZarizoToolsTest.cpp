@@ -28,7 +28,7 @@
 
 namespace {
 
-using testsupport::OstreletSpec;
+using testsupport::OstreletSetup;
 using testsupport::ZipEntry;
 using Problem = DEZarizoTools::Problem;
 
@@ -62,16 +62,16 @@ std::string Password()
     return DEZarizoTools::GetArchivePassword().toLatin1().toStdString();
 }
 
-OstreletSpec Ostrelet(const std::string& name, const std::string& guid, int build, const std::string& pdf,
+OstreletSetup Ostrelet(const std::string& name, const std::string& guid, int build, const std::string& pdf,
                       bool plugin = true)
 {
-    OstreletSpec spec;
-    spec.fName = name;
-    spec.fGuid = guid;
-    spec.fBuild = build;
-    spec.fPDFSettings = pdf;
-    spec.fIsPlugin = plugin;
-    return spec;
+    OstreletSetup setup;
+    setup.fName = name;
+    setup.fGuid = guid;
+    setup.fBuild = build;
+    setup.fPDFSettings = pdf;
+    setup.fIsPlugin = plugin;
+    return setup;
 }
 
 // Every report of the archive reader while it lives.
@@ -196,7 +196,7 @@ TEST_F(DEZarizoToolsTest, AWithdrawnOstreletStaysInTheRegistryButIsNoLongerListe
 
 TEST_F(DEZarizoToolsTest, TakesJobOptionsAndSettingsOfARegisteredOstrelet)
 {
-    OstreletSpec proof = Ostrelet("Proof Desk", "GUID-PROOF", 637640, "");
+    OstreletSetup proof = Ostrelet("Proof Desk", "GUID-PROOF", 637640, "");
     proof.fJobOptions = {{"Press.joboptions", "<< /Press true >>"}};
     proof.fProjectPrefs = testsupport::PluginSettingsText({{"BleedChoice", "BleedUseDocSettingsSet"},
                                                            {"PrintSpreads", "true"}});

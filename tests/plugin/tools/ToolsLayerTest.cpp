@@ -160,10 +160,10 @@ TEST_F(ToolsLayerTest, RememberedChoicesReachThePreferenceFileAtTheEndAndComeBac
 
 TEST_F(ToolsLayerTest, PackageChoicesOfOstreletsNoLongerPublishedAreForgotten)
 {
-    testsupport::OstreletSpec proof;
+    testsupport::OstreletSetup proof;
     proof.fName = "Proof Desk";
     proof.fGuid = "GUID-PROOF";
-    testsupport::OstreletSpec hidden;
+    testsupport::OstreletSetup hidden;
     hidden.fName = "Hidden Desk";
     hidden.fGuid = "GUID-HIDDEN";
     hidden.fIsPlugin = false;
