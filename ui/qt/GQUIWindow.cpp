@@ -4,10 +4,10 @@
 #include "GQStringSupport.h"
 #include "GQUILayer.h"
 #include "GQUIPathNameSupport.h"
+#include "GQUIScreenLocator.h"
 
 #include <QApplication>
 #include <QByteArray>
-#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QList>
@@ -261,14 +261,7 @@ void GQUIWindow::LoadGeometryAndState()
 
 void GQUIWindow::MoveToMiddleOfCursorScreen()
 {
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    const QRect area = screen->geometry();
-    const QRect frame = frameGeometry();
-    move(area.left() + area.width() / 2 - frame.width() / 2, area.top() + area.height() / 2 - frame.height() / 2);
+    GQUIScreenLocator::MoveToMiddleOfCursorScreen(*this);
 }
 
 void GQUIWindow::StartTrackState(QSplitter* splitter)
