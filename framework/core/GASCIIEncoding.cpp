@@ -4,6 +4,8 @@
 #include "GEncodingTables.h"
 #include "GUnicodeEncoding.h"
 
+#include <cstring>
+
 GSharedObject<GASCIIEncoding> GASCIIEncoding::sTheASCIIEncoding;
 
 GASCIIEncoding::~GASCIIEncoding() = default;
@@ -48,6 +50,27 @@ int GASCIIEncoding::ConvertTo(const GBuffer& src, const GUnicodeEncoding* target
     }
     GEncodingOutput::End(out, start, p);
     return status;
+}
+
+bool GASCIIEncoding::WidenToUnicode(const unsigned char* bytes, int count, unsigned char* units) const
+{
+    // The characters 0x07 to 0x7F are their own units: widened in one pass
+    // that vectorises, the bytes without a character mended afterwards.
+    bool outside = false;
+    for (int i = 0; i < count; ++i) {
+        const uint16_t unit = bytes[i];
+        outside |= unit < 0x07 || unit > 0x7F;
+        std::memcpy(units + 2 * i, &unit, 2);
+    }
+    if (outside) {
+        for (int i = 0; i < count; ++i) {
+            if (GEncodingTables::sASCIIToUnicode[bytes[i]] == 0) {
+                unsigned char* at = units + 2 * i;
+                GEncodingOutput::PutUnit(at, DefaultUnit());
+            }
+        }
+    }
+    return true;
 }
 
 bool GASCIIEncoding::GetGlyphName(const GCharCode& code, GBuffer& name) const

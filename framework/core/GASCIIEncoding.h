@@ -16,6 +16,7 @@ public:
     // The source's typed conversion to ASCII.
     int ConvertFrom(const GBuffer& src, const GEncoding* srcEncoding, GBuffer& out) const override;
     int ConvertTo(const GBuffer& src, const GUnicodeEncoding* target, GBuffer& out) const override;
+    bool WidenToUnicode(const unsigned char* bytes, int count, unsigned char* units) const override;
 
     // The glyph name of a one-byte code's character; false for other codes.
     bool GetGlyphName(const GCharCode& code, GBuffer& name) const override;

@@ -53,6 +53,16 @@ bool GEncoding::IsOfType(const GBuffer& name) const
 
 void GEncoding::Normalize(GBuffer&) const {}
 
+bool GEncoding::IsUnicode() const
+{
+    return false;
+}
+
+bool GEncoding::WidenToUnicode(const unsigned char*, int, unsigned char*) const
+{
+    return false;
+}
+
 int GEncoding::GetLength(const unsigned char* text) const
 {
     return text == nullptr ? 0 : static_cast<int>(std::strlen(reinterpret_cast<const char*>(text)));

@@ -73,6 +73,16 @@ public:
     // Brings bytes of this encoding into canonical form; the base keeps them.
     virtual void Normalize(GBuffer& bytes) const;
 
+    // True for the UTF-16 encoding (and any encoding derived from it).
+    virtual bool IsUnicode() const;
+
+    // A single-byte encoding whose every byte reads as one UTF-16 unit
+    // writes the units of `count` bytes to `units` (2 * count bytes, the
+    // default character for a byte without a character, as ConvertTo) and
+    // returns true; every other encoding returns false and writes nothing.
+    // Lets strings widen text straight into their own storage.
+    virtual bool WidenToUnicode(const unsigned char* bytes, int count, unsigned char* units) const;
+
     // The byte length of a zero-terminated text in this encoding; the base
     // counts the bytes before the first zero byte.
     virtual int GetLength(const unsigned char* text) const;

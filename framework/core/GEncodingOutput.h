@@ -16,7 +16,10 @@ namespace GEncodingOutput {
 // them (null for a capacity of 0).
 inline unsigned char* Begin(GBuffer& out, int64_t capacity)
 {
-    out.SetLength(0);
+    // Only a buffer that holds bytes is shortened: shortening an empty one
+    // would give it a small block that the Allocate below throws away.
+    if (out.GetLength() > 0)
+        out.SetLength(0);
     if (capacity <= 0)
         return nullptr;
     if (capacity > INT_MAX - 2)
@@ -25,10 +28,12 @@ inline unsigned char* Begin(GBuffer& out, int64_t capacity)
     return out.GetWritePtr();
 }
 
-// Sets the length to the bytes written from `start` on.
+// Sets the length to the bytes written from `start` on (Begin has left it
+// at 0 when there was no room to write).
 inline void End(GBuffer& out, const unsigned char* start, const unsigned char* end)
 {
-    out.SetLength(start == nullptr ? 0 : static_cast<int>(end - start));
+    if (start != nullptr)
+        out.SetLength(static_cast<int>(end - start));
 }
 
 inline void PutUnit(unsigned char*& p, uint16_t unit)

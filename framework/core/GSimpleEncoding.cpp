@@ -115,6 +115,18 @@ int GSimpleEncoding::ConvertTo(const GBuffer& src, const GUnicodeEncoding* targe
     return status;
 }
 
+bool GSimpleEncoding::WidenToUnicode(const unsigned char* bytes, int count, unsigned char* units) const
+{
+    if (fHasLongTexts)
+        return false;
+    const uint16_t defaultUnit = DefaultUnit();
+    for (int i = 0; i < count; ++i) {
+        const uint32_t unit = fUnits[bytes[i]];
+        GEncodingOutput::PutUnit(units, unit < cNoText ? static_cast<uint16_t>(unit) : defaultUnit);
+    }
+    return true;
+}
+
 int GSimpleEncoding::ConvertFromUnicode(const GBuffer& utf16, GBuffer& out) const
 {
     if (&utf16 == &out) {

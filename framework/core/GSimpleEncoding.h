@@ -25,6 +25,8 @@ public:
     // unit without a byte becomes the default character (status 2). A
     // surrogate pair thus gives two default characters.
     int ConvertFromUnicode(const GBuffer& utf16, GBuffer& out) const override;
+    // False when some byte's text is longer than one unit.
+    bool WidenToUnicode(const unsigned char* bytes, int count, unsigned char* units) const override;
 
     // True with the byte's glyph name (possibly empty) when the code is one
     // byte that received a name.

@@ -8,7 +8,9 @@
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -26,6 +28,14 @@ bool IsNamed(const GBuffer& description, const char* name)
         && std::memcmp(description.GetBytes(), name, length) == 0;
 }
 
+// True when `bytes` points into the storage of `buffer`.
+bool LiesWithin(const unsigned char* bytes, const GBuffer& buffer)
+{
+    const auto at = reinterpret_cast<uintptr_t>(bytes);
+    const auto start = reinterpret_cast<uintptr_t>(buffer.GetBytes());
+    return at >= start && at - start < static_cast<uintptr_t>(buffer.GetAllocatedLength()) + 2;
+}
+
 const GBuffer& FixedFormat()
 {
     static const GBuffer sFormat("%f");
@@ -36,12 +46,11 @@ const GBuffer& FixedFormat()
 
 // ---- Encoding state ----
 
-const GEncoding* GString::Encoding() const
+const GEncoding* GString::TakeASCIIEncoding() const
 {
     // Bytes made before the ASCII encoding existed (static strings built at
     // load) take it as soon as it is there.
-    if (fEncoding == nullptr && fBytes.GetLength() > 0)
-        SetEncoding(GASCIIEncoding::GetInstance());
+    SetEncoding(GASCIIEncoding::GetInstance());
     return fEncoding;
 }
 
@@ -72,11 +81,8 @@ void GString::SetASCII()
 bool GString::IsUnicode() const
 {
     const GEncoding* encoding = Encoding();
-    if (encoding == nullptr)
-        return false;
     // Any UTF-16 object counts, also one registered before the current one.
-    return encoding == GUnicodeEncoding::GetInstance()
-        || dynamic_cast<const GUnicodeEncoding*>(encoding) != nullptr;
+    return encoding != nullptr && encoding->IsUnicode();
 }
 
 int GString::ConvertToUnicode(const GBuffer& bytes, const GEncoding* encoding, GBuffer& out, bool compose)
@@ -86,8 +92,8 @@ int GString::ConvertToUnicode(const GBuffer& bytes, const GEncoding* encoding, G
         return GEncoding::cConversionExact;
     }
     const GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance();
-    if (unicode == nullptr)
-        unicode = dynamic_cast<const GUnicodeEncoding*>(encoding);
+    if (unicode == nullptr && encoding->IsUnicode())
+        unicode = static_cast<const GUnicodeEncoding*>(encoding);
     if (unicode == nullptr) {
         out.SetLength(0);
         return GEncoding::cConversionFailed;
@@ -291,6 +297,8 @@ void GString::Set(const char* text, const GEncoding* encoding, bool keepEncoding
 
 void GString::Set(const GBuffer& bytes, const GEncoding* encoding, bool keepEncoding)
 {
+    if (!keepEncoding && &bytes != &fBytes && SetConvertedToUnicode(bytes, encoding))
+        return;
     if (&bytes != &fBytes)
         fBytes = bytes;
     // Bytes without an encoding are read as ASCII.
@@ -300,9 +308,32 @@ void GString::Set(const GBuffer& bytes, const GEncoding* encoding, bool keepEnco
 
 void GString::Set(const unsigned char* bytes, int length, const GEncoding* encoding, bool keepEncoding)
 {
+    // Bytes from elsewhere are converted where they lie, not copied first.
+    if (!keepEncoding && bytes != nullptr && length > 0 && !LiesWithin(bytes, fBytes)) {
+        GBuffer borrowed;
+        borrowed.SetFromStatic(reinterpret_cast<const char*>(bytes), length, -1);
+        if (SetConvertedToUnicode(borrowed, encoding))
+            return;
+    }
     fBytes.Set(bytes, length);
     SetEncoding(encoding != nullptr ? encoding : GASCIIEncoding::GetInstance());
     Normalize(keepEncoding);
+}
+
+bool GString::SetConvertedToUnicode(const GBuffer& bytes, const GEncoding* encoding)
+{
+    if (encoding == nullptr)
+        encoding = GASCIIEncoding::GetInstance();
+    const GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance();
+    if (encoding == nullptr || unicode == nullptr || encoding->IsUnicode())
+        return false;
+    // As Normalize without keeping the encoding: converted, status ignored,
+    // not composed.
+    if (!fBytes.IsEmpty())
+        fBytes.SetLength(0);
+    unicode->ConvertFrom(bytes, encoding, fBytes);
+    SetEncoding(unicode);
+    return true;
 }
 
 void GString::Set(int value)
@@ -364,8 +395,7 @@ int GString::GetBuffer(GBuffer& out, const GEncoding* target) const
         out.SetLength(0);
         return GEncoding::cConversionFailed;
     }
-    if (target == GUnicodeEncoding::GetInstance()
-        || dynamic_cast<const GUnicodeEncoding*>(target) != nullptr) {
+    if (target->IsUnicode()) {
         if (IsUnicode()) {
             out = fBytes;
             return GEncoding::cConversionExact;
@@ -418,10 +448,48 @@ bool GString::AreCompatible(const GBuffer& bytes, const GEncoding* encoding)
 
 // ---- Comparison ----
 
+bool GString::CompareWidened(const GString& narrow, const GString& wide, int& order)
+{
+    const GEncoding* encoding = narrow.Encoding();
+    if (encoding == nullptr || GUnicodeEncoding::GetInstance() == nullptr || !wide.IsUnicode())
+        return false;
+    constexpr int cChunk = 128;
+    unsigned char units[2 * cChunk];
+    const unsigned char* bytes = narrow.fBytes.GetBytes();
+    const int count = narrow.fBytes.GetLength();
+    const unsigned char* other = wide.fBytes.GetBytes();
+    const int otherLength = wide.fBytes.GetLength();
+    order = 0;
+    // Every chunk is widened and checked, also after a difference: a unit
+    // that needs composing anywhere makes the whole view the converter's.
+    for (int done = 0; done < count; done += cChunk) {
+        const int take = std::min(cChunk, count - done);
+        if (!encoding->WidenToUnicode(bytes + done, take, units)
+            || !GUnicodeEncoding::IsCertainlyComposed(units, take))
+            return false;
+        if (order != 0)
+            continue;
+        const int at = 2 * done;
+        const int rest = otherLength > at ? otherLength - at : 0;
+        const int common = std::min(2 * take, rest);
+        const int difference = common > 0 ? std::memcmp(units, other + at, static_cast<size_t>(common)) : 0;
+        if (difference != 0)
+            order = difference;
+        else if (rest < 2 * take)
+            order = 1;
+    }
+    if (order == 0 && 2 * count < otherLength)
+        order = -1;
+    return true;
+}
+
 bool operator==(const GString& a, const GString& b)
 {
     if (a.Encoding() == b.Encoding())
         return a.fBytes == b.fBytes;
+    int order = 0;
+    if (GString::CompareWidened(a, b, order) || GString::CompareWidened(b, a, order))
+        return order == 0;
     GBuffer scratchA;
     GBuffer scratchB;
     return a.UnicodeView(scratchA) == b.UnicodeView(scratchB);
@@ -436,6 +504,11 @@ bool GString::IsLessThan(const GString& a, const GString& b)
 {
     if (a.IsUnicode() && b.IsUnicode())
         return a.fBytes < b.fBytes;
+    int order = 0;
+    if (CompareWidened(a, b, order))
+        return order < 0;
+    if (CompareWidened(b, a, order))
+        return order > 0;
     GBuffer scratchA;
     GBuffer scratchB;
     return a.UnicodeView(scratchA) < b.UnicodeView(scratchB);

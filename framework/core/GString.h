@@ -181,7 +181,11 @@ private:
     friend bool operator==(const GString& a, const GString& b);
 
     // The encoding, taking ASCII for bytes that have none yet.
-    const GEncoding* Encoding() const;
+    const GEncoding* Encoding() const
+    {
+        return fEncoding != nullptr || fBytes.GetLength() <= 0 ? fEncoding : TakeASCIIEncoding();
+    }
+    const GEncoding* TakeASCIIEncoding() const;
     bool IsUnicode() const;
     void SetEncoding(const GEncoding* encoding) const;
     void SetASCII();
@@ -189,6 +193,17 @@ private:
     // converted and composed into `scratch`.
     const GBuffer& UnicodeView(GBuffer& scratch) const;
     static int ConvertToUnicode(const GBuffer& bytes, const GEncoding* encoding, GBuffer& out, bool compose);
+    // Normalize without keeping the encoding, converting from `bytes` straight
+    // into the stored bytes; false (nothing changed) when the text would stay
+    // as it is or there is no UTF-16 encoding.
+    bool SetConvertedToUnicode(const GBuffer& bytes, const GEncoding* encoding);
+    // Appends the other's UTF-16 view to the stored bytes (this string being
+    // UTF-16 already).
+    void AppendUnicodeView(const GString& other);
+    // Orders the UTF-16 view of `narrow` against the stored bytes of the
+    // UTF-16 string `wide` as byte strings (below 0, 0, above 0) without a
+    // scratch buffer; false when that view needs the converter or composing.
+    static bool CompareWidened(const GString& narrow, const GString& wide, int& order);
     // EnsureUnicode, then the number of units.
     int UnitCount() const;
     void MapCase(bool upper);

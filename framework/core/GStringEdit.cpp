@@ -7,6 +7,7 @@
 #include "PCaseMapping.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -277,10 +278,45 @@ GString& GString::operator+=(const GString& other)
         // This side is (or becomes) UTF-16 and the other's text joins it
         // converted and composed; nothing is recomposed across the join.
         EnsureUnicode();
-        GBuffer scratch;
-        fBytes += other.UnicodeView(scratch);
+        AppendUnicodeView(other);
     }
     return *this;
+}
+
+void GString::AppendUnicodeView(const GString& other)
+{
+    const GEncoding* encoding = other.Encoding();
+    const int count = other.fBytes.GetLength();
+    const int64_t room = int64_t(INT_MAX) - 2 - fBytes.GetLength();
+    // Widening nothing asks the encoding whether it widens at all.
+    if (IsUnicode() && encoding != nullptr && GUnicodeEncoding::GetInstance() != nullptr
+        && 2 * int64_t(count) <= room && encoding->WidenToUnicode(nullptr, 0, nullptr)) {
+        // Single-byte text is widened straight into this string's bytes;
+        // growth by a third, as appending bytes does.
+        const int start = fBytes.GetLength();
+        const int end = start + 2 * count;
+        if (fBytes.GetAllocatedLength() < end || !fBytes.IsOwned()) {
+            const int64_t grown = int64_t(end) + end / 3;
+            fBytes.Allocate(static_cast<int>(std::min<int64_t>(grown, INT_MAX - 2)));
+        }
+        // Owned storage after the check above: written in place.
+        unsigned char* units = const_cast<unsigned char*>(fBytes.GetBytes()) + start;
+        if (encoding->WidenToUnicode(other.fBytes.GetBytes(), count, units)) {
+            units[2 * count] = 0;
+            units[2 * count + 1] = 0;
+            fBytes.SetLength(end);
+            if (!GUnicodeEncoding::IsCertainlyComposed(units, count)) {
+                // The appended text alone is composed, as its view would be.
+                GBuffer piece(units, 2 * count);
+                GUnicodeEncoding::GetInstance()->EnsureComposedUnicode(piece);
+                fBytes.SetLength(start);
+                fBytes += piece;
+            }
+            return;
+        }
+    }
+    GBuffer scratch;
+    fBytes += other.UnicodeView(scratch);
 }
 
 GString operator+(const GString& a, const GString& b)

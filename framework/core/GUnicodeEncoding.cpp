@@ -387,9 +387,34 @@ bool GUnicodeEncoding::GetCompatChar(const GCharCode& code, GCharCode& compat) c
 
 // ---- Form and length ----
 
+bool GUnicodeEncoding::IsCertainlyComposed(const unsigned char* units, int count)
+{
+    constexpr uint16_t cFirstCombining = 0x0300;
+    constexpr int cBlock = 32;
+    int i = 0;
+    // Whole blocks without a branch per unit, so that the loop vectorises.
+    for (; i + cBlock <= count; i += cBlock) {
+        uint16_t highest = 0;
+        for (int k = 0; k < cBlock; ++k) {
+            const uint16_t unit = GEncodingOutput::GetUnit(units + 2 * (i + k));
+            highest = unit > highest ? unit : highest;
+        }
+        if (highest >= cFirstCombining)
+            return false;
+    }
+    for (; i < count; ++i) {
+        if (GEncodingOutput::GetUnit(units + 2 * i) >= cFirstCombining)
+            return false;
+    }
+    return true;
+}
+
 void GUnicodeEncoding::EnsureComposedUnicode(GBuffer& bytes) const
 {
     if (bytes.IsEmpty())
+        return;
+    // Most texts need no trip through the platform normaliser.
+    if (IsCertainlyComposed(bytes.GetBytes(), bytes.GetLength() / 2))
         return;
     // Before the platform layer starts, and after it stops, texts stay as
     // they are rather than composed by nobody.
@@ -400,6 +425,11 @@ void GUnicodeEncoding::EnsureComposedUnicode(GBuffer& bytes) const
 void GUnicodeEncoding::Normalize(GBuffer& bytes) const
 {
     EnsureComposedUnicode(bytes);
+}
+
+bool GUnicodeEncoding::IsUnicode() const
+{
+    return true;
 }
 
 int GUnicodeEncoding::GetLength(const unsigned char* text) const

@@ -47,6 +47,7 @@ public:
     const GBuffer& GetASCIIDescription() const override;
     // Canonical composition (EnsureComposedUnicode).
     void Normalize(GBuffer& bytes) const override;
+    bool IsUnicode() const override;
     // Bytes before the first zero unit.
     int GetLength(const unsigned char* text) const override;
 
@@ -58,6 +59,11 @@ public:
     // Canonical composition by the platform encoding; the text is left as it
     // is when there is no platform encoding.
     virtual void EnsureComposedUnicode(GBuffer& bytes) const;
+
+    // True when composition cannot change the `count` units: every one lies
+    // below U+0300, where no character decomposes or combines with the one
+    // before it. False says nothing: the text may still be composed.
+    static bool IsCertainlyComposed(const unsigned char* units, int count);
 
     // The code of a ligature name, or the empty code (see GetCharCode).
     void GetLigatureCharCode(const GBuffer& name, GCharCode& code) const;

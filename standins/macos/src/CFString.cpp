@@ -245,6 +245,10 @@ void EncodeUTF16(const EncodingInfo& info, const UniChar* units, CFIndex count, 
         out.fOffsets.push_back(offset);
         out.fOffsets.push_back(offset);
     };
+    // Room for every unit at once rather than growth push by push.
+    const size_t written = static_cast<size_t>(count) + (external ? 1 : 0);
+    out.fBytes.reserve(out.fBytes.size() + 2 * written);
+    out.fOffsets.reserve(out.fOffsets.size() + 2 * written);
     if (external)
         put(0xFEFF, -1);
     for (CFIndex i = 0; i < count; ++i) {
