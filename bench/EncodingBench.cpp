@@ -1,6 +1,7 @@
-// The converters against ICU's on 1 MB of mixed text: UTF-8 to UTF-16 and
-// back, and MacRoman to UTF-16. Both sides reuse their output storage, as a
-// caller converting many texts would.
+// The converters against ICU's on 1 MB of text: UTF-8 to UTF-16 and back on
+// mostly ASCII prose and on text made mostly of 2-, 3- and 4-byte UTF-8
+// sequences, and MacRoman to UTF-16. Both sides make a fresh output in every
+// round, as a caller converting a text into a new buffer does.
 #include "GMacRomanEncoding.h"
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
@@ -47,14 +48,38 @@ const GBuffer& MixedUTF8()
     return text;
 }
 
-const GBuffer& MixedUTF16()
+// Greek, Cyrillic, accented Latin, CJK, symbols and emoji with little ASCII
+// between them.
+const GBuffer& NonASCIIUTF8()
 {
-    static const GBuffer units = [] {
-        SetUpEncodings();
-        GBuffer out;
-        GUnicodeEncoding::GetInstance()->ConvertFrom(MixedUTF8(), GUTF8Encoding::GetInstance(), out);
-        return out;
+    static const GBuffer text = [] {
+        const std::string sample =
+            "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 "
+            "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
+            "\xC3\xA9\xC3\xA8\xC3\xBC\xC3\xB1 "
+            "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0 "
+            "\xE2\x82\xAC\xE2\x80\x94\xE2\x84\xA2 "
+            "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89\xF0\x9D\x84\x9E\n";
+        std::string all;
+        while (all.size() + sample.size() <= cTextSize)
+            all += sample;
+        return GBuffer(reinterpret_cast<const unsigned char*>(all.data()), int(all.size()));
     }();
+    return text;
+}
+
+using TextMaker = const GBuffer& (*)();
+
+// The UTF-16 form of a UTF-8 text, made once per text.
+const GBuffer& AsUTF16(TextMaker utf8Text)
+{
+    static GBuffer mixed;
+    static GBuffer nonASCII;
+    GBuffer& units = utf8Text == &NonASCIIUTF8 ? nonASCII : mixed;
+    if (units.IsEmpty()) {
+        SetUpEncodings();
+        GUnicodeEncoding::GetInstance()->ConvertFrom(utf8Text(), GUTF8Encoding::GetInstance(), units);
+    }
     return units;
 }
 
@@ -95,71 +120,76 @@ UConverter* OpenConverter(const char* name)
     return converter;
 }
 
-void UTF8ToUTF16_Ours(benchmark::State& state)
+void UTF8ToUTF16_Ours(benchmark::State& state, TextMaker text)
 {
     SetUpEncodings();
-    const GBuffer& src = MixedUTF8();
+    const GBuffer& src = text();
     const GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance();
     const GUTF8Encoding* utf8 = GUTF8Encoding::GetInstance();
-    GBuffer out;
+    int length = 0;
     for (auto _ : state) {
+        GBuffer out;
         const int status = unicode->ConvertFrom(src, utf8, out);
         benchmark::DoNotOptimize(status);
         benchmark::DoNotOptimize(out.GetBytes());
+        length = out.GetLength();
     }
-    if (out.GetLength() != MixedUTF16().GetLength())
+    if (length != AsUTF16(text).GetLength())
         state.SkipWithError("wrong output length");
     state.SetBytesProcessed(int64_t(state.iterations()) * src.GetLength());
 }
 
-void UTF8ToUTF16_ICU(benchmark::State& state)
+void UTF8ToUTF16_ICU(benchmark::State& state, TextMaker text)
 {
-    const GBuffer& src = MixedUTF8();
+    const GBuffer& src = text();
     UConverter* converter = OpenConverter("UTF-8");
-    std::vector<UChar> out(size_t(src.GetLength()) + 1);
     int32_t length = 0;
     for (auto _ : state) {
+        std::vector<UChar> out(size_t(src.GetLength()) + 1);
         UErrorCode error = U_ZERO_ERROR;
         length = ucnv_toUChars(converter, out.data(), int32_t(out.size()),
                                reinterpret_cast<const char*>(src.GetBytes()), src.GetLength(), &error);
         benchmark::DoNotOptimize(out.data());
     }
-    if (length * 2 != MixedUTF16().GetLength())
+    if (length * 2 != AsUTF16(text).GetLength())
         state.SkipWithError("wrong output length");
     ucnv_close(converter);
     state.SetBytesProcessed(int64_t(state.iterations()) * src.GetLength());
 }
 
-void UTF16ToUTF8_Ours(benchmark::State& state)
+void UTF16ToUTF8_Ours(benchmark::State& state, TextMaker text)
 {
     SetUpEncodings();
-    const GBuffer& src = MixedUTF16();
+    const GBuffer& src = AsUTF16(text);
     const GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance();
     const GUTF8Encoding* utf8 = GUTF8Encoding::GetInstance();
-    GBuffer out;
     for (auto _ : state) {
+        GBuffer out;
         const int status = utf8->ConvertFrom(src, unicode, out);
         benchmark::DoNotOptimize(status);
         benchmark::DoNotOptimize(out.GetBytes());
     }
-    if (out != MixedUTF8())
+    // Checked once more after the clock stops.
+    GBuffer check;
+    utf8->ConvertFrom(src, unicode, check);
+    if (check != text())
         state.SkipWithError("wrong output");
     state.SetBytesProcessed(int64_t(state.iterations()) * src.GetLength());
 }
 
-void UTF16ToUTF8_ICU(benchmark::State& state)
+void UTF16ToUTF8_ICU(benchmark::State& state, TextMaker text)
 {
-    const GBuffer& src = MixedUTF16();
+    const GBuffer& src = AsUTF16(text);
     UConverter* converter = OpenConverter("UTF-8");
-    std::vector<char> out(size_t(src.GetLength()) * 2 + 1);
     int32_t length = 0;
     for (auto _ : state) {
+        std::vector<char> out(size_t(src.GetLength()) * 2 + 1);
         UErrorCode error = U_ZERO_ERROR;
         length = ucnv_fromUChars(converter, out.data(), int32_t(out.size()),
                                  reinterpret_cast<const UChar*>(src.GetBytes()), src.GetLength() / 2, &error);
         benchmark::DoNotOptimize(out.data());
     }
-    if (length != MixedUTF8().GetLength())
+    if (length != text().GetLength())
         state.SkipWithError("wrong output length");
     ucnv_close(converter);
     state.SetBytesProcessed(int64_t(state.iterations()) * src.GetLength());
@@ -171,13 +201,15 @@ void MacRomanToUTF16_Ours(benchmark::State& state)
     const GBuffer& src = MacRomanText();
     const GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance();
     const GMacRomanEncoding* macRoman = GMacRomanEncoding::GetInstance();
-    GBuffer out;
     int status = 0;
+    int length = 0;
     for (auto _ : state) {
+        GBuffer out;
         status = unicode->ConvertFrom(src, macRoman, out);
         benchmark::DoNotOptimize(out.GetBytes());
+        length = out.GetLength();
     }
-    if (status != 1 || out.GetLength() != 2 * src.GetLength())
+    if (status != 1 || length != 2 * src.GetLength())
         state.SkipWithError("inexact conversion");
     state.SetBytesProcessed(int64_t(state.iterations()) * src.GetLength());
 }
@@ -186,9 +218,9 @@ void MacRomanToUTF16_ICU(benchmark::State& state)
 {
     const GBuffer& src = MacRomanText();
     UConverter* converter = OpenConverter("macintosh");
-    std::vector<UChar> out(size_t(src.GetLength()) + 1);
     int32_t length = 0;
     for (auto _ : state) {
+        std::vector<UChar> out(size_t(src.GetLength()) + 1);
         UErrorCode error = U_ZERO_ERROR;
         length = ucnv_toUChars(converter, out.data(), int32_t(out.size()),
                                reinterpret_cast<const char*>(src.GetBytes()), src.GetLength(), &error);
@@ -200,10 +232,14 @@ void MacRomanToUTF16_ICU(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * src.GetLength());
 }
 
-BENCHMARK(UTF8ToUTF16_Ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(UTF8ToUTF16_ICU)->Unit(benchmark::kMicrosecond);
-BENCHMARK(UTF16ToUTF8_Ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(UTF16ToUTF8_ICU)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UTF8ToUTF16_Ours, MostlyASCII, &MixedUTF8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UTF8ToUTF16_ICU, MostlyASCII, &MixedUTF8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UTF8ToUTF16_Ours, NonASCII, &NonASCIIUTF8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UTF8ToUTF16_ICU, NonASCII, &NonASCIIUTF8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UTF16ToUTF8_Ours, MostlyASCII, &MixedUTF8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UTF16ToUTF8_ICU, MostlyASCII, &MixedUTF8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UTF16ToUTF8_Ours, NonASCII, &NonASCIIUTF8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(UTF16ToUTF8_ICU, NonASCII, &NonASCIIUTF8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MacRomanToUTF16_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MacRomanToUTF16_ICU)->Unit(benchmark::kMicrosecond);
 
