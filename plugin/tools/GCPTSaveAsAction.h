@@ -1,0 +1,68 @@
+// GCPTSaveAsAction: the host-neutral half of an export action. It receives
+// export requests (signal 106) and stop requests (107), runs the export
+// through the host's SaveAsPDF and CreatePackage, and tells its observers
+// the outcome: cSaveAsSucceeded, cSaveAsFailed (the text in GetLastError) or
+// cSaveAsStopped.
+//
+// Results go into <global temporary folder>/<logon name>/<Ostrelet>; a
+// folder on that way that is a link or belongs to someone else is refused,
+// so nobody else can read or redirect the user's exports.
+#pragma once
+
+#include "GAutoPtr.h"
+#include "GCPTAbstractAction.h"
+#include "GCPTSaveAsProperties.h"
+#include "GPathName.h"
+#include "GSignal.h"
+#include "GSubject.h"
+
+class GCPTSaveAsAction : public GCPTAbstractAction, public GReceiver<GCPTSaveAsProperties>, public GSubjectT<> {
+public:
+    ~GCPTSaveAsAction() override;
+
+    const GString& GetLastError() const override { return fLastError; }
+    bool Execute() override;
+    void Receive(int id, const GCPTSaveAsProperties& request) override;
+
+    void SetSaveAsPDF(const GPathName& path);
+    void SetPackagePath(const GPathName& path);
+    const GPathName& GetSaveAsPDF() const { return fPDFPath; }
+    const GPathName& GetPackagePath() const { return fPackagePath; }
+    const GString& GetPrinterName() const { return fName; }
+    void StopProcessing(bool stop) { fStopRequested = stop; }
+    bool IsStopRequested() const { return fStopRequested; }
+
+    // <folder>/<name>.pdf, or the same leaf in a new unique subfolder when
+    // that file exists already. The folder is created when missing.
+    static void GetUniquePDFFilePath(const GPathName& folder, const GString& name, GPathName& out);
+    // <folder>/<name>, or the same name in a new unique subfolder when that
+    // folder exists already. `out` itself is not created.
+    static void GetUniqueFolderPath(const GPathName& folder, const GString& name, GPathName& out);
+    // The Ostrelet's name as one harmless path component: separators and
+    // control characters become "_", and a name of dots alone is no way up.
+    static GString GetOutputFolderName(const GString& name);
+    // The folder the current Ostrelet's results go to; false (with the last
+    // error set) when a folder on the way may not be used.
+    bool GetOutputFolder(GPathName& folder);
+
+protected:
+    GCPTSaveAsAction();
+
+    virtual bool SaveAsPDF(const GCPTSaveAsProperties& request, const GPathName& folder) = 0;
+    virtual bool CreatePackage(const GPathName& folder) = 0;
+
+    void SetLastError(const GString& text) { fLastError = text; }
+    // The request being exported; only while there is one.
+    const GCPTSaveAsProperties* GetCurrentRequest() const { return fRequest.Get(); }
+
+private:
+    GString fLastError;
+    bool fStopRequested = false;
+    GString fName;
+    GPathName fPDFPath;
+    GPathName fPackagePath;
+    GAutoPtr<GCPTSaveAsProperties> fRequest;
+    // True while Execute runs: a request arriving then must not free the
+    // one in use.
+    bool fExecuting = false;
+};

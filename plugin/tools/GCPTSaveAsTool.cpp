@@ -1,0 +1,134 @@
+#include "GCPTSaveAsTool.h"
+
+#include "DEZarizoTools.h"
+#include "GBuffer.h"
+#include "GCPTSaveAsAction.h"
+#include "GGPCPluginCSSettings.h"
+#include "GQStringSupport.h"
+#include "GPathName.h"
+#include "GSignal.h"
+#include "GStringPool.h"
+#include "GTrace.h"
+#include "GUserMessage.h"
+
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+const char GCPTSaveAsTool::cIsInDesignPackage[] = "isinddpkg";
+const char GCPTSaveAsTool::cFileScheme[] = "file";
+
+namespace {
+
+const int32_t cLaunchManuallyID = 30060003;
+const int32_t cExportErrorTitleID = 30060014;
+// Ostrelets from this build on (and the one special build) take packages
+// as URLs.
+const int32_t cFirstPackageURLBuild = 637640;
+const int32_t cPackageURLSpecialBuild = 666;
+
+void TraceNotTaken(const char* what)
+{
+    try {
+        if (GTrace* trace = GTrace::GetInstance()) {
+            const GCodeLocation location = {__FILE__, "GCPTSaveAsTool::Update", __LINE__};
+            trace->Trace(GBuffer("PluginTools"), location, what);
+        }
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+GCPTSaveAsTool::GCPTSaveAsTool(GCPTSaveAsAction& action, const GCPTFeatureConfiguration* features)
+    : fAction(action)
+    , fFeatures(features)
+{
+    fAction.Attach(this, 0);
+}
+
+GCPTSaveAsTool::~GCPTSaveAsTool()
+{
+    fAction.Detach(this);
+}
+
+void GCPTSaveAsTool::SetPrinterName(const GString& name)
+{
+    fRequest.Reset(new GCPTSaveAsProperties(name));
+}
+
+const GString& GCPTSaveAsTool::GetPrinterName() const
+{
+    return fRequest->GetName();
+}
+
+GGPCPluginCSSettings& GCPTSaveAsTool::GetPluginSettings()
+{
+    return fRequest->GetPluginSettings();
+}
+
+const GGPCPluginCSSettings& GCPTSaveAsTool::GetPluginSettings() const
+{
+    return fRequest->GetPluginSettings();
+}
+
+void GCPTSaveAsTool::SetPageRange(const GString& range)
+{
+    fRequest->SetPageRange(true, range);
+}
+
+void GCPTSaveAsTool::ExportToPDF()
+{
+    GSignal<GCPTSaveAsProperties>::GetSignal(cSaveAsSignalID)->Send(*fRequest);
+}
+
+void GCPTSaveAsTool::Update(GSubjectT<>* subject, int event)
+{
+    if (subject != static_cast<GSubjectT<>*>(&fAction))
+        return;
+    if (event == cSaveAsFailed)
+        ShowError(fAction.GetLastError());
+    else if (event == cSaveAsSucceeded)
+        AnnounceResults();
+}
+
+void GCPTSaveAsTool::AnnounceResults()
+{
+    if (fRequest.IsNull())
+        return;
+    const GString& name = fRequest->GetName();
+    // False also when no Ostrelet listens or none took the job: the user
+    // has to start one.
+    if (!DEZarizoTools::NotifyPrinterProcessor(name, fAction.GetSaveAsPDF())) {
+        TraceNotTaken("no Ostrelet took the PDF");
+        ShowError(GStringPool::GetString(cLaunchManuallyID));
+        return;
+    }
+    if (!fRequest->GetPluginSettings().IsFilePackageIncluded())
+        return;
+    const GPathName package(GetPackageText(fAction.GetPackagePath(), fRequest->GetBuildNumber()));
+    if (!DEZarizoTools::NotifyPrinterProcessor(name, package)) {
+        TraceNotTaken("no Ostrelet took the package");
+        ShowError(GStringPool::GetString(cLaunchManuallyID));
+    }
+}
+
+GString GCPTSaveAsTool::GetPackageText(const GPathName& package, int32_t build)
+{
+    const GString& text = package.GetCrossPlatformString();
+    if (build < cFirstPackageURLBuild && build != cPackageURLSpecialBuild)
+        return text;
+    QUrl url;
+    url.setScheme(QString::fromLatin1(cFileScheme));
+    url.setPath(GQStringSupport::ToQString(text), QUrl::DecodedMode);
+    QUrlQuery query;
+    query.addQueryItem(QString::fromLatin1(cIsInDesignPackage), QStringLiteral("true"));
+    url.setQuery(query);
+    // Fully encoded: plain ASCII, whatever the path holds.
+    return GQStringSupport::ToGString(url.toString(QUrl::FullyEncoded), false);
+}
+
+void GCPTSaveAsTool::ShowError(const GString& text) const
+{
+    GUserMessage::GetInstance()->ShowErrorMessage(GStringPool::GetString(cExportErrorTitleID), text);
+}

@@ -1,0 +1,503 @@
+// test-resource-lock: GIPC_PP
+// One export from request to announcement over a sandboxed Ostrelet world:
+// which action acts on a request, where the results go (and where they may
+// not), what the user is told when something fails, and what a listening
+// stand-in Ostrelet gets for the PDF and the package.
+#include "GCPTSaveAsAction.h"
+#include "GCPTSaveAsTool.h"
+
+#include "ChildProcess.h"
+#include "DEZarizoTools.h"
+#include "GBasicFrameworkCoreLayer.h"
+#include "GCPTDEZarizoToolsLayer.h"
+#include "GFileSystem.h"
+#include "GGPCPluginCSSettings.h"
+#include "GPPJobInfo.h"
+#include "GPrefFileModule.h"
+#include "GPreferences.h"
+#include "GUTF8Encoding.h"
+#include "GUnicodeEncoding.h"
+#include "GUserMessage.h"
+#include "OstreletWorld.h"
+#include "PSystem.h"
+#include "Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+GString Utf8(const std::string& text)
+{
+    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
+        GUTF8Encoding::GetInstance());
+}
+
+std::string Text(const GString& text)
+{
+    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
+    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
+}
+
+std::string Native(const GPathName& path)
+{
+    return Text(path.GetNativePathString());
+}
+
+std::string Logon()
+{
+    GString logon;
+    PSystem::GetLogonName(logon);
+    return Text(logon);
+}
+
+// Every message box the export would show.
+struct ShownMessages {
+    std::vector<std::pair<std::string, std::string>> fErrors;
+};
+
+class RecordingUserMessage : public GUserMessage {
+public:
+    explicit RecordingUserMessage(ShownMessages& shown)
+        : fShown(shown)
+    {
+    }
+    void ShowErrorMessage(const GString& title, const GString& text) const override
+    {
+        fShown.fErrors.emplace_back(Text(title), Text(text));
+    }
+
+private:
+    ShownMessages& fShown;
+};
+
+// An action whose "export" writes a real file into the folder it is given,
+// as the host does: the PDF named after the document, the package folder
+// named after it plus " Folder".
+class FileAction : public GCPTSaveAsAction {
+public:
+    explicit FileAction(const std::string& document = "Report")
+        : fDocument(document)
+    {
+    }
+
+    int fExports = 0;
+    bool fPDFResult = true;
+    std::string fFailureText;
+    std::vector<std::string> fFolders;
+    // Called inside SaveAsPDF, while the export runs.
+    std::function<void()> fDuringExport;
+
+protected:
+    bool SaveAsPDF(const GCPTSaveAsProperties& request, const GPathName& folder) override
+    {
+        ++fExports;
+        fFolders.push_back(Native(folder));
+        if (fDuringExport)
+            fDuringExport();
+        // The request must still be whole here.
+        fSeenName = Text(request.GetName());
+        if (!fPDFResult) {
+            SetLastError(Utf8(fFailureText));
+            return false;
+        }
+        GPathName pdf;
+        GetUniquePDFFilePath(folder, Utf8(fDocument), pdf);
+        EXPECT_TRUE(testsupport::WriteFile(Native(pdf), "%PDF-1.4\n" + fSeenName + "\n"));
+        SetSaveAsPDF(pdf);
+        return true;
+    }
+    bool CreatePackage(const GPathName& folder) override
+    {
+        GPathName package;
+        GetUniqueFolderPath(folder, Utf8(fDocument + " Folder"), package);
+        GFileSystem::CreateFolder(package);
+        SetPackagePath(package);
+        return true;
+    }
+
+public:
+    std::string fSeenName;
+
+private:
+    std::string fDocument;
+};
+
+class EventRecorder : public GObserverT<> {
+public:
+    void Update(GSubjectT<>*, int event) override { fEvents.push_back(event); }
+    using GObserverT<>::Update;
+    std::vector<int> fEvents;
+};
+
+testsupport::OstreletSetup Ostrelet(const std::string& name, int build, bool package = false)
+{
+    testsupport::OstreletSetup setup;
+    setup.fName = name;
+    setup.fGuid = "GUID-" + std::to_string(build) + "-" + std::to_string(name.size());
+    setup.fBuild = build;
+    setup.fDefaultProjectPrefs = false;
+    setup.fProjectPrefs = testsupport::PluginSettingsText({{"IncludeFilePackage", package ? "true" : "false"}});
+    return setup;
+}
+
+class SaveAsWorkflowTest : public testsupport::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        fTemp = fSandbox.Path("global-temp");
+        fs::create_directories(fTemp);
+        ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
+        GFileSystem::AddSpecialPath(GFileSystem::cGlobalTempPathID, GPathName(Utf8(fTemp)));
+        GPathName folder = GFileSystem::GetSpecialPath(GFileSystem::cUserPrefsFolderPathID);
+        folder.Append(GString("Ostrel_CC2023_InDesign"));
+        GFileSystem::CreateFolder(folder);
+        folder.Append(GString("OstrelPlugins.pref"));
+        GPreferences::SetPrefModule(-3, new GPrefFileModule(folder, GUnicodeEncoding::GetInstance()), true);
+        ASSERT_TRUE(GCPTDEZarizoToolsLayer::Initialize());
+        GUserMessage::SetInstance(new RecordingUserMessage(fShown));
+    }
+    void TearDown() override
+    {
+        GUserMessage::SetInstance(nullptr);
+        GCPTDEZarizoToolsLayer::Finalize();
+        GBasicFrameworkCoreLayer::Finalize();
+    }
+
+    std::string OutputFolder(const std::string& ostrelet) const { return fTemp + "/" + Logon() + "/" + ostrelet; }
+
+    // A stand-in Ostrelet that listens until it has logged `jobs` records.
+    std::unique_ptr<testsupport::ChildProcess> StartOstrelet(int jobs)
+    {
+        auto child = std::make_unique<testsupport::ChildProcess>(PRINTER_PROCESSOR_PATH,
+            std::vector<std::string>{"--log", LogPath(), "--tick-ms", "5", "--exit-after", std::to_string(jobs)});
+        std::string line;
+        bool ready = false;
+        while (!ready && child->ReadLine(line, 20000))
+            ready = line.compare(0, 6, "READY ") == 0;
+        EXPECT_TRUE(ready);
+        return child;
+    }
+    std::string LogPath() const { return fSandbox.Path("ostrelet.log"); }
+
+    // The logged records, each split into its tab-separated fields.
+    std::vector<std::vector<std::string>> LogRecords() const
+    {
+        std::vector<std::vector<std::string>> records;
+        const std::string text = testsupport::ReadFile(LogPath());
+        std::vector<std::string> fields(1);
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\n') {
+                records.push_back(fields);
+                fields.assign(1, std::string());
+            } else if (c == '\t') {
+                fields.emplace_back();
+            } else if (c == '\\' && i + 1 < text.size()) {
+                const char next = text[++i];
+                fields.back() += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+            } else {
+                fields.back() += c;
+            }
+        }
+        return records;
+    }
+
+    std::string fTemp;
+    ShownMessages fShown;
+};
+
+const std::string cLaunchManually =
+    "Unable to automatically launch Ostrelet. Launch the Ostrelet manually and try again.";
+const std::string cErrorTitle = "Export to Ostrelet error";
+
+TEST_F(SaveAsWorkflowTest, OnlyTheEnabledActionActsOnANamedRequest)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof", 637640)}));
+    struct Case {
+        const char* fLabel;
+        bool fDocumentEnabled;
+        bool fBookEnabled;
+        const char* fName;
+        int fDocumentExports;
+        int fBookExports;
+        std::vector<int> fDocumentEvents;
+        std::vector<int> fBookEvents;
+    };
+    const std::vector<Case> cases = {
+        {"document", true, false, "Proof", 1, 0, {cSaveAsSucceeded}, {}},
+        {"book", false, true, "Proof", 0, 1, {}, {cSaveAsSucceeded}},
+        {"neither", false, false, "Proof", 0, 0, {}, {}},
+        {"empty name", true, false, "", 0, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        FileAction document;
+        FileAction book("Catalog");
+        document.SetEnabled(c.fDocumentEnabled);
+        book.SetEnabled(c.fBookEnabled);
+        EventRecorder documentEvents;
+        EventRecorder bookEvents;
+        document.Attach(&documentEvents, 1);
+        book.Attach(&bookEvents, 1);
+        const GCPTSaveAsProperties request(Utf8(c.fName));
+        GSignal<GCPTSaveAsProperties>::GetSignal(cSaveAsSignalID)->Send(request);
+        EXPECT_EQ(document.fExports, c.fDocumentExports);
+        EXPECT_EQ(book.fExports, c.fBookExports);
+        EXPECT_EQ(documentEvents.fEvents, c.fDocumentEvents);
+        EXPECT_EQ(bookEvents.fEvents, c.fBookEvents);
+    }
+}
+
+TEST_F(SaveAsWorkflowTest, ASecondExportGoesIntoANewSubfolder)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof", 637640, true)}));
+    FileAction action;
+    GCPTSaveAsProperties request(Utf8("Proof"));
+    EXPECT_EQ(request.GetBuildNumber(), 637640);
+    ASSERT_TRUE(request.GetPluginSettings().IsFilePackageIncluded());
+
+    const std::string folder = OutputFolder("Proof");
+    GSignal<GCPTSaveAsProperties>::GetSignal(cSaveAsSignalID)->Send(request);
+    EXPECT_EQ(Native(action.GetSaveAsPDF()), folder + "/Report.pdf");
+    EXPECT_EQ(Native(action.GetPackagePath()), folder + "/Report Folder");
+    EXPECT_TRUE(fs::is_regular_file(folder + "/Report.pdf"));
+    EXPECT_TRUE(fs::is_directory(folder + "/Report Folder"));
+
+    GSignal<GCPTSaveAsProperties>::GetSignal(cSaveAsSignalID)->Send(request);
+    const fs::path second = Native(action.GetSaveAsPDF());
+    EXPECT_EQ(second.filename(), "Report.pdf");
+    EXPECT_EQ(second.parent_path().parent_path(), fs::path(folder));
+    EXPECT_EQ(second.parent_path().filename().string().size(), 5u);
+    EXPECT_TRUE(fs::is_regular_file(second));
+    // The package follows its PDF: the folder holding the PDF.
+    EXPECT_EQ(fs::path(Native(action.GetPackagePath())), second.parent_path() / "Report Folder");
+    EXPECT_TRUE(fs::is_regular_file(folder + "/Report.pdf"));
+    EXPECT_TRUE(fShown.fErrors.empty());
+}
+
+TEST_F(SaveAsWorkflowTest, UniqueFolderPathLeavesTheFolderToTheCaller)
+{
+    const GPathName folder(Utf8(fSandbox.Path("deep/new/folder")));
+    GPathName out;
+    GCPTSaveAsAction::GetUniqueFolderPath(folder, Utf8("Report Folder"), out);
+    EXPECT_EQ(Native(out), fSandbox.Path("deep/new/folder/Report Folder"));
+    EXPECT_TRUE(fs::is_directory(fSandbox.Path("deep/new/folder")));
+    EXPECT_FALSE(fs::exists(Native(out)));
+    fs::create_directory(Native(out));
+    GCPTSaveAsAction::GetUniqueFolderPath(folder, Utf8("Report Folder"), out);
+    EXPECT_EQ(fs::path(Native(out)).filename(), "Report Folder");
+    EXPECT_NE(Native(out), fSandbox.Path("deep/new/folder/Report Folder"));
+}
+
+TEST_F(SaveAsWorkflowTest, AnOstreletNameIsOneHarmlessFolder)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Proof Desk", "Proof Desk"},
+        {"../../etc", ".._.._etc"},
+        {"..", "__"},
+        {".", "_"},
+        {"a/b", "a_b"},
+        {"tab\there", "tab_here"},
+        {"Épreuve", "Épreuve"},
+    };
+    for (const auto& [name, folder] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Text(GCPTSaveAsAction::GetOutputFolderName(Utf8(name))), folder);
+    }
+
+    // Registered under a name that climbs: the results stay in the user's folder.
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("../Escape", 637640)}));
+    FileAction action;
+    const GCPTSaveAsProperties request(Utf8("../Escape"));
+    GSignal<GCPTSaveAsProperties>::GetSignal(cSaveAsSignalID)->Send(request);
+    ASSERT_EQ(action.fFolders.size(), 1u);
+    EXPECT_EQ(action.fFolders[0], OutputFolder(".._Escape"));
+    EXPECT_FALSE(fs::exists(fTemp + "/Escape"));
+}
+
+TEST_F(SaveAsWorkflowTest, AForeignOrLinkedOutputFolderIsRefused)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof", 637640)}));
+    const std::string elsewhere = fSandbox.Path("elsewhere");
+    fs::create_directories(elsewhere);
+    const std::string own = fTemp + "/" + Logon();
+    struct Case {
+        const char* fLabel;
+        std::function<bool()> fPrepare;
+    };
+    const std::vector<Case> cases = {
+        {"user folder is a link", [&] { fs::create_directory_symlink(elsewhere, own); return true; }},
+        {"Ostrelet folder is a link",
+            [&] {
+                fs::create_directory(own);
+                fs::create_directory_symlink(elsewhere, own + "/Proof");
+                return true;
+            }},
+        {"user folder of another user",
+            [&] {
+                fs::create_directory(own);
+                return geteuid() == 0 && chown(own.c_str(), 65534, 65534) == 0;
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        testsupport::RemoveTree(own);
+        fShown.fErrors.clear();
+        if (!c.fPrepare())
+            continue;  // only root can give a folder away
+        FileAction action;
+        GCPTSaveAsTool tool(action, nullptr);
+        tool.SetPrinterName(Utf8("Proof"));
+        tool.ExportToPDF();
+        EXPECT_EQ(action.fExports, 0);
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        EXPECT_EQ(Text(action.GetLastError()), "Plug-in Error: User does not have the correct access to the file");
+        ASSERT_EQ(fShown.fErrors.size(), 1u);
+        EXPECT_EQ(fShown.fErrors[0].first, cErrorTitle);
+    }
+}
+
+TEST_F(SaveAsWorkflowTest, AnArchiveGoneSinceTheChoiceFailsTheExportWithItsText)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof", 637640), Ostrelet("Proof Desk", 637640)}));
+    FileAction action;
+    GCPTSaveAsTool tool(action, nullptr);
+    EventRecorder events;
+    action.Attach(&events, -1);
+
+    // A failure of the host first, then the archive gone: the newer text wins.
+    action.fPDFResult = false;
+    action.fFailureText = "Plug-in Error: PDF Export command not found";
+    tool.SetPrinterName(Utf8("Proof Desk"));
+    tool.ExportToPDF();
+    action.fPDFResult = true;
+    fs::remove(testsupport::ContextArchivePath(Ostrelet("Proof Desk", 637640).fGuid));
+    tool.ExportToPDF();
+
+    EXPECT_EQ(events.fEvents, (std::vector<int>{cSaveAsFailed, cSaveAsFailed}));
+    EXPECT_EQ(action.fExports, 1);
+    EXPECT_EQ(Text(action.GetLastError()), "Unable to retrieve PDF setting: Proof Desk");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {cErrorTitle, "Plug-in Error: PDF Export command not found"},
+        {cErrorTitle, "Unable to retrieve PDF setting: Proof Desk"},
+    };
+    EXPECT_EQ(fShown.fErrors, expected);
+}
+
+TEST_F(SaveAsWorkflowTest, AStopDuringTheExportKeepsTheRequestInUse)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof", 637640), Ostrelet("Other", 637640)}));
+    FileAction action;
+    EventRecorder events;
+    action.Attach(&events, 0);
+    action.fDuringExport = [] {
+        const GCPTSaveAsProperties other(Utf8("Other"));
+        GSignal<GCPTSaveAsProperties>::GetSignal(cStopSaveAsSignalID)->Send(other);
+    };
+    action.fPDFResult = false;
+    const GCPTSaveAsProperties request(Utf8("Proof"));
+    GSignal<GCPTSaveAsProperties>::GetSignal(cSaveAsSignalID)->Send(request);
+    EXPECT_EQ(action.fSeenName, "Proof");
+    EXPECT_EQ(Text(action.GetPrinterName()), "Proof");
+    EXPECT_EQ(events.fEvents, std::vector<int>{cSaveAsStopped});
+    EXPECT_FALSE(action.IsStopRequested());
+
+    // A stop that comes too late for a successful export changes nothing.
+    action.fPDFResult = true;
+    GSignal<GCPTSaveAsProperties>::GetSignal(cSaveAsSignalID)->Send(request);
+    EXPECT_EQ(events.fEvents, (std::vector<int>{cSaveAsStopped, cSaveAsSucceeded}));
+}
+
+TEST_F(SaveAsWorkflowTest, APackageIsAURLForNewerBuildsOnly)
+{
+    struct Case {
+        int fBuild;
+        bool fURL;
+    };
+    const std::vector<Case> cases = {
+        {0, false}, {-1, false}, {665, false}, {666, true}, {667, false},
+        {637639, false}, {637640, true}, {999999, true},
+    };
+    const GPathName package(Utf8("/tmp/u/Proof/A b%#é Folder"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fBuild);
+        EXPECT_EQ(Text(GCPTSaveAsTool::GetPackageText(package, c.fBuild)),
+            c.fURL ? "file:///tmp/u/Proof/A%20b%25%23%C3%A9%20Folder?isinddpkg=true" : "/tmp/u/Proof/A b%#é Folder");
+    }
+}
+
+TEST_F(SaveAsWorkflowTest, TheOstreletGetsThePDFThenThePackage)
+{
+    struct Case {
+        int fBuild;
+        bool fPackage;
+        bool fURL;
+    };
+    const std::vector<Case> cases = {
+        {637640, false, false},
+        {637639, true, false},
+        {637640, true, true},
+        {666, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fBuild) + (c.fPackage ? " with package" : ""));
+        const std::string name = "Proof " + std::to_string(c.fBuild) + (c.fPackage ? " P" : "");
+        ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet(name, c.fBuild, c.fPackage)}));
+        fs::remove(LogPath());
+        FileAction action("A b");
+        GCPTSaveAsTool tool(action, nullptr);
+        tool.SetPrinterName(Utf8(name));
+        const int jobs = c.fPackage ? 2 : 1;
+        auto ostrelet = StartOstrelet(jobs);
+        tool.ExportToPDF();
+        ASSERT_EQ(ostrelet->Wait(20000), 0);
+        EXPECT_TRUE(fShown.fErrors.empty());
+
+        const std::string folder = OutputFolder(name);
+        std::vector<std::string> paths = {folder + "/A b.pdf"};
+        if (c.fPackage) {
+            const std::string package = folder + "/A b Folder";
+            EXPECT_TRUE(fs::is_directory(package));
+            std::string url = "file://";
+            for (const char ch : package)
+                url += ch == ' ' ? std::string("%20") : std::string(1, ch);
+            paths.push_back(c.fURL ? url + "?isinddpkg=true" : package);
+        }
+        const auto records = LogRecords();
+        ASSERT_EQ(records.size(), paths.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            const GPPJobInfo job(Utf8(Logon()), GPathName(Utf8(paths[i])), Utf8(name), Utf8("10987"), 1, GString());
+            GString record;
+            job.ToGString(record);
+            const std::vector<std::string> expected = {"145", std::to_string(::getpid()), Logon(), paths[i], name,
+                "10987", "1", "", "valid", Text(record)};
+            EXPECT_EQ(records[i], expected);
+        }
+    }
+}
+
+TEST_F(SaveAsWorkflowTest, WithoutAListeningOstreletTheUserIsAskedToLaunchIt)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof", 637640, true)}));
+    FileAction action;
+    GCPTSaveAsTool tool(action, nullptr);
+    tool.SetPrinterName(Utf8("Proof"));
+    tool.ExportToPDF();
+    EXPECT_TRUE(fs::is_regular_file(OutputFolder("Proof") + "/Report.pdf"));
+    // One box for the PDF; the package is not announced after it.
+    const std::vector<std::pair<std::string, std::string>> expected = {{cErrorTitle, cLaunchManually}};
+    EXPECT_EQ(fShown.fErrors, expected);
+}
+
+} // namespace
