@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -273,6 +274,10 @@ TEST_F(SaveAsWorkflowTest, ASecondExportGoesIntoANewSubfolder)
     EXPECT_EQ(Native(action.GetPackagePath()), folder + "/Report Folder");
     EXPECT_TRUE(fs::is_regular_file(folder + "/Report.pdf"));
     EXPECT_TRUE(fs::is_directory(folder + "/Report Folder"));
+    // Nobody else may look into the user's output folder.
+    struct stat info {};
+    ASSERT_EQ(lstat((fTemp + "/" + Logon()).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
 
     GSignal<GCPTSaveAsProperties>::GetSignal(cSaveAsSignalID)->Send(request);
     const fs::path second = Native(action.GetSaveAsPDF());
@@ -284,6 +289,18 @@ TEST_F(SaveAsWorkflowTest, ASecondExportGoesIntoANewSubfolder)
     EXPECT_EQ(fs::path(Native(action.GetPackagePath())), second.parent_path() / "Report Folder");
     EXPECT_TRUE(fs::is_regular_file(folder + "/Report.pdf"));
     EXPECT_TRUE(fShown.fErrors.empty());
+
+    // The export checks the archive by extracting again; only the request's
+    // own job options stay behind, not one folder per export.
+    std::vector<std::string> items;
+    for (const auto& entry : fs::directory_iterator(fTemp))
+        items.push_back(entry.path().filename().string());
+    std::sort(items.begin(), items.end());
+    const std::string jobOptionsFolder =
+        fs::path(Native(request.GetJobOptionsFile())).lexically_relative(fTemp).begin()->string();
+    std::vector<std::string> expected = {jobOptionsFolder, Logon()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(items, expected);
 }
 
 TEST_F(SaveAsWorkflowTest, UniqueFolderPathLeavesTheFolderToTheCaller)
