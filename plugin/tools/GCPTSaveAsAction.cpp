@@ -134,7 +134,7 @@ GString GCPTSaveAsAction::GetOutputFolderName(const GString& name)
     QString text = GQStringSupport::ToQString(name);
     for (QChar& c : text) {
         const ushort code = c.unicode();
-        if (code == '/' || code == ':' || code < 0x20 || code == 0x7F)
+        if (code == '/' || code < 0x20 || code == 0x7F)
             c = QLatin1Char('_');
     }
     bool dotsOnly = true;
