@@ -11,6 +11,7 @@
 #include "GQStringSupport.h"
 #include "GQUIHelpHandler.h"
 #include "GQUINativeLookingApplication.h"
+#include "GQUIUserMessage.h"
 #include "GQUIWidgetWrapper.h"
 #include "GSignal.h"
 #include "GString.h"
@@ -68,7 +69,12 @@ GQMainThreadCallServer* sMainThreadCallServer = nullptr;
 bool sUseActiveWindowAsParent = true;
 bool sUseBrevaneStyle = true;
 bool sDefaultFloatingIsTool = true;
-GQUILayer::UserMessageFactory sUserMessageFactory = nullptr;
+GUserMessage* MakeToolkitUserMessage()
+{
+    return new GQUIUserMessage;
+}
+
+GQUILayer::UserMessageFactory sUserMessageFactory = &MakeToolkitUserMessage;
 // The service this layer installed, to take it back at the end.
 const GUserMessage* sInstalledUserMessage = nullptr;
 

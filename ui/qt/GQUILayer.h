@@ -81,8 +81,8 @@ public:
 
     // Makes the toolkit's user-message service, which the first Initialize
     // installs when no other service is installed and the last Finalize takes
-    // back. The toolkit's own message windows are not in this library yet:
-    // until they are, no factory is set by default and nothing is installed.
+    // back. By default the toolkit's Qt service (GQUIUserMessage); null:
+    // none is installed.
     using UserMessageFactory = GUserMessage* (*)();
     static void SetUserMessageFactory(UserMessageFactory factory);
 
