@@ -9,7 +9,6 @@
 
 #include <QString>
 
-#include <cstdlib>
 
 namespace {
 
@@ -44,14 +43,10 @@ GCPTSaveAsAction::GCPTSaveAsAction()
 
 GCPTSaveAsAction::~GCPTSaveAsAction()
 {
-    try {
-        UnSubscribe(cStopSaveAsSignalID);
-        UnSubscribe(cSaveAsSignalID);
-    } catch (...) {
-        // A signal that might still call a half-destroyed action is worse
-        // than no process.
-        std::abort();
-    }
+    // Leaves both signals before the action's own part is gone; a signal that
+    // cannot be reached is skipped, so nothing leaves the destructor and the
+    // host is never brought down on the way out.
+    UnSubscribeAll();
 }
 
 void GCPTSaveAsAction::Receive(int id, const GCPTSaveAsProperties& request)
