@@ -10,6 +10,8 @@
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
 #include "Sandbox.h"
+#include "PathProbes.h"
+#include "TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,30 +23,10 @@
 
 namespace {
 
-GString Utf8(const std::string& text)
-{
-    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
-        GUTF8Encoding::GetInstance());
-}
-
-std::string Text(const GString& text)
-{
-    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
-}
-
-std::string Native(const GPathName& path)
-{
-    return Text(path.GetNativePathString());
-}
-
-std::vector<std::string> Texts(const GTable<GString>& table)
-{
-    std::vector<std::string> out;
-    for (const GString& item : table)
-        out.push_back(Text(item));
-    return out;
-}
+using testsupport::Native;
+using testsupport::Text;
+using testsupport::Texts;
+using testsupport::Utf8;
 
 std::vector<std::string> Sorted(std::vector<std::string> items)
 {

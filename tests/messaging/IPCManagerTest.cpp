@@ -6,6 +6,7 @@
 #include "GPPIPCMessageQueueMgr.h"
 #include "GPPPrinterProcessorLayer.h"
 #include "MessagingTestSupport.h"
+#include "PathProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 
 namespace {
 
+using testsupport::ThrownID;
+
 using msgtest::ListeningPeer;
 using msgtest::QueueObject;
 using msgtest::Text;
@@ -30,16 +33,6 @@ using Manager = GPPIPCManager;
 using List = GPPIPCMessageQueueMgr;
 
 constexpr int cJob = 145;
-
-int ThrownID(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const GException& e) {
-        return e.GetExceptionID();
-    }
-    return 0;
-}
 
 int RegistrationOf(const std::string& answer)
 {

@@ -3,6 +3,7 @@
 #include "GBasicFrameworkCoreLayer.h"
 #include "GUTF8Encoding.h"
 #include "Sandbox.h"
+#include "TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,7 @@
 
 namespace {
 
-GString Utf8(const std::string& text)
-{
-    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
-        GUTF8Encoding::GetInstance());
-}
+using testsupport::Utf8;
 
 std::string Bytes(const GString& text)
 {

@@ -7,6 +7,7 @@
 #include "GUTF8Encoding.h"
 #include "MessagingTestSupport.h"
 #include "Sandbox.h"
+#include "TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,9 @@
 
 namespace {
 
-using testsupport::ChildProcess;
+using testsupport::Utf8;
 
-GString Utf8(const std::string& text)
-{
-    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
-        GUTF8Encoding::GetInstance());
-}
+using testsupport::ChildProcess;
 
 std::string Bytes(const GString& text)
 {

@@ -5,6 +5,7 @@
 #include "GException.h"
 #include "GOCLOstrelCoreLayer.h"
 #include "MessagingTestSupport.h"
+#include "PathProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 namespace {
+
+using testsupport::ThrownID;
 
 using msgtest::Text;
 using shmtest::LittleEndian;
@@ -37,16 +40,6 @@ public:
 
 constexpr int cData = 4108;
 const char* const cListObject = "BrvShDGIPCTest_PP";
-
-int ThrownID(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const GException& e) {
-        return e.GetExceptionID();
-    }
-    return 0;
-}
 
 std::string ListData()
 {

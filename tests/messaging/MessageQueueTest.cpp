@@ -5,6 +5,7 @@
 #include "GException.h"
 #include "GOCLOstrelCoreLayer.h"
 #include "MessagingTestSupport.h"
+#include "PathProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 namespace {
+
+using testsupport::ThrownID;
 
 using msgtest::QueueObject;
 using msgtest::Text;
@@ -39,16 +42,6 @@ public:
 constexpr int cData = 4108;
 constexpr int cPid = 812;
 constexpr int cRegistration = 7;
-
-int ThrownID(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const GException& e) {
-        return e.GetExceptionID();
-    }
-    return 0;
-}
 
 std::unique_ptr<GPPIPCMessageQueue> Create(
     int pid = cPid, int registrationID = cRegistration, bool* createdOut = nullptr)

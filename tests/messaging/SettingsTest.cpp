@@ -5,6 +5,8 @@
 #include "GFileSystem.h"
 #include "GUTF8Encoding.h"
 #include "Sandbox.h"
+#include "PathProbes.h"
+#include "TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,32 +15,10 @@
 
 namespace {
 
-GString Utf8(const std::string& text)
-{
-    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
-        GUTF8Encoding::GetInstance());
-}
-
-std::string Text(const GString& text)
-{
-    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
-}
-
-std::string Native(const GPathName& path)
-{
-    return Text(path.GetNativePathString());
-}
-
-int ThrownID(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const GException& e) {
-        return e.GetExceptionID();
-    }
-    return 0;
-}
+using testsupport::Native;
+using testsupport::Text;
+using testsupport::ThrownID;
+using testsupport::Utf8;
 
 // The cache folder laid out on disk in the sandbox's home, as Ostrelets
 // install themselves.

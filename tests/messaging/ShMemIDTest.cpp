@@ -5,6 +5,7 @@
 #include "GException.h"
 #include "GString.h"
 #include "GUTF8Encoding.h"
+#include "PathProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,14 @@
 
 namespace {
 
+using testsupport::ThrownID;
+
 ::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new shmtest::FrameworkEnvironment);
 
 std::string Text(const GShMemID& id)
 {
     const GBuffer& bytes = id;
     return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
-}
-
-int ThrownID(void (*make)())
-{
-    try {
-        make();
-    } catch (const GException& e) {
-        return e.GetExceptionID();
-    }
-    return 0;
 }
 
 TEST(ShMemIDTest, PrefixesOfTheKindsAndNothingOutsideTheTable)

@@ -5,6 +5,7 @@
 #include "SharedMemoryTestSupport.h"
 
 #include "GException.h"
+#include "PathProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 
 namespace {
 
+using testsupport::ThrownID;
+
 using shmtest::Bytes;
 using shmtest::LittleEndian;
 using shmtest::ObjectExists;
@@ -33,16 +36,6 @@ using Segment = GSharedMemoryBase<PUNIXSharedMemory>;
 ::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new shmtest::FrameworkEnvironment);
 
 constexpr int cHeader = PUNIXSharedMemory::cHeaderSize;
-
-int ThrownID(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const GException& e) {
-        return e.GetExceptionID();
-    }
-    return 0;
-}
 
 std::unique_ptr<Segment> Create(const std::string& id, int size, bool* createdOut = nullptr)
 {

@@ -10,6 +10,7 @@
 
 #include "ChildProcess.h"
 #include "Sandbox.h"
+#include "TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,14 @@
 
 namespace {
 
+using testsupport::Text;
+
 ::testing::Environment* const gEnvironment
     = ::testing::AddGlobalTestEnvironment(new testsupport::BasicEncodingsEnvironment);
 
 bool Contains(const GTable<int>& table, int value)
 {
     return table.FindItem(value) >= 0;
-}
-
-std::string Text(const GString& text)
-{
-    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
-    return std::string(
-        reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
 }
 
 const char* const cHelperName = "PrinterProcessorHelper";

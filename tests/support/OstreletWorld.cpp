@@ -8,29 +8,14 @@
 #include "GPrefMemoryModule.h"
 #include "GUTF8Encoding.h"
 #include "ZipFixture.h"
+#include "PathProbes.h"
+#include "TextProbes.h"
 
 #include <QString>
 
 namespace testsupport {
 
 namespace {
-
-GString Utf8(const std::string& text)
-{
-    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
-        GUTF8Encoding::GetInstance());
-}
-
-std::string Text(const GString& text)
-{
-    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
-}
-
-std::string Native(const GPathName& path)
-{
-    return Text(path.GetNativePathString());
-}
 
 GPathName ArchivePath(const std::string& guid)
 {

@@ -15,6 +15,8 @@
 #include "PSystem.h"
 #include "Sandbox.h"
 #include "ZipFixture.h"
+#include "PathProbes.h"
+#include "TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,34 +30,14 @@
 
 namespace {
 
+using testsupport::Native;
+using testsupport::Text;
+using testsupport::Texts;
+using testsupport::Utf8;
+
 using testsupport::OstreletSetup;
 using testsupport::ZipEntry;
 using Problem = DEZarizoTools::Problem;
-
-GString Utf8(const std::string& text)
-{
-    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
-        GUTF8Encoding::GetInstance());
-}
-
-std::string Text(const GString& text)
-{
-    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
-}
-
-std::string Native(const GPathName& path)
-{
-    return Text(path.GetNativePathString());
-}
-
-std::vector<std::string> Texts(const GTable<GString>& table)
-{
-    std::vector<std::string> out;
-    for (const GString& item : table)
-        out.push_back(Text(item));
-    return out;
-}
 
 std::string Password()
 {

@@ -9,6 +9,7 @@
 #include "GUTF8Encoding.h"
 #include "PSystem.h"
 #include "Sandbox.h"
+#include "TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,8 @@
 
 namespace {
 
-GString Utf8(const std::string& text)
-{
-    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
-        GUTF8Encoding::GetInstance());
-}
-
-std::string Text(const GString& text)
-{
-    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
-}
+using testsupport::Text;
+using testsupport::Utf8;
 
 // The tab-separated fields of the first log line, escapes undone.
 std::vector<std::string> FirstRecord(const std::string& text)

@@ -8,6 +8,7 @@
 #include "GPrefMemoryModule.h"
 #include "GUTF8Encoding.h"
 #include "Sandbox.h"
+#include "TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,10 @@
 
 namespace {
 
+using testsupport::Text;
+using testsupport::Utf8;
+
 using Settings = GGPCPluginCSSettings;
-
-GString Utf8(const std::string& text)
-{
-    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
-        GUTF8Encoding::GetInstance());
-}
-
-std::string Text(const GString& text)
-{
-    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
-}
 
 class PluginSettingsTest : public testsupport::SandboxTest {
 protected:

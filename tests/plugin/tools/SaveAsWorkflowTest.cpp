@@ -21,6 +21,8 @@
 #include "OstreletWorld.h"
 #include "PSystem.h"
 #include "Sandbox.h"
+#include "PathProbes.h"
+#include "TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -36,24 +38,11 @@
 
 namespace {
 
+using testsupport::Native;
+using testsupport::Text;
+using testsupport::Utf8;
+
 namespace fs = std::filesystem;
-
-GString Utf8(const std::string& text)
-{
-    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
-        GUTF8Encoding::GetInstance());
-}
-
-std::string Text(const GString& text)
-{
-    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
-}
-
-std::string Native(const GPathName& path)
-{
-    return Text(path.GetNativePathString());
-}
 
 std::string Logon()
 {

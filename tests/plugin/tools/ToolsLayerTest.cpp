@@ -23,6 +23,8 @@
 #include <QCoreApplication>
 #include <QString>
 #include "QtApplication.h"
+#include "PathProbes.h"
+#include "TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -37,24 +39,11 @@
 
 namespace {
 
+using testsupport::Native;
+using testsupport::Text;
+using testsupport::Utf8;
+
 namespace fs = std::filesystem;
-
-GString Utf8(const std::string& text)
-{
-    return GString(GBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())),
-        GUTF8Encoding::GetInstance());
-}
-
-std::string Text(const GString& text)
-{
-    const GBuffer bytes = text.GetBuffer(GUTF8Encoding::GetInstance());
-    return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
-}
-
-std::string Native(const GPathName& path)
-{
-    return Text(path.GetNativePathString());
-}
 
 GPathName Path(const std::string& native)
 {
