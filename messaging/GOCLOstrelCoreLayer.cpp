@@ -3,6 +3,7 @@
 #include "GBasicFrameworkCoreLayer.h"
 #include "GMutex.h"
 #include "GOCLShMemID.h"
+#include "GShutdownStep.h"
 #include "GStringPoolSupport.h"
 #include "GTrace.h"
 
@@ -19,26 +20,11 @@ const GStringPoolDataStruct sLayerTexts[] = {
     {30050003, "Named semaphore already exist but could not unlink"},
 };
 
-void TraceFailure(const char* text)
-{
-    GTrace* trace = GTrace::GetInstance();
-    if (trace == nullptr)
-        return;
-    try {
-        const GCodeLocation location = {__FILE__, "GOCLOstrelCoreLayer::Finalize", __LINE__};
-        trace->Trace(GBuffer("MessagingAS"), location, text);
-    } catch (...) {
-    }
-}
-
 // One step of the shut-down; nothing it throws goes further.
-template <class Function> void Stop(const char* step, Function function)
+template <class Function> void Stop(const char* step, Function function) noexcept
 {
-    try {
-        function();
-    } catch (...) {
-        TraceFailure(step);
-    }
+    GRunShutdownStep(
+        "MessagingAS", GCodeLocation {__FILE__, "GOCLOstrelCoreLayer::Finalize", __LINE__}, step, function);
 }
 
 } // namespace

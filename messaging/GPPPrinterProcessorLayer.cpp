@@ -4,6 +4,7 @@
 #include "GMutex.h"
 #include "GOCLOstrelCoreLayer.h"
 #include "GPPIPCManager.h"
+#include "GShutdownStep.h"
 #include "GStringPoolSupport.h"
 #include "GTrace.h"
 
@@ -29,25 +30,11 @@ enum Reached {
     cManager = 3,
 };
 
-void TraceFailure(const char* text)
+// One step of the shut-down; nothing it throws goes further.
+template <class Function> void Stop(const char* step, Function function) noexcept
 {
-    GTrace* trace = GTrace::GetInstance();
-    if (trace == nullptr)
-        return;
-    try {
-        const GCodeLocation location = {__FILE__, "GPPPrinterProcessorLayer::Finalize", __LINE__};
-        trace->Trace(GBuffer("MessagingAS"), location, text);
-    } catch (...) {
-    }
-}
-
-template <class Function> void Stop(const char* step, Function function)
-{
-    try {
-        function();
-    } catch (...) {
-        TraceFailure(step);
-    }
+    GRunShutdownStep("MessagingAS", GCodeLocation {__FILE__, "GPPPrinterProcessorLayer::Finalize", __LINE__},
+        step, function);
 }
 
 // Stops, last first, what the start-up got to.

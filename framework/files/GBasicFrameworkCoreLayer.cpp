@@ -17,6 +17,7 @@
 #include "GPDFDocEncoding.h"
 #include "GPreferences.h"
 #include "GProgressCenter.h"
+#include "GShutdownStep.h"
 #include "GSignal.h"
 #include "GStandardEncoding.h"
 #include "GStringPool.h"
@@ -29,8 +30,6 @@
 #include "GWinAnsiEncoding.h"
 #include "PMacXBasicFrameworkCoreLayer.h"
 #include "PSystem.h"
-
-#include <exception>
 
 int32_t GBasicFrameworkCoreLayer::sInitialized = 0;
 
@@ -71,32 +70,11 @@ void Uninstall()
         encoding->Release();
 }
 
-void TraceFailure(const char* step, const char* what)
+// One step of the shut-down; nothing it throws goes further.
+template <class Function> void Stop(const char* step, Function function) noexcept
 {
-    GTrace* trace = GTrace::GetInstance();
-    if (!trace)
-        return;
-    try {
-        GBuffer text(step);
-        text += ": ";
-        text += what ? what : "unknown failure";
-        trace->Trace(GBuffer("CoreLayerAS"), GCodeLocation {__FILE__, "GBasicFrameworkCoreLayer::Finalize", __LINE__},
-            text);
-    } catch (...) {
-    }
-}
-
-// Runs one step of the shut-down; nothing it throws goes further.
-template <class Function>
-void Stop(const char* step, Function function)
-{
-    try {
-        function();
-    } catch (const std::exception& e) {
-        TraceFailure(step, e.what());
-    } catch (...) {
-        TraceFailure(step, nullptr);
-    }
+    GRunShutdownStep("CoreLayerAS", GCodeLocation {__FILE__, "GBasicFrameworkCoreLayer::Finalize", __LINE__},
+        step, function);
 }
 
 } // namespace

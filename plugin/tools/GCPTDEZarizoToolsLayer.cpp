@@ -5,6 +5,7 @@
 #include "GCPTApplicationLocale.h"
 #include "GCPTSmartPathName.h"
 #include "GPPPrinterProcessorLayer.h"
+#include "GShutdownStep.h"
 #include "GStringPoolSupport.h"
 #include "GTrace.h"
 
@@ -50,24 +51,11 @@ enum Reached {
     cLocale = 4,
 };
 
-void TraceFailure(const char* step)
+// One step of the shut-down; nothing it throws goes further.
+template <class Function> void Stop(const char* step, Function function) noexcept
 {
-    try {
-        if (GTrace* trace = GTrace::GetInstance()) {
-            const GCodeLocation location = {__FILE__, "GCPTDEZarizoToolsLayer::Finalize", __LINE__};
-            trace->Trace(GBuffer("PluginTools"), location, step);
-        }
-    } catch (...) {
-    }
-}
-
-template <class Function> void Stop(const char* step, Function function)
-{
-    try {
-        function();
-    } catch (...) {
-        TraceFailure(step);
-    }
+    GRunShutdownStep("PluginTools", GCodeLocation {__FILE__, "GCPTDEZarizoToolsLayer::Finalize", __LINE__},
+        step, function);
 }
 
 // Stops, last first, what the start-up got to.

@@ -13,6 +13,7 @@
 #include "GQUINativeLookingApplication.h"
 #include "GQUIUserMessage.h"
 #include "GQUIWidgetWrapper.h"
+#include "GShutdownStep.h"
 #include "GSignal.h"
 #include "GString.h"
 #include "GStringPoolSupport.h"
@@ -29,7 +30,6 @@
 #include <QPalette>
 #include <QPointer>
 
-#include <exception>
 #include <memory>
 
 namespace {
@@ -194,33 +194,10 @@ QApplication* WidgetApplication()
     return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
-void TraceFailure(const char* step, const char* what)
-{
-    GTrace* trace = GTrace::GetInstance();
-    if (trace == nullptr)
-        return;
-    try {
-        GBuffer text(step);
-        text += ": ";
-        text += what != nullptr ? what : "unknown failure";
-        trace->Trace(GBuffer("QtLayer"), GCodeLocation {__FILE__, "GQUILayer::Finalize", __LINE__}, text);
-    } catch (...) {
-    }
-}
-
 // One step of the shut-down; nothing it throws goes further.
-template <class Function>
-void Stop(const char* step, Function function) noexcept
+template <class Function> void Stop(const char* step, Function function) noexcept
 {
-    try {
-        function();
-    } catch (const std::exception& e) {
-        TraceFailure(step, e.what());
-    } catch (const GException&) {
-        TraceFailure(step, "framework exception");
-    } catch (...) {
-        TraceFailure(step, nullptr);
-    }
+    GRunShutdownStep("QtLayer", GCodeLocation {__FILE__, "GQUILayer::Finalize", __LINE__}, step, function);
 }
 
 void DeleteEventsSender()
