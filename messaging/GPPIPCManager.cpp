@@ -195,6 +195,17 @@ bool GPPIPCManager::IsOwnProcess(int processID)
         && PUNIXProcessOwner::IsOfCurrentUser(processID);
 }
 
+void GPPIPCManager::DeliverAndCleanUp(Batch& batch)
+{
+    try {
+        Deliver(batch);
+    } catch (...) {
+        CleanupCorruptedProcesses();
+        throw;
+    }
+    CleanupCorruptedProcesses();
+}
+
 void GPPIPCManager::AddCorrupted(int processID)
 {
     fCorruptedProcesses.AddUniqueItem(processID);
@@ -314,13 +325,7 @@ GPPIPCManager::Delivery GPPIPCManager::SendOnceRaw(int processID, int messageID,
     Batch batch(Batch::cSendUntilFailure);
     for (int registrationID : registrationIDs)
         batch.Add(session, processID, registrationID, messageID, data);
-    try {
-        Deliver(batch);
-    } catch (...) {
-        CleanupCorruptedProcesses();
-        throw;
-    }
-    CleanupCorruptedProcesses();
+    DeliverAndCleanUp(batch);
     if (batch.fFailure)
         std::rethrow_exception(batch.fFailure);
     if (batch.fTooLarge)
@@ -343,13 +348,7 @@ void GPPIPCManager::SendOnceRaw(
             batch.Add(session, processID, registrationID, messageID, data);
         counts.push_back(static_cast<size_t>(registrationIDs.GetCount()));
     }
-    try {
-        Deliver(batch);
-    } catch (...) {
-        CleanupCorruptedProcesses();
-        throw;
-    }
-    CleanupCorruptedProcesses();
+    DeliverAndCleanUp(batch);
     if (batch.fTooLarge)
         throw GSimpleException(cTooLargeException);
     size_t first = 0;
@@ -369,13 +368,7 @@ GPPIPCManager::BroadcastOutcome GPPIPCManager::BroadcastOnceRaw(int messageID, c
         if (entry.first == session)
             batch.Add(entry.first, entry.second.first, entry.second.second, messageID, data);
     }
-    try {
-        Deliver(batch);
-    } catch (...) {
-        CleanupCorruptedProcesses();
-        throw;
-    }
-    CleanupCorruptedProcesses();
+    DeliverAndCleanUp(batch);
     BroadcastOutcome outcome;
     outcome.fTargetCount = static_cast<int>(batch.fTargets.size());
     for (const Target& target : batch.fTargets) {

@@ -172,6 +172,8 @@ private:
     GPPIPCMessageQueueMgr& GetQueueMgr();
     // Sends to all targets at once and waits for them (see Batch).
     void Deliver(Batch& batch);
+    // Deliver, then the failed listeners removed, whether it threw or not.
+    void DeliverAndCleanUp(Batch& batch);
     void AddCorrupted(int processID);
     void StopListening();
     void Dispatch(const GPPIPCMessage& message);
