@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/xattr.h>
@@ -298,6 +300,31 @@ bool IsLocked(const std::string& path)
 {
     std::string value;
     return GetAttribute(path, NSExtendedAttributeNames::cLocked, value) == 1 && value == "1";
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ReadSmallFile(const std::string& path, std::streamsize limit, std::string& data)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream out;
+    std::vector<char> buffer(65536);
+    std::streamsize total = 0;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        total += in.gcount();
+        if (total > limit)
+            return false;
+        out.write(buffer.data(), in.gcount());
+    }
+    data = out.str();
+    return true;
 }
 
 std::string ErrorText(int error)

@@ -6,6 +6,7 @@
 #include <Foundation/NSFileManagerFaults.h>
 
 #include <cstdint>
+#include <ios>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ int ListUserAttributes(const std::string& path, std::vector<std::string>& names)
 
 // Whether the lock flag is set; false when it cannot be read.
 bool IsLocked(const std::string& path);
+
+// Whether a folder, or a link to one, is at the path.
+bool IsFolder(const std::string& path);
+// The file's bytes; false when it cannot be read or holds more than `limit`.
+bool ReadSmallFile(const std::string& path, std::streamsize limit, std::string& data);
 
 // The system's text for an error number (thread-safe).
 std::string ErrorText(int error);

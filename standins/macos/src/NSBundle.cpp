@@ -19,35 +19,10 @@ const char cIdentifierKey[] = "CFBundleIdentifier";
 // Information files larger than this are not read.
 const std::streamsize cMaxInfoFileSize = 4 * 1024 * 1024;
 
-bool IsFolder(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool IsFile(const std::string& path)
 {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool ReadSmallFile(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream out;
-    std::vector<char> buffer(65536);
-    std::streamsize total = 0;
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        total += in.gcount();
-        if (total > cMaxInfoFileSize)
-            return false;
-        out.write(buffer.data(), in.gcount());
-    }
-    text = out.str();
-    return true;
 }
 
 } // namespace
@@ -59,18 +34,18 @@ std::optional<NSBundle> NSBundle::bundleWithURL(const NSURL& url)
 
 std::optional<NSBundle> NSBundle::bundleWithPath(const std::string& path)
 {
-    if (path.empty() || !IsFolder(path))
+    if (path.empty() || !nsposix::IsFolder(path))
         return std::nullopt;
     NSBundle bundle;
     bundle.fPath = nsposix::MakeAbsolute(path);
     if (bundle.fPath.empty())
         return std::nullopt;
     const std::string contents = nsposix::Join(bundle.fPath, cContentsFolder);
-    bundle.fContents = IsFolder(contents) ? contents : bundle.fPath;
+    bundle.fContents = nsposix::IsFolder(contents) ? contents : bundle.fPath;
     // An information file that cannot be read (binary, malformed) leaves
     // the bundle without information, as one without the file.
     std::string data;
-    if (ReadSmallFile(nsposix::Join(bundle.fContents, cInfoFile), data))
+    if (nsposix::ReadSmallFile(nsposix::Join(bundle.fContents, cInfoFile), cMaxInfoFileSize, data))
         NSPropertyListReadTopLevelStrings(data, bundle.fInfo);
     return bundle;
 }

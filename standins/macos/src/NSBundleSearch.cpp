@@ -23,12 +23,6 @@ OSType CodeOf(const char* bytes)
         | (OSType(static_cast<unsigned char>(bytes[2])) << 8) | OSType(static_cast<unsigned char>(bytes[3]));
 }
 
-bool IsFolder(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 } // namespace
 
 std::vector<NSBundle> NSBundlesInDirectory(const std::string& folder)
@@ -46,7 +40,7 @@ std::vector<NSBundle> NSBundlesInDirectory(const std::string& folder)
     std::vector<NSBundle> bundles;
     for (const std::string& name : names) {
         const std::string path = nsposix::Join(folder, name);
-        if (!IsFolder(path))
+        if (!nsposix::IsFolder(path))
             continue;
         if (std::optional<NSBundle> bundle = NSBundle::bundleWithPath(path))
             bundles.push_back(std::move(*bundle));
@@ -65,7 +59,8 @@ bool NSBundleGetPackageInfoInDirectory(const std::string& path, OSType* packageT
     OSType creator = cDefaultCreator;
 
     const std::string contents = nsposix::Join(bundle->bundlePath(), "Contents");
-    const std::string pkgInfo = nsposix::Join(IsFolder(contents) ? contents : bundle->bundlePath(), cPkgInfoFile);
+    const std::string pkgInfo
+        = nsposix::Join(nsposix::IsFolder(contents) ? contents : bundle->bundlePath(), cPkgInfoFile);
     std::ifstream in(pkgInfo, std::ios::binary);
     char bytes[8];
     if (in && in.read(bytes, sizeof bytes)) {

@@ -33,12 +33,6 @@ const std::pair<const char*, const char*> cOldLanguageNames[] = {
     {"zh", "Chinese"},
 };
 
-bool IsFolder(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::string UTF8Of(CFStringRef string)
 {
     if (!string || CFGetTypeID(string) != CFStringGetTypeID())
@@ -105,29 +99,10 @@ std::string LocalizationFolder(const NSBundle& bundle)
         if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
             continue;
         const std::string folder = nsposix::Join(resources, name + ".lproj");
-        if (IsFolder(folder))
+        if (nsposix::IsFolder(folder))
             return folder;
     }
     return resources;
-}
-
-bool ReadSmallFile(const std::string& path, std::string& data)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream out;
-    std::vector<char> buffer(65536);
-    std::streamsize total = 0;
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        total += in.gcount();
-        if (total > cMaxStringsFileSize)
-            return false;
-        out.write(buffer.data(), in.gcount());
-    }
-    data = out.str();
-    return true;
 }
 
 // The file's text as UTF-8; false when it is neither UTF-8 nor UTF-16 with a
@@ -372,7 +347,8 @@ std::string NSBundleLocalizedString(const NSBundle& bundle, const std::string& k
     std::string data;
     std::map<std::string, std::string> entries;
     if (name.find('/') == std::string::npos
-        && ReadSmallFile(nsposix::Join(LocalizationFolder(bundle), name + ".strings"), data)
+        && nsposix::ReadSmallFile(
+            nsposix::Join(LocalizationFolder(bundle), name + ".strings"), cMaxStringsFileSize, data)
         && NSStringsFileRead(data, entries)) {
         const auto found = entries.find(key);
         if (found != entries.end())
