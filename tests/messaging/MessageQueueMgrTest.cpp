@@ -3,7 +3,6 @@
 
 #include "GBinaryShMemUtils.h"
 #include "GException.h"
-#include "GOCLOstrelCoreLayer.h"
 #include "MessagingTestSupport.h"
 #include "PathProbes.h"
 
@@ -30,13 +29,8 @@ using shmtest::ReadObject;
 using shmtest::WordAt;
 using List = GPPIPCMessageQueueMgr;
 
-class OstrelCoreEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(GOCLOstrelCoreLayer::Initialize()); }
-    void TearDown() override { GOCLOstrelCoreLayer::Finalize(); }
-};
-
-::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new OstrelCoreEnvironment);
+::testing::Environment* const sEnvironment
+    = ::testing::AddGlobalTestEnvironment(new msgtest::OstrelCoreEnvironment);
 
 constexpr int cData = 4108;
 const char* const cListObject = "BrvShDGIPCTest_PP";

@@ -3,7 +3,6 @@
 
 #include "GBinaryShMemUtils.h"
 #include "GException.h"
-#include "GOCLOstrelCoreLayer.h"
 #include "MessagingTestSupport.h"
 #include "PathProbes.h"
 
@@ -31,13 +30,8 @@ using shmtest::ReadObject;
 using shmtest::WordAt;
 using Messages = GTable<GSmartPtr<GPPIPCMessage>>;
 
-class OstrelCoreEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(GOCLOstrelCoreLayer::Initialize()); }
-    void TearDown() override { GOCLOstrelCoreLayer::Finalize(); }
-};
-
-::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new OstrelCoreEnvironment);
+::testing::Environment* const sEnvironment
+    = ::testing::AddGlobalTestEnvironment(new msgtest::OstrelCoreEnvironment);
 
 constexpr int cData = 4108;
 constexpr int cPid = 812;

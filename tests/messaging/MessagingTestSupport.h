@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "GBuffer.h"
+#include "GOCLOstrelCoreLayer.h"
 #include "SharedMemoryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,13 @@
 #include <signal.h>
 
 namespace msgtest {
+
+// The messaging core up for the whole test program.
+class OstrelCoreEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(GOCLOstrelCoreLayer::Initialize()); }
+    void TearDown() override { GOCLOstrelCoreLayer::Finalize(); }
+};
 
 inline std::string Text(const GBuffer& bytes)
 {
