@@ -190,7 +190,9 @@ TEST_F(JobNotifierTest, AListenerOfAnotherProgramGetsNoJob)
     ASSERT_EQ(other.Do("tick 5"), "TICKING");
     GPPJobNotifier notifier(Job());
     EXPECT_FALSE(notifier.TrySendNotification());
-    EXPECT_EQ(notifier.GetOutcome().fCandidateCount, 0);
+    // Candidates are every PrinterProcessor of the user, also those of other
+    // tests running beside this one; none of them listens in this sandbox.
+    EXPECT_EQ(notifier.GetOutcome().fListeningCount, 0);
     EXPECT_EQ(other.Do("drain"), "DRAINED");
     EXPECT_FALSE(other.HasMessages());
     EXPECT_EQ(other.Finish(), 0);
