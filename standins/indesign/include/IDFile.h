@@ -1,4 +1,4 @@
-// The host's file specification.
+// The host's file reference.
 //
 // The plug-in names files by their classic colon-separated path (the
 // start-up volume's name first, "Macintosh HD:Users:me:Report.indd"); the
@@ -15,13 +15,13 @@
 class IDFile {
 public:
     IDFile() = default;
-    // A classic (colon) path; an empty one gives an empty specification.
+    // A classic (colon) path; an empty one gives an empty file reference.
     explicit IDFile(const PMString& classicPath);
     // A POSIX path in UTF-8.
     static IDFile FromPOSIXPath(const std::string& path);
 
     bool IsEmpty() const { return fPath.empty(); }
-    // The POSIX path in UTF-8; empty for an empty specification.
+    // The POSIX path in UTF-8; empty for an empty file reference.
     const std::string& GetPOSIXPath() const { return fPath; }
     // The classic (colon) path.
     PMString GetClassicPath() const;

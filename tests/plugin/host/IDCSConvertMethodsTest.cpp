@@ -1,6 +1,6 @@
 // Host string and path conversions: host strings become framework strings
 // unit for unit, framework strings reach the host as text marked not
-// translatable, and paths reach it as file specifications of the same file,
+// translatable, and paths reach it as host file references of the same file,
 // whatever the characters and line ends.
 #include "GIDCSConvertMethods.h"
 

@@ -1,4 +1,4 @@
-// File specifications: classic colon paths map to the POSIX paths of the
+// Host file references: classic colon paths map to the POSIX paths of the
 // platform's volumes, with the start-up volume named by the platform's
 // setting, and back.
 #include "IDFile.h"
