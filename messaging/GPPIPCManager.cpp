@@ -7,7 +7,6 @@
 #include "GTimer.h"
 #include "GTrace.h"
 #include "PSystem.h"
-#include "PUNIXProcessOwner.h"
 
 #include <exception>
 #include <map>
@@ -191,8 +190,7 @@ int GPPIPCManager::GetCurrentSession()
 bool GPPIPCManager::IsOwnProcess(int processID)
 {
     GProcessInfo* processes = GProcessInfo::GetInstance();
-    return processes != nullptr && processes->IsRunning(processID)
-        && PUNIXProcessOwner::IsOfCurrentUser(processID);
+    return processes != nullptr && processes->IsOfCurrentUser(processID);
 }
 
 void GPPIPCManager::DeliverAndCleanUp(Batch& batch)

@@ -22,6 +22,9 @@ public:
     // False for ids of 0 or less and for ids of threads that are not a
     // process of their own; processes of other users count.
     virtual bool IsRunning(int pid) = 0;
+    // True for a running process (as IsRunning) whose real user is the
+    // current user.
+    virtual bool IsOfCurrentUser(int pid) = 0;
     // The current user's processes whose parent is `pid`.
     virtual GTable<int> GetChildProcessIDs(int pid) = 0;
 

@@ -207,6 +207,12 @@ bool PMacXProcessInfo::IsRunning(int pid)
     return Signalable(pid);
 }
 
+bool PMacXProcessInfo::IsOfCurrentUser(int pid)
+{
+    uid_t uid = 0;
+    return IsRunning(pid) && ReadRealUid(pid, uid) && uid == ::getuid();
+}
+
 GTable<int> PMacXProcessInfo::GetChildProcessIDs(int pid)
 {
     GTable<int> children;

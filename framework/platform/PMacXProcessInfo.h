@@ -29,6 +29,7 @@ public:
     void GetProcessList(GTable<GString>& out, bool onlyCurrentUser) override;
     int GetCurrentProcessID() override;
     bool IsRunning(int pid) override;
+    bool IsOfCurrentUser(int pid) override;
     GTable<int> GetChildProcessIDs(int pid) override;
 
     // The process table, in ascending id order; false when it cannot be read.
