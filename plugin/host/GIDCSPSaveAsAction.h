@@ -1,0 +1,27 @@
+// GIDCSPSaveAsAction: the export of the front document. The document is
+// saved when it holds unsaved changes, checked for missing fonts and
+// exported with the host's PDF export command into a unique PDF file; its
+// package is made with the host's package command and a package report.
+//
+// Every failure becomes the action's last error ("Plug-in Error: ..."), and
+// the operation answers false; nothing is shown here.
+#pragma once
+
+#include "GCPTSaveAsAction.h"
+
+class IPackage;
+
+class GIDCSPSaveAsAction : public GCPTSaveAsAction {
+public:
+    GIDCSPSaveAsAction() = default;
+    ~GIDCSPSaveAsAction() override = default;
+
+protected:
+    bool SaveAsPDF(const GCPTSaveAsProperties& request, const GPathName& folder) override;
+    bool CreatePackage(const GPathName& folder) override;
+
+    // The eight package options, the same for documents and books.
+    static void SetPackageOptions(IPackage& package);
+    // Stores the failure's text as the last error; always false.
+    bool Fail(int errorId, const GString& extra = GString());
+};
