@@ -1,0 +1,135 @@
+// The common ground of the host export tests: the framework, the toolkit
+// (whose table holds "Pages") and the plug-in's tools layer up in a sandbox,
+// one registered Ostrelet "Proof" with its job options, and a recording host
+// installed in place of the application. The actions' two export steps are
+// reached directly through Exposed.
+#pragma once
+
+#include "GBasicFrameworkCoreLayer.h"
+#include "GCPTDEZarizoToolsLayer.h"
+#include "GCPTSaveAsProperties.h"
+#include "GFileSystem.h"
+#include "GGPCPluginCSSettings.h"
+#include "GPathName.h"
+#include "GPrefFileModule.h"
+#include "GPreferences.h"
+#include "GUnicodeEncoding.h"
+#include "PSystem.h"
+
+#include "HostServices.h"
+#include "IDClassIDs.h"
+#include "IDInterfaceIDs.h"
+#include "RecordingHost.h"
+
+#include "OstreletWorld.h"
+#include "PathProbes.h"
+#include "TextProbes.h"
+#include "ToolkitTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hosttest {
+
+using testsupport::Native;
+using testsupport::Text;
+using testsupport::Utf8;
+
+// An action with its two export steps open to the test.
+template <class Action>
+class Exposed : public Action {
+public:
+    using Action::CreatePackage;
+    using Action::SaveAsPDF;
+};
+
+inline std::string Logon()
+{
+    GString logon;
+    PSystem::GetLogonName(logon);
+    return Text(logon);
+}
+
+// "Plug-in Error: " and the text.
+inline std::string PluginError(const std::string& text)
+{
+    return "Plug-in Error: " + text;
+}
+
+class HostExportTest : public qttest::ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        qttest::ToolkitTest::SetUp();
+        fTemp = fSandbox.Path("global-temp");
+        std::filesystem::create_directories(fTemp);
+        ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
+        GFileSystem::AddSpecialPath(GFileSystem::cGlobalTempPathID, GPathName(Utf8(fTemp)));
+        GPathName folder = GFileSystem::GetSpecialPath(GFileSystem::cUserPrefsFolderPathID);
+        folder.Append(GString("Ostrel_CC2023_InDesign"));
+        GFileSystem::CreateFolder(folder);
+        folder.Append(GString("OstrelPlugins.pref"));
+        GPreferences::SetPrefModule(-3, new GPrefFileModule(folder, GUnicodeEncoding::GetInstance()), true);
+        ASSERT_TRUE(GCPTDEZarizoToolsLayer::Initialize());
+
+        testsupport::OstreletSetup proof;
+        proof.fName = "Proof";
+        proof.fGuid = "GUID-PROOF";
+        proof.fBuild = 637640;
+        proof.fDefaultProjectPrefs = false;
+        proof.fProjectPrefs = testsupport::PluginSettingsText({{"IncludeFilePackage", "false"}});
+        ASSERT_TRUE(testsupport::BuildOstreletWorld({proof}));
+        fRequest = std::make_unique<GCPTSaveAsProperties>(Utf8("Proof"));
+        ASSERT_FALSE(fRequest->GetJobOptionsFile().IsEmpty());
+
+        SetHostServices(&fHost);
+    }
+    void TearDown() override
+    {
+        // Every interface the export queried was released again.
+        EXPECT_EQ(CountHostObjectReferences(), 0);
+        SetHostServices(nullptr);
+        fRequest.reset();
+        GCPTDEZarizoToolsLayer::Finalize();
+        GBasicFrameworkCoreLayer::Finalize();
+        qttest::ToolkitTest::TearDown();
+    }
+
+    GGPCPluginCSSettings& Settings() { return fRequest->GetPluginSettings(); }
+    std::string JobOptions() const { return Native(fRequest->GetJobOptionsFile()); }
+    // Where the exports of this test go.
+    GPathName Folder() const { return GPathName(Utf8(OutputFolder())); }
+    std::string OutputFolder() const { return fTemp + "/" + Logon() + "/Proof"; }
+    IDFile File(const std::string& name) const { return IDFile::FromPOSIXPath(fSandbox.Path(name)); }
+
+    // An open document with pages 101, 102, ... that is the front document.
+    HostID AddFrontDocument(const std::string& name = "Report.indd", int pages = 2)
+    {
+        RecordingHost::DocumentState document;
+        document.fName = PMString(name.c_str(), -1, PMString::kEncodingUTF8);
+        document.fFile = File(name);
+        for (int i = 0; i < pages; ++i)
+            document.fPages.push_back(static_cast<UID>(101 + i));
+        fHost.fFrontDocument = fHost.AddDocument(document);
+        return fHost.fFrontDocument;
+    }
+
+    // The single command of that class the export made.
+    const RecordingHost::CommandState& OnlyCommand(ClassID commandClass) const
+    {
+        const std::vector<HostID> commands = fHost.GetCommands(commandClass);
+        EXPECT_EQ(commands.size(), 1u);
+        static const RecordingHost::CommandState none;
+        return commands.empty() ? none : fHost.GetCommand(commands.front());
+    }
+
+    std::string fTemp;
+    RecordingHost fHost;
+    std::unique_ptr<GCPTSaveAsProperties> fRequest;
+};
+
+} // namespace hosttest
