@@ -145,6 +145,9 @@ public:
     HostID fCurrentBook = kNoHostID;
     HostID fPanelBook = kNoHostID;
     std::set<ClassID> fMissingCommands;
+    // Interfaces that the commands of a class lack although the host's
+    // commands of that class have them: (class, interface).
+    std::set<std::pair<ClassID, PMIID>> fMissingCommandInterfaces;
     std::map<ClassID, ErrorCode> fProcessResults;
     // By POSIX path: the result of loading a job-options file and the
     // settings it holds.

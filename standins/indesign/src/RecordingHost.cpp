@@ -288,8 +288,10 @@ bool RecordingHost::HasInterface(const HostObject& object, PMIID interfaceID)
     if (!Exists(object) || !IsInterfaceOfKind(object.fKind, interfaceID)
         || fRemovedInterfaces.count({object, interfaceID}))
         return false;
-    if (object.fKind == HostObjectKind::kCommand)
-        return CommandHas(fCommands[object.fID].fClass, interfaceID);
+    if (object.fKind == HostObjectKind::kCommand) {
+        const ClassID commandClass = fCommands[object.fID].fClass;
+        return CommandHas(commandClass, interfaceID) && !fMissingCommandInterfaces.count({commandClass, interfaceID});
+    }
     if (object.fKind == HostObjectKind::kObject)
         return fObjects[object.fID].fInterface == interfaceID;
     return true;

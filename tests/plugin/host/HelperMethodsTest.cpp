@@ -28,7 +28,7 @@ protected:
     std::vector<std::string> PrefsSet() const
     {
         std::vector<std::string> set;
-        for (const HostCall& call : fHost.GetCalls()) {
+        for (const HostCall& call : fHost->GetCalls()) {
             if (call.fName == "SetPDFExportPref")
                 set.push_back(call.fArguments.at(1) + "=" + call.fArguments.at(2));
         }
@@ -123,26 +123,26 @@ TEST_F(HelperMethodsTest, SettingsBecomeExportPreferences)
         SCOPED_TRACE(c.fLabel);
         fRequest = std::make_unique<GCPTSaveAsProperties>(Utf8("Proof"));
         c.fSet(Settings());
-        fHost.ClearCalls();
+        fHost->ClearCalls();
         int errorId = 0;
         EXPECT_TRUE(ToExportPrefs(errorId));
         EXPECT_EQ(errorId, 0);
         EXPECT_EQ(PrefsSet(), c.fExpected);
         // The job options are loaded first.
-        ASSERT_EQ(fHost.GetCalls("LoadPDFExportPrefs").size(), 1u);
+        ASSERT_EQ(fHost->GetCalls("LoadPDFExportPrefs").size(), 1u);
     }
 }
 
 TEST_F(HelperMethodsTest, WhatTheSettingsLeaveComesFromTheJobOptions)
 {
-    fHost.fJobOptionsValues[JobOptions()] = {{PDFExportPref::kBleedTop, 9.0}, {PDFExportPref::kCropMarks, 1.0},
+    fHost->fJobOptionsValues[JobOptions()] = {{PDFExportPref::kBleedTop, 9.0}, {PDFExportPref::kCropMarks, 1.0},
         {PDFExportPref::kMarkOffset, 4.0}, {PDFExportPref::kMarkWeight, 1.0}};
     Settings().SetMarkTrimAllow(false);
     Settings().SetMarkOffset(0.0);
     int errorId = 0;
     HostID command = kNoHostID;
     ASSERT_TRUE(ToExportPrefs(errorId, &command));
-    const RecordingHost::CommandState& state = fHost.GetCommand(command);
+    const RecordingHost::CommandState& state = fHost->GetCommand(command);
     ASSERT_EQ(state.fLoadedJobOptions.size(), 1u);
     EXPECT_EQ(state.fLoadedJobOptions[0].GetPOSIXPath(), JobOptions());
     EXPECT_EQ(state.fPrefs.at(PDFExportPref::kBleedTop), 9.0);
@@ -159,7 +159,7 @@ TEST_F(HelperMethodsTest, NoPreferencesOrUnreadableJobOptionsFail)
     EXPECT_FALSE(H::ToExportPrefs(*fRequest, none, errorId));
     EXPECT_EQ(errorId, 30060008);
 
-    fHost.fJobOptionsResults[JobOptions()] = kFailure;
+    fHost->fJobOptionsResults[JobOptions()] = kFailure;
     errorId = 0;
     Settings().SetMarkTrimAllow(true);
     EXPECT_FALSE(ToExportPrefs(errorId));
@@ -187,20 +187,20 @@ TEST_F(HelperMethodsTest, MissingFontsOfADocument)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fLabel);
         const HostID id = AddFrontDocument();
-        fHost.GetDocument(id).fMissingFonts = c.fFonts;
+        fHost->GetDocument(id).fMissingFonts = c.fFonts;
         if (!c.fHasFontUsage)
-            fHost.RemoveInterface(HostObject(HostObjectKind::kDocument, id), IID_IDOCUMENTFONTUSAGE);
+            fHost->RemoveInterface(HostObject(HostObjectKind::kDocument, id), IID_IDOCUMENTFONTUSAGE);
         InterfacePtr<ILayoutUtils> layout(UtilsBoss::Query<ILayoutUtils>());
         IDocument* document = layout->GetFrontDocument();
         ASSERT_NE(document, nullptr);
-        fHost.ClearCalls();
+        fHost->ClearCalls();
         int errorId = 0;
         GString list = Utf8("stale");
         EXPECT_EQ(H::GetMissingFontsInfo(document, errorId, list), c.fCount);
         EXPECT_EQ(errorId, c.fErrorId);
         EXPECT_EQ(Text(list), c.fList);
         if (c.fHasFontUsage) {
-            EXPECT_EQ(fHost.GetCalls("UpdateFontUsage").size(), 1u);
+            EXPECT_EQ(fHost->GetCalls("UpdateFontUsage").size(), 1u);
         }
     }
 

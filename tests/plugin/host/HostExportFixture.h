@@ -86,17 +86,28 @@ protected:
         fRequest = std::make_unique<GCPTSaveAsProperties>(Utf8("Proof"));
         ASSERT_FALSE(fRequest->GetJobOptionsFile().IsEmpty());
 
-        SetHostServices(&fHost);
+        ResetHost();
     }
     void TearDown() override
     {
         // Every interface the export queried was released again.
         EXPECT_EQ(CountHostObjectReferences(), 0);
         SetHostServices(nullptr);
+        fHostStore.reset();
         fRequest.reset();
         GCPTDEZarizoToolsLayer::Finalize();
         GBasicFrameworkCoreLayer::Finalize();
         qttest::ToolkitTest::TearDown();
+    }
+
+    // A fresh recording host in place of the last one.
+    void ResetHost()
+    {
+        EXPECT_EQ(CountHostObjectReferences(), 0);
+        SetHostServices(nullptr);
+        fHostStore = std::make_unique<RecordingHost>();
+        fHost = fHostStore.get();
+        SetHostServices(fHost);
     }
 
     GGPCPluginCSSettings& Settings() { return fRequest->GetPluginSettings(); }
@@ -114,21 +125,22 @@ protected:
         document.fFile = File(name);
         for (int i = 0; i < pages; ++i)
             document.fPages.push_back(static_cast<UID>(101 + i));
-        fHost.fFrontDocument = fHost.AddDocument(document);
-        return fHost.fFrontDocument;
+        fHost->fFrontDocument = fHost->AddDocument(document);
+        return fHost->fFrontDocument;
     }
 
     // The single command of that class the export made.
     const RecordingHost::CommandState& OnlyCommand(ClassID commandClass) const
     {
-        const std::vector<HostID> commands = fHost.GetCommands(commandClass);
+        const std::vector<HostID> commands = fHost->GetCommands(commandClass);
         EXPECT_EQ(commands.size(), 1u);
         static const RecordingHost::CommandState none;
-        return commands.empty() ? none : fHost.GetCommand(commands.front());
+        return commands.empty() ? none : fHost->GetCommand(commands.front());
     }
 
     std::string fTemp;
-    RecordingHost fHost;
+    RecordingHost* fHost = nullptr;
+    std::unique_ptr<RecordingHost> fHostStore;
     std::unique_ptr<GCPTSaveAsProperties> fRequest;
 };
 

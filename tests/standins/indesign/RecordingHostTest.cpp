@@ -431,6 +431,11 @@ TEST_F(RecordingHostTest, ExportCommandsCarryTheirDataToTheHost)
     EXPECT_TRUE(InterfacePtr<IPDFExportPrefs>(prefsCommand, IID_IPDFEXPORTPREFS));
     EXPECT_FALSE(InterfacePtr<ISysFileData>(prefsCommand, IID_ISYSFILEDATA));
 
+    // A command can be made to lack one of its class's interfaces.
+    fHost.fMissingCommandInterfaces.insert({kPDFExportPrefsCmdBoss, IID_IPDFEXPORTPREFS});
+    EXPECT_FALSE(InterfacePtr<IPDFExportPrefs>(prefsCommand, IID_IPDFEXPORTPREFS));
+    EXPECT_TRUE(InterfacePtr<ICommand>(prefsCommand, IID_ICOMMAND));
+
     fHost.fMissingCommands.insert(kBookExportCmdBoss);
     EXPECT_EQ(CmdUtils::CreateCommand(kBookExportCmdBoss), nullptr);
 }
