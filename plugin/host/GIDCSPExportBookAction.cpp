@@ -86,7 +86,8 @@ private:
         if (fKeep || !fRef.GetDataBase())
             return;
         InterfacePtr<IDocumentUtils> documentUtils(UtilsBoss::Query<IDocumentUtils>());
-        InterfacePtr<IDocFileHandler> handler(documentUtils ? documentUtils->QueryDocFileHandler(fRef) : nullptr);
+        InterfacePtr<IDocFileHandler> handler(
+            documentUtils ? documentUtils->QueryDocFileHandler(fRef) : nullptr);
         if (handler)
             handler->Close(fRef, 0);
         fRef = UIDRef();

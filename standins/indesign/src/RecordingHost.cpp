@@ -290,7 +290,8 @@ bool RecordingHost::HasInterface(const HostObject& object, PMIID interfaceID)
         return false;
     if (object.fKind == HostObjectKind::kCommand) {
         const ClassID commandClass = fCommands[object.fID].fClass;
-        return CommandHas(commandClass, interfaceID) && !fMissingCommandInterfaces.count({commandClass, interfaceID});
+        return CommandHas(commandClass, interfaceID)
+            && !fMissingCommandInterfaces.count({commandClass, interfaceID});
     }
     if (object.fKind == HostObjectKind::kObject)
         return fObjects[object.fID].fInterface == interfaceID;

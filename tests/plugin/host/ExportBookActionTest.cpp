@@ -66,7 +66,8 @@ protected:
         return id;
     }
 
-    std::vector<std::string> Calls(const char* name, const std::vector<HostID>& ids, const char* tail = "") const
+    std::vector<std::string> Calls(
+        const char* name, const std::vector<HostID>& ids, const char* tail = "") const
     {
         std::vector<std::string> calls;
         for (HostID id : ids)
@@ -185,7 +186,8 @@ TEST_F(ExportBookActionTest, MissingFontsAreListedPerDocument)
             PluginError(many) + "\nChapter 1.indd : \n    1. Minion Pro\n    2. Gill Sans\n"},
         {"one font in each of two documents",
             {{"Chapter 1.indd", {"Minion Pro"}}, {"Chapter 2.indd"}, {"Chapter 3.indd", {"Gill Sans"}}},
-            PluginError(many) + "\nChapter 1.indd : \n    1. Minion Pro\n\nChapter 3.indd : \n    1. Gill Sans\n"},
+            PluginError(many)
+                + "\nChapter 1.indd : \n    1. Minion Pro\n\nChapter 3.indd : \n    1. Gill Sans\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fLabel);
@@ -203,7 +205,8 @@ TEST_F(ExportBookActionTest, MissingFontsAreListedPerDocument)
 
 TEST_F(ExportBookActionTest, TheCheckClosesOnlyTheDocumentsItOpened)
 {
-    AddBook("Catalog.indb", {{"Open.indd", {"Minion Pro"}, true}, {"Closed.indd"}, {"Also open.indd", {}, true}});
+    AddBook(
+        "Catalog.indb", {{"Open.indd", {"Minion Pro"}, true}, {"Closed.indd"}, {"Also open.indd", {}, true}});
     Action action;
     EXPECT_FALSE(action.SaveAsPDF(*fRequest, Folder()));
     EXPECT_EQ(Text(action.GetLastError()),
@@ -224,7 +227,8 @@ TEST_F(ExportBookActionTest, WhenTheHostCannotTellWhatIsOpenNothingIsClosed)
     Action action;
     EXPECT_FALSE(action.SaveAsPDF(*fRequest, Folder()));
     EXPECT_EQ(Text(action.GetLastError()),
-        PluginError("Font is Missing! Correct the following font and try again:") + "\nB.indd : \n    1. Minion Pro\n");
+        PluginError("Font is Missing! Correct the following font and try again:")
+            + "\nB.indd : \n    1. Minion Pro\n");
     EXPECT_TRUE(fHost->GetCalls("CloseDocument").empty());
     EXPECT_EQ(fHost->GetCalls("OpenDocument").size(), 2u);
 }
@@ -245,10 +249,14 @@ TEST_F(ExportBookActionTest, DocumentsThatCannotBeCheckedEndTheExport)
     };
     const std::vector<Case> cases = {
         {"cannot be opened", {{"A.indd"}, {"B.indd"}, {"C.indd"}},
-            [](RecordingHost& host, HostID, HostID document) { host.GetDocument(document).fOpenResult = kFailure; },
+            [](RecordingHost& host, HostID, HostID document) {
+                host.GetDocument(document).fOpenResult = kFailure;
+            },
             cannotOpen, {0}},
         {"fonts found before win over a later failure", {{"A.indd", {"Minion Pro"}}, {"B.indd"}, {"C.indd"}},
-            [](RecordingHost& host, HostID, HostID document) { host.GetDocument(document).fOpenResult = kFailure; },
+            [](RecordingHost& host, HostID, HostID document) {
+                host.GetDocument(document).fOpenResult = kFailure;
+            },
             oneFont + "\nA.indd : \n    1. Minion Pro\n", {0}},
         {"opened without a database", {{"A.indd"}, {"B.indd"}, {"C.indd"}},
             [](RecordingHost& host, HostID, HostID document) {
@@ -263,7 +271,9 @@ TEST_F(ExportBookActionTest, DocumentsThatCannotBeCheckedEndTheExport)
             invalid, {0, 1}},
         // The book cannot say where the document is.
         {"no data link", {{"A.indd"}, {"B.indd"}, {"C.indd"}},
-            [](RecordingHost& host, HostID book, HostID) { host.GetBook(book).fContents[1].fHasDataLink = false; },
+            [](RecordingHost& host, HostID book, HostID) {
+                host.GetBook(book).fContents[1].fHasDataLink = false;
+            },
             cannotOpen, {0}},
     };
     for (const Case& c : cases) {
@@ -314,7 +324,8 @@ TEST_F(ExportBookActionTest, AModifiedBookIsSavedToItsFileWithoutACheck)
         Action action;
         EXPECT_TRUE(action.SaveAsPDF(*fRequest, Folder()));
         EXPECT_THAT(fHost->GetCalls("SaveBook"),
-            ElementsAre("SaveBook(" + std::to_string(book) + ", \"" + File("Catalog.indb").GetPOSIXPath() + "\")"));
+            ElementsAre(
+                "SaveBook(" + std::to_string(book) + ", \"" + File("Catalog.indb").GetPOSIXPath() + "\")"));
     }
 }
 
@@ -326,7 +337,8 @@ TEST_F(ExportBookActionTest, EveryBookExportFailureHasItsText)
         std::string fText;
     };
     const std::vector<Case> cases = {
-        {"no current book", [](RecordingHost& host, HostID, const std::string&) { host.fCurrentBook = kNoHostID; },
+        {"no current book",
+            [](RecordingHost& host, HostID, const std::string&) { host.fCurrentBook = kNoHostID; },
             "Book is either empty or invalid."},
         {"no open book",
             [](RecordingHost& host, HostID book, const std::string&) { host.GetBook(book).fOpen = false; },
@@ -352,7 +364,8 @@ TEST_F(ExportBookActionTest, EveryBookExportFailureHasItsText)
             [](RecordingHost& host, HostID, const std::string& jobOptions) {
                 host.fJobOptionsResults[jobOptions] = kFailure;
             },
-            "Unable to read job options. Reselect the job options setting under the Printer tab and recreate the "
+            "Unable to read job options. Reselect the job options setting under the Printer tab and recreate "
+            "the "
             "Ostrelet again."},
         {"preferences command fails",
             [](RecordingHost& host, HostID, const std::string&) {
@@ -360,7 +373,9 @@ TEST_F(ExportBookActionTest, EveryBookExportFailureHasItsText)
             },
             "Unable to execute PDF Export command"},
         {"book export command missing",
-            [](RecordingHost& host, HostID, const std::string&) { host.fMissingCommands.insert(kBookExportCmdBoss); },
+            [](RecordingHost& host, HostID, const std::string&) {
+                host.fMissingCommands.insert(kBookExportCmdBoss);
+            },
             "PDF Export command not found"},
         {"no book export data",
             [](RecordingHost& host, HostID, const std::string&) {
@@ -413,8 +428,9 @@ TEST_F(ExportBookActionTest, BookPackageWithoutReport)
     EXPECT_EQ(package.fInterface, static_cast<PMIID>(IID_IBOOKPACKAGE));
     EXPECT_EQ(package.fBook, book);
     EXPECT_EQ(package.fFolder.GetPOSIXPath(), folder);
-    EXPECT_EQ(package.fOptions, (std::vector<std::pair<int32, bool>> {{1, true}, {2, true}, {3, true}, {4, false},
-                                    {5, false}, {8, false}, {6, true}, {7, false}}));
+    EXPECT_EQ(package.fOptions,
+        (std::vector<std::pair<int32, bool>> {
+            {1, true}, {2, true}, {3, true}, {4, false}, {5, false}, {8, false}, {6, true}, {7, false}}));
     EXPECT_EQ(package.fRunCount, 1);
     EXPECT_TRUE(fHost->GetObjects(kPackageReportBoss).empty());
 
@@ -437,7 +453,9 @@ TEST_F(ExportBookActionTest, EveryBookPackageFailureHasItsText)
     };
     const std::vector<Case> cases = {
         {"package command missing",
-            [](RecordingHost& host) { host.fMissingObjects.insert({kBookPackageBoss, IID_IBOOKPACKAGE}); },
+            [](RecordingHost& host) {
+                host.fMissingObjects.insert({kBookPackageBoss, IID_IBOOKPACKAGE});
+            },
             "Create Package command not found"},
         {"no current book", [](RecordingHost& host) { host.fCurrentBook = kNoHostID; },
             "Book is either empty or invalid."},

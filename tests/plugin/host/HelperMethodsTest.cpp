@@ -89,7 +89,8 @@ TEST_F(HelperMethodsTest, SettingsBecomeExportPreferences)
         {"registration marks", [](S& s) { s.SetMarkPrnRegistrationAllow(true); },
             {"RegistrationMarks=1", "MarkWeight=0.25"}},
         {"colour bars", [](S& s) { s.SetMarkColorBarsAllow(true); }, {"ColorBars=1", "MarkWeight=0.25"}},
-        {"page information", [](S& s) { s.SetMarkPageInfoAllow(true); }, {"PageInformation=1", "MarkWeight=0.25"}},
+        {"page information", [](S& s) { s.SetMarkPageInfoAllow(true); },
+            {"PageInformation=1", "MarkWeight=0.25"}},
         {"every switch, with the printer-marks switch off",
             [](S& s) {
                 s.SetPrinterMarkAllow(false);
@@ -101,8 +102,8 @@ TEST_F(HelperMethodsTest, SettingsBecomeExportPreferences)
                 s.SetMarkColorBarsAllow(true);
                 s.SetMarkPageInfoAllow(true);
             },
-            {"IncludeSlug=1", "Spreads=1", "CropMarks=1", "BleedMarks=1", "RegistrationMarks=1", "ColorBars=1",
-                "PageInformation=1", "MarkWeight=0.25"}},
+            {"IncludeSlug=1", "Spreads=1", "CropMarks=1", "BleedMarks=1", "RegistrationMarks=1",
+                "ColorBars=1", "PageInformation=1", "MarkWeight=0.25"}},
         {"switches off are never switched off",
             [](S& s) {
                 s.SetIncludeSlugArea(false);
@@ -135,8 +136,9 @@ TEST_F(HelperMethodsTest, SettingsBecomeExportPreferences)
 
 TEST_F(HelperMethodsTest, WhatTheSettingsLeaveComesFromTheJobOptions)
 {
-    fHost->fJobOptionsValues[JobOptions()] = {{PDFExportPref::kBleedTop, 9.0}, {PDFExportPref::kCropMarks, 1.0},
-        {PDFExportPref::kMarkOffset, 4.0}, {PDFExportPref::kMarkWeight, 1.0}};
+    fHost->fJobOptionsValues[JobOptions()]
+        = {{PDFExportPref::kBleedTop, 9.0}, {PDFExportPref::kCropMarks, 1.0},
+            {PDFExportPref::kMarkOffset, 4.0}, {PDFExportPref::kMarkWeight, 1.0}};
     Settings().SetMarkTrimAllow(false);
     Settings().SetMarkOffset(0.0);
     int errorId = 0;
@@ -180,7 +182,8 @@ TEST_F(HelperMethodsTest, MissingFontsOfADocument)
     const std::vector<Case> cases = {
         {"none", {}, true, 0, 0, ""},
         {"one", {"Minion Pro"}, true, 1, 30060011, "\n    1. Minion Pro\n"},
-        {"two", {"Minion Pro", "Gill Sans Bold"}, true, 2, 30060012, "\n    1. Minion Pro\n    2. Gill Sans Bold\n"},
+        {"two", {"Minion Pro", "Gill Sans Bold"}, true, 2, 30060012,
+            "\n    1. Minion Pro\n    2. Gill Sans Bold\n"},
         // Not checkable: reported as none, the id tells why.
         {"no font usage", {"Minion Pro"}, false, 0, 30060013, ""},
     };
@@ -223,7 +226,8 @@ TEST_F(HelperMethodsTest, FailureTexts)
         {30060007, "", "Plug-in Error: Unable to execute PDF Export command"},
         {11010032, "", "Plug-in Error: Pages"},
         {30060012, "\n    1. A\n    2. B\n",
-            "Plug-in Error: Fonts are Missing! Correct the following fonts and try again:\n    1. A\n    2. B\n"},
+            "Plug-in Error: Fonts are Missing! Correct the following fonts and try again:\n    1. A\n    2. "
+            "B\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fId);

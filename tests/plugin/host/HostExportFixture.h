@@ -40,8 +40,7 @@ using testsupport::Text;
 using testsupport::Utf8;
 
 // An action with its two export steps open to the test.
-template <class Action>
-class Exposed : public Action {
+template <class Action> class Exposed : public Action {
 public:
     using Action::CreatePackage;
     using Action::SaveAsPDF;

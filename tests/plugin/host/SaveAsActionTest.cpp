@@ -74,9 +74,9 @@ TEST_F(SaveAsActionTest, ExportsEveryPageOfTheFrontDocument)
     EXPECT_EQ(CallOrder({"CreateCommand", "LoadPDFExportPrefs", "SetPDFExportPref", "GetFrontDocument",
                   "IsDocumentSaved", "SetOutputFile", "GetPageCount", "SetOutputPages", "SetOutputName",
                   "GetMissingFontCount", "ProcessCommand"}),
-        (std::vector<std::string> {"CreateCommand", "LoadPDFExportPrefs", "SetPDFExportPref", "GetFrontDocument",
-            "IsDocumentSaved", "SetOutputFile", "GetPageCount", "SetOutputPages", "SetOutputName",
-            "GetMissingFontCount", "ProcessCommand"}));
+        (std::vector<std::string> {"CreateCommand", "LoadPDFExportPrefs", "SetPDFExportPref",
+            "GetFrontDocument", "IsDocumentSaved", "SetOutputFile", "GetPageCount", "SetOutputPages",
+            "SetOutputName", "GetMissingFontCount", "ProcessCommand"}));
 }
 
 TEST_F(SaveAsActionTest, SpreadsFollowThePreferencesAsRead)
@@ -153,7 +153,8 @@ TEST_F(SaveAsActionTest, AnUnsavedDocumentIsSavedFirst)
     fHost->GetDocument(document).fSaved = false;
     Action action;
     ASSERT_TRUE(action.SaveAsPDF(*fRequest, Folder()));
-    EXPECT_THAT(fHost->GetCalls("SaveDocument"), ElementsAre("SaveDocument(" + std::to_string(document) + ")"));
+    EXPECT_THAT(
+        fHost->GetCalls("SaveDocument"), ElementsAre("SaveDocument(" + std::to_string(document) + ")"));
     EXPECT_TRUE(fHost->GetDocument(document).fSaved);
 }
 
@@ -164,9 +165,11 @@ TEST_F(SaveAsActionTest, MissingFontsStopTheExport)
         std::string fText;
     };
     const std::vector<Case> cases = {
-        {{"Minion Pro"}, PluginError("Font is Missing! Correct the following font and try again:")
+        {{"Minion Pro"},
+            PluginError("Font is Missing! Correct the following font and try again:")
                 + "\n    1. Minion Pro\n"},
-        {{"Minion Pro", "Gill Sans"}, PluginError("Fonts are Missing! Correct the following fonts and try again:")
+        {{"Minion Pro", "Gill Sans"},
+            PluginError("Fonts are Missing! Correct the following fonts and try again:")
                 + "\n    1. Minion Pro\n    2. Gill Sans\n"},
     };
     for (const Case& c : cases) {
@@ -201,7 +204,9 @@ TEST_F(SaveAsActionTest, EveryExportFailureHasItsText)
     };
     const std::vector<Case> cases = {
         {"export command missing",
-            [](RecordingHost& host, HostID, const std::string&) { host.fMissingCommands.insert(kPDFExportCmdBoss); },
+            [](RecordingHost& host, HostID, const std::string&) {
+                host.fMissingCommands.insert(kPDFExportCmdBoss);
+            },
             "PDF Export command not found"},
         {"no export preferences",
             [](RecordingHost& host, HostID, const std::string&) {
@@ -212,14 +217,16 @@ TEST_F(SaveAsActionTest, EveryExportFailureHasItsText)
             [](RecordingHost& host, HostID, const std::string& jobOptions) {
                 host.fJobOptionsResults[jobOptions] = kFailure;
             },
-            "Unable to read job options. Reselect the job options setting under the Printer tab and recreate the "
+            "Unable to read job options. Reselect the job options setting under the Printer tab and recreate "
+            "the "
             "Ostrelet again."},
         {"no system file data",
             [](RecordingHost& host, HostID, const std::string&) {
                 host.fMissingCommandInterfaces.insert({kPDFExportCmdBoss, IID_ISYSFILEDATA});
             },
             "Unable to retrieve system file data"},
-        {"no front document", [](RecordingHost& host, HostID, const std::string&) { host.fFrontDocument = kNoHostID; },
+        {"no front document",
+            [](RecordingHost& host, HostID, const std::string&) { host.fFrontDocument = kNoHostID; },
             "No current document"},
         {"save fails",
             [](RecordingHost& host, HostID document, const std::string&) {
@@ -227,9 +234,10 @@ TEST_F(SaveAsActionTest, EveryExportFailureHasItsText)
                 host.GetDocument(document).fSaveResult = kFailure;
             },
             "Unable to save current document. Save the document and try again."},
-        {"no pages", [](RecordingHost& host, HostID document, const std::string&) {
-             host.GetDocument(document).fPages.clear();
-         },
+        {"no pages",
+            [](RecordingHost& host, HostID document, const std::string&) {
+                host.GetDocument(document).fPages.clear();
+            },
             "Pages"},
         {"no page list",
             [](RecordingHost& host, HostID document, const std::string&) {
@@ -243,7 +251,9 @@ TEST_F(SaveAsActionTest, EveryExportFailureHasItsText)
             },
             "PDF Export command not found"},
         {"export fails",
-            [](RecordingHost& host, HostID, const std::string&) { host.fProcessResults[kPDFExportCmdBoss] = kFailure; },
+            [](RecordingHost& host, HostID, const std::string&) {
+                host.fProcessResults[kPDFExportCmdBoss] = kFailure;
+            },
             "Unable to execute PDF Export command"},
     };
     for (const Case& c : cases) {
@@ -293,8 +303,9 @@ TEST_F(SaveAsActionTest, PackageWithReport)
     EXPECT_EQ(package.fInterface, static_cast<PMIID>(IID_IDOCUMENTPACKAGE));
     EXPECT_EQ(package.fDocument, document);
     EXPECT_EQ(package.fFolder.GetPOSIXPath(), folder);
-    EXPECT_EQ(package.fOptions, (std::vector<std::pair<int32, bool>> {{1, true}, {2, true}, {3, true}, {4, false},
-                                    {5, false}, {8, false}, {6, true}, {7, false}}));
+    EXPECT_EQ(package.fOptions,
+        (std::vector<std::pair<int32, bool>> {
+            {1, true}, {2, true}, {3, true}, {4, false}, {5, false}, {8, false}, {6, true}, {7, false}}));
     EXPECT_EQ(package.fRunCount, 1);
     EXPECT_TRUE(package.fReleased);
 
@@ -330,15 +341,19 @@ TEST_F(SaveAsActionTest, EveryPackageFailureHasItsText)
     };
     const std::vector<Case> cases = {
         {"package command missing",
-            [](RecordingHost& host) { host.fMissingObjects.insert({kDocumentPackageBoss, IID_IDOCUMENTPACKAGE}); },
+            [](RecordingHost& host) {
+                host.fMissingObjects.insert({kDocumentPackageBoss, IID_IDOCUMENTPACKAGE});
+            },
             "Create Package command not found", false},
-        {"no front document", [](RecordingHost& host) { host.fFrontDocument = kNoHostID; }, "No current document",
-            false},
+        {"no front document", [](RecordingHost& host) { host.fFrontDocument = kNoHostID; },
+            "No current document", false},
         {"package fails", [](RecordingHost& host) { host.fPackageResults[kDocumentPackageBoss] = kFailure; },
             "Unable to execute Create Package command", false},
         // The package exists and is recorded, but the export fails.
         {"report command missing",
-            [](RecordingHost& host) { host.fMissingObjects.insert({kPackageReportBoss, IID_IPACKAGEREPORT}); },
+            [](RecordingHost& host) {
+                host.fMissingObjects.insert({kPackageReportBoss, IID_IPACKAGEREPORT});
+            },
             "Create Package Report command not found", true},
         {"report fails", [](RecordingHost& host) { host.fPackageReportResult = 0; },
             "Unable to execute Create Package Report command", true},
