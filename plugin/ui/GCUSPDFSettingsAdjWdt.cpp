@@ -90,6 +90,7 @@ void GCUSPDFSettingsAdjWdt::SetupUi()
 
     fWeightLabel = new QLabel(tr("Weight:"), this);
     fWeightLabel->setObjectName(QString::fromLatin1(cWeightLabelName));
+    fWeightLabel->setTextFormat(Qt::PlainText);
     fWeightLabel->setToolTip(weightTip);
     fWeight = new QComboBox(this);
     fWeight->setObjectName(QString::fromLatin1(cWeightName));
@@ -99,6 +100,7 @@ void GCUSPDFSettingsAdjWdt::SetupUi()
 
     QLabel* offsetLabel = new QLabel(tr("Offset:"), this);
     offsetLabel->setObjectName(QString::fromLatin1(cOffsetLabelName));
+    offsetLabel->setTextFormat(Qt::PlainText);
     offsetLabel->setToolTip(offsetTip);
     fMarkOffset = new GQUIUnitSpinBox(this);
     fMarkOffset->setObjectName(QString::fromLatin1(cMarkOffsetName));
