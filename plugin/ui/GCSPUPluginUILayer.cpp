@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDir>
 #include <QString>
 #include <QStringList>
 

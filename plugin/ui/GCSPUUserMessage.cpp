@@ -39,5 +39,6 @@ void GCSPUUserMessage::ShowErrorMessage(const GString& title, const GString& tex
 
 bool GCSPUUserMessage::ShowWarningMessage(const GString& title, const GString& text) const
 {
-    return ShowBox(QMessageBox::Warning, title, text, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok;
+    return ShowBox(QMessageBox::Warning, title, text, QMessageBox::Ok | QMessageBox::Cancel)
+        != QMessageBox::Ok;
 }

@@ -84,8 +84,8 @@ void GCUSPDFSettingsAdjWdt::SetupUi()
         tr("Check this option to use the bleed amounts defined within the original document"));
     fIncludeSlugArea = MakeBox(this, tr("Include Slug Area (For Bleed)"), cIncludeSlugAreaName,
         tr("Check this option to include a slug area in the bleed."));
-    fPrintSpreads = MakeBox(
-        this, tr("Print Spreads"), cPrintSpreadsName, tr("Check this to print spreads from an InDesign document."));
+    fPrintSpreads = MakeBox(this, tr("Print Spreads"), cPrintSpreadsName,
+        tr("Check this to print spreads from an InDesign document."));
     fAllPrinterMarks = MakeBox(this, tr("All Printer's Marks"), cAllPrinterMarksName, marksTip);
 
     fWeightLabel = new QLabel(tr("Weight:"), this);
@@ -220,7 +220,8 @@ void GCUSPDFSettingsAdjWdt::OnPrinterMarkItemChecked(int inState)
 {
     const bool wasBlocked = fAllPrinterMarks->blockSignals(true);
     const Qt::CheckState all = fAllPrinterMarks->checkState();
-    if ((inState == Qt::Checked && all == Qt::Unchecked) || (inState == Qt::Unchecked && all != Qt::Unchecked)) {
+    if ((inState == Qt::Checked && all == Qt::Unchecked)
+        || (inState == Qt::Unchecked && all != Qt::Unchecked)) {
         fAllPrinterMarks->setTristate(true);
         fAllPrinterMarks->setCheckState(Qt::PartiallyChecked);
     }

@@ -22,8 +22,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,7 +74,10 @@ protected:
         EXPECT_NE(box, nullptr) << name;
         return box;
     }
-    QComboBox* Weight() const { return fPanel->findChild<QComboBox*>(QString::fromLatin1(Panel::cWeightName)); }
+    QComboBox* Weight() const
+    {
+        return fPanel->findChild<QComboBox*>(QString::fromLatin1(Panel::cWeightName));
+    }
     QCheckBox* AllMarks() const { return Box(Panel::cAllPrinterMarksName); }
 
     void Load(const Stored& values)
@@ -112,29 +115,31 @@ TEST_F(PDFSettingsWidgetTest, TheControlsShowTheSettingsAndWriteThemBack)
         Stored written;
     } cases[] = {
         {"bleed amount, four different sides",
-            {{"BleedChoice", "BleedValueSet"}, {"BleedTopValue", "3.000000"}, {"BleedBottomValue", "4.000000"},
-                {"BleedInsideValue", "5.000000"}, {"BleedOutsideValue", "6.000000"}},
+            {{"BleedChoice", "BleedValueSet"}, {"BleedTopValue", "3.000000"},
+                {"BleedBottomValue", "4.000000"}, {"BleedInsideValue", "5.000000"},
+                {"BleedOutsideValue", "6.000000"}},
             true, true, 3.0, true, false, Qt::Unchecked, 1,
-            {{"BleedChoice", "BleedValueSet"}, {"BleedTopValue", "3.000000"}, {"BleedBottomValue", "3.000000"},
-                {"BleedInsideValue", "3.000000"}, {"BleedOutsideValue", "3.000000"}, {"PrinterMarks", "false"}}},
+            {{"BleedChoice", "BleedValueSet"}, {"BleedTopValue", "3.000000"},
+                {"BleedBottomValue", "3.000000"}, {"BleedInsideValue", "3.000000"},
+                {"BleedOutsideValue", "3.000000"}, {"PrinterMarks", "false"}}},
         {"document bleed",
             {{"BleedChoice", "BleedUseDocSettingsSet"}, {"BleedTopValue", "7.5"}, {"BleedBottomValue", "1"}},
             true, false, 7.5, true, true, Qt::Unchecked, 1,
             {{"BleedChoice", "BleedUseDocSettingsSet"}, {"BleedTopValue", "7.500000"},
                 {"BleedBottomValue", "7.500000"}}},
-        {"no bleed", {{"BleedChoice", "BleedNotSet"}, {"BleedTopValue", "2"}}, false, false, 2.0, false, false,
-            Qt::Unchecked, 1, {{"BleedChoice", "BleedNotSet"}, {"BleedOutsideValue", "2.000000"}}},
+        {"no bleed", {{"BleedChoice", "BleedNotSet"}, {"BleedTopValue", "2"}}, false, false, 2.0, false,
+            false, Qt::Unchecked, 1, {{"BleedChoice", "BleedNotSet"}, {"BleedOutsideValue", "2.000000"}}},
         {"all marks, slug, spreads, thin lines",
             {{"PrinterMarks", "true"}, {"Trim", "true"}, {"Bleed", "true"}, {"PrinterRegistration", "true"},
-                {"ColorBars", "true"}, {"PageInfo", "true"}, {"BleedSlugArea", "true"}, {"PrintSpreads", "true"},
-                {"MarkWeight", "MarkWeight0125"}, {"MarkOffset", "2.5"}},
+                {"ColorBars", "true"}, {"PageInfo", "true"}, {"BleedSlugArea", "true"},
+                {"PrintSpreads", "true"}, {"MarkWeight", "MarkWeight0125"}, {"MarkOffset", "2.5"}},
             false, false, 0.0, false, false, Qt::Checked, 0,
             {{"PrinterMarks", "true"}, {"Trim", "true"}, {"Bleed", "true"}, {"PrinterRegistration", "true"},
-                {"ColorBars", "true"}, {"PageInfo", "true"}, {"BleedSlugArea", "true"}, {"PrintSpreads", "true"},
-                {"MarkWeight", "MarkWeight0125"}, {"MarkOffset", "2.500000"}}},
+                {"ColorBars", "true"}, {"PageInfo", "true"}, {"BleedSlugArea", "true"},
+                {"PrintSpreads", "true"}, {"MarkWeight", "MarkWeight0125"}, {"MarkOffset", "2.500000"}}},
         {"all marks on, but only crop and bleed",
-            {{"PrinterMarks", "true"}, {"Trim", "true"}, {"Bleed", "true"}, {"MarkWeight", "MarkWeight050"}}, false,
-            false, 0.0, false, false, Qt::PartiallyChecked, 2,
+            {{"PrinterMarks", "true"}, {"Trim", "true"}, {"Bleed", "true"}, {"MarkWeight", "MarkWeight050"}},
+            false, false, 0.0, false, false, Qt::PartiallyChecked, 2,
             {{"PrinterMarks", "true"}, {"Trim", "true"}, {"Bleed", "true"}, {"PrinterRegistration", "false"},
                 {"ColorBars", "false"}, {"PageInfo", "false"}, {"MarkWeight", "MarkWeight050"}}},
         {"the single marks win over the all-marks value",
@@ -142,9 +147,9 @@ TEST_F(PDFSettingsWidgetTest, TheControlsShowTheSettingsAndWriteThemBack)
                 {"ColorBars", "true"}, {"PageInfo", "true"}},
             false, false, 0.0, false, false, Qt::Checked, 1, {{"PrinterMarks", "true"}}},
         {"nothing stored", {}, false, false, 0.0, false, false, Qt::Unchecked, 1,
-            {{"BleedChoice", "BleedNotSet"}, {"PrinterMarks", "false"}, {"Trim", "false"}, {"BleedSlugArea", "false"},
-                {"PrintSpreads", "false"}, {"MarkWeight", "MarkWeight025"}, {"MarkOffset", "0.000000"},
-                {"BleedTopValue", "0.000000"}}},
+            {{"BleedChoice", "BleedNotSet"}, {"PrinterMarks", "false"}, {"Trim", "false"},
+                {"BleedSlugArea", "false"}, {"PrintSpreads", "false"}, {"MarkWeight", "MarkWeight025"},
+                {"MarkOffset", "0.000000"}, {"BleedTopValue", "0.000000"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,10 +280,11 @@ TEST_F(PDFSettingsWidgetTest, TheBleedMarkCountsUnlessItIsHidden)
 
 TEST_F(PDFSettingsWidgetTest, EachShowOperationHidesOnlyItsOwnRow)
 {
-    const std::vector<const char*> all = {Panel::cBleedName, Panel::cBleedAmountName, Panel::cUseDocBleedName,
-        Panel::cIncludeSlugAreaName, Panel::cPrintSpreadsName, Panel::cAllPrinterMarksName, Panel::cWeightLabelName,
-        Panel::cWeightName, Panel::cOffsetLabelName, Panel::cMarkOffsetName, Panel::cColorBarsName,
-        Panel::cPageInformationName, Panel::cCropName, Panel::cBleedMarkName, Panel::cRegistrationName};
+    const std::vector<const char*> all
+        = {Panel::cBleedName, Panel::cBleedAmountName, Panel::cUseDocBleedName, Panel::cIncludeSlugAreaName,
+            Panel::cPrintSpreadsName, Panel::cAllPrinterMarksName, Panel::cWeightLabelName,
+            Panel::cWeightName, Panel::cOffsetLabelName, Panel::cMarkOffsetName, Panel::cColorBarsName,
+            Panel::cPageInformationName, Panel::cCropName, Panel::cBleedMarkName, Panel::cRegistrationName};
     struct Case {
         const char* name;
         void (Panel::*show)(bool);
@@ -364,8 +370,9 @@ TEST_F(PDFSettingsWidgetTest, ItTellsWhetherAnythingDiffersFromThePlainDefaults)
 
 TEST_F(PDFSettingsWidgetTest, APictureOfThePanel)
 {
-    Load({{"BleedChoice", "BleedValueSet"}, {"BleedTopValue", "9"}, {"PrinterMarks", "true"}, {"Trim", "true"},
-        {"Bleed", "true"}, {"PrinterRegistration", "true"}, {"MarkOffset", "6"}, {"PrintSpreads", "true"}});
+    Load({{"BleedChoice", "BleedValueSet"}, {"BleedTopValue", "9"}, {"PrinterMarks", "true"},
+        {"Trim", "true"}, {"Bleed", "true"}, {"PrinterRegistration", "true"}, {"MarkOffset", "6"},
+        {"PrintSpreads", "true"}});
     fPanel->resize(fPanel->sizeHint());
     const QPixmap picture = fPanel->grab();
     ASSERT_FALSE(picture.isNull());

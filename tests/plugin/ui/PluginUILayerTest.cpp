@@ -6,6 +6,7 @@
 #include "GCSPUPluginUILayer.h"
 #include "GCSPUUserMessage.h"
 
+#include "ChildProcess.h"
 #include "GBasicFrameworkCoreLayer.h"
 #include "GCPTDEZarizoToolsLayer.h"
 #include "GException.h"
@@ -17,9 +18,9 @@
 #include "GQUIWidgetWrapper.h"
 #include "GUnicodeEncoding.h"
 #include "GUserMessage.h"
-#include "ChildProcess.h"
 #include "ModalDriver.h"
 #include "PathProbes.h"
+#include "PluginUITest.h"
 #include "Sandbox.h"
 #include "TextProbes.h"
 
@@ -27,8 +28,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -44,11 +45,6 @@ namespace {
 using testsupport::Utf8;
 
 namespace fs = std::filesystem;
-
-GPathName Path(const std::string& native)
-{
-    return GPathName(Utf8(native));
-}
 
 // The folder the layer adds to Qt's library paths: "QtLibs" beside the
 // folder of the executable (here the test binary).
@@ -74,31 +70,7 @@ const GCSPUUserMessage* PluginService()
     return dynamic_cast<const GCSPUUserMessage*>(GUserMessage::GetInstance());
 }
 
-class PluginUILayerTest : public testsupport::SandboxTest {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
-        const std::string strings = fSandbox.Path("stage/Resources/Strings");
-        fs::create_directories(strings);
-        GFileSystem::AddSpecialPath(GFileSystem::cLngPathID, Path(strings));
-        GPathName folder = GFileSystem::GetSpecialPath(GFileSystem::cUserPrefsFolderPathID);
-        folder.Append(GString("Ostrel_CC2023_InDesign"));
-        GFileSystem::CreateFolder(folder);
-        GPathName file = folder;
-        file.Append(GString("OstrelPlugins.pref"));
-        GPreferences::SetPrefModule(-3, new GPrefFileModule(file, GUnicodeEncoding::GetInstance()), true);
-        GQUILayer::SetPrefFileName(Path(fSandbox.Path("UIGeometrySettingsQt5.ini")));
-    }
-
-    void TearDown() override
-    {
-        while (GCSPUPluginUILayer::GetInitializeCount() > 0)
-            GCSPUPluginUILayer::Finalize();
-        GQUILayer::SetPrefFileName(GPathName());
-        GBasicFrameworkCoreLayer::Finalize();
-    }
-};
+class PluginUILayerTest : public pluginui::PluginShellTest { };
 
 TEST_F(PluginUILayerTest, OnlyTheFirstStartAndTheLastStopDoTheWork)
 {
@@ -312,8 +284,8 @@ TEST_F(PluginMessageTest, EachKindShowsItsBoxAndAnswers)
     } cases[] = {
         {"information", cInfo, QMessageBox::Ok, QMessageBox::Information, QMessageBox::Ok, false},
         {"error", cError, QMessageBox::Ok, QMessageBox::Critical, QMessageBox::Ok, false},
-        {"warning with OK", cWarning, QMessageBox::Ok, QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel,
-            false},
+        {"warning with OK", cWarning, QMessageBox::Ok, QMessageBox::Warning,
+            QMessageBox::Ok | QMessageBox::Cancel, false},
         {"warning with Cancel", cWarning, QMessageBox::Cancel, QMessageBox::Warning,
             QMessageBox::Ok | QMessageBox::Cancel, true},
         {"warning closed", cWarning, QMessageBox::NoButton, QMessageBox::Warning,
