@@ -18,6 +18,8 @@ QMessageBox::StandardButton ShowBox(
     QMessageBox box(icon, GQStringSupport::ToQString(title), GQStringSupport::ToQString(text), buttons,
         GQUILayer::GetWidgetWrapper());
     box.setTextFormat(Qt::PlainText);
+    // Closing it must not end a host that runs Qt's main loop.
+    box.setAttribute(Qt::WA_QuitOnClose, false);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     return clicked != nullptr ? box.standardButton(clicked) : QMessageBox::NoButton;
