@@ -1,0 +1,828 @@
+// The export dialog over a sandboxed Ostrelet world: what it lists and
+// chooses, how the feature switches shape it, the page range it takes, the
+// package choice it remembers per Ostrelet, Alt+OK withdrawing an Ostrelet,
+// and the request that OK hands to the export. Nothing the workflow throws
+// may leave a slot into Qt's event loop.
+#include "GCSPUSaveAsQuillonPDFDialog.h"
+
+#include "DEZarizoTools.h"
+#include "GBasicFrameworkCoreLayer.h"
+#include "GCPTDEZarizoToolsLayer.h"
+#include "GCPTFeatureConfiguration.h"
+#include "GCPTPluginPrefTool.h"
+#include "GCPTSaveAsAction.h"
+#include "GCPTSaveAsTool.h"
+#include "GCUSPDFSettingsAdjWdt.h"
+#include "GException.h"
+#include "GFileSystem.h"
+#include "GGPCPluginCSSettings.h"
+#include "GMemoryOutStream.h"
+#include "GPPActorRegistry.h"
+#include "GPPSettings.h"
+#include "GPrefFileModule.h"
+#include "GPreferences.h"
+#include "GQUICollapsibleFrame.h"
+#include "GTrace.h"
+#include "GUnicodeEncoding.h"
+#include "GUserMessage.h"
+
+#include "ModalDriver.h"
+#include "OstreletWorld.h"
+#include "PathProbes.h"
+#include "TextProbes.h"
+#include "ToolkitTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QTest>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using testsupport::Native;
+using testsupport::Text;
+using testsupport::Utf8;
+
+namespace fs = std::filesystem;
+
+using Dialog = GCSPUSaveAsQuillonPDFDialog;
+
+const std::string cMissingTitle = "Export as Quillon PDF Error";
+const std::string cRemoveTitle = "Export as Quillon PDF error";
+const std::string cRemoveText = "Unable to remove selected PDF setting.";
+const std::string cExportErrorTitle = "Export to Ostrelet error";
+// What the recording export answers, so that the tool reports it.
+const std::string cRecordedText = "recorded by the test";
+// The id the throwing export throws.
+const int32_t cExportFailureID = 40063;
+
+struct ShownMessages {
+    std::vector<std::pair<std::string, std::string>> fErrors;
+};
+
+class RecordingUserMessage : public GUserMessage {
+public:
+    explicit RecordingUserMessage(ShownMessages& shown)
+        : fShown(shown)
+    {
+    }
+    void ShowErrorMessage(const GString& title, const GString& text) const override
+    {
+        fShown.fErrors.emplace_back(Text(title), Text(text));
+    }
+
+private:
+    ShownMessages& fShown;
+};
+
+// What one export got.
+struct SeenRequest {
+    std::string fName;
+    bool fUsePageRange = false;
+    std::string fPageRange;
+    bool fIncludePackage = false;
+    bool fPrintSpreads = false;
+    bool fPrinterMarks = false;
+    double fBleedTop = 0.0;
+};
+
+// An export that records its request and fails with cRecordedText, or
+// throws when asked to.
+class RecordingAction : public GCPTSaveAsAction {
+public:
+    std::vector<SeenRequest> fSeen;
+    bool fThrow = false;
+    // Called as the export starts.
+    std::function<void()> fOnExport;
+
+protected:
+    bool SaveAsPDF(const GCPTSaveAsProperties& request, const GPathName&) override
+    {
+        if (fOnExport)
+            fOnExport();
+        if (fThrow)
+            throw GSimpleException(cExportFailureID);
+        const GGPCPluginCSSettings& settings = request.GetPluginSettings();
+        SeenRequest seen;
+        seen.fName = Text(request.GetName());
+        seen.fUsePageRange = request.GetUsePageRange();
+        seen.fPageRange = Text(request.GetPageRange());
+        seen.fIncludePackage = settings.IsFilePackageIncluded();
+        seen.fPrintSpreads = settings.IsPrintSpreadsAllowed();
+        seen.fPrinterMarks = settings.IsPrinterMarksAllowed();
+        seen.fBleedTop = settings.GetBleedTopValue();
+        fSeen.push_back(seen);
+        SetLastError(Utf8(cRecordedText));
+        return false;
+    }
+    bool CreatePackage(const GPathName&) override { return false; }
+};
+
+testsupport::OstreletSetup Ostrelet(const std::string& name, const std::string& pdfSettings = std::string(),
+    bool userSettings = true, bool package = false)
+{
+    testsupport::OstreletSetup setup;
+    setup.fName = name;
+    setup.fGuid = "GUID-" + name;
+    setup.fPDFSettings = pdfSettings;
+    setup.fDefaultProjectPrefs = false;
+    setup.fProjectPrefs = testsupport::PluginSettingsText({{"UserSettings", userSettings ? "true" : "false"},
+        {"IncludeFilePackage", package ? "true" : "false"}, {"BleedChoice", "BleedValueSet"},
+        {"BleedTopValue", "3.000000"}, {"PrinterMarks", "true"}, {"Trim", "true"}});
+    return setup;
+}
+
+std::string Guid(const std::string& name)
+{
+    return "GUID-" + name;
+}
+
+enum class Command { cDocument, cBook };
+
+// Preferences text as a trace settings file holds it.
+std::string TraceSettingsText()
+{
+    return "#BEGINPREFS\r\r\"Defaults\"\r#BEGINDICT\r\"Log\" \"true\"\r#ENDDICT\r\r#ENDPREFS\r";
+}
+
+class ExportDialogTest : public qttest::ToolkitTest {
+protected:
+    void SetUp() override
+    {
+        ToolkitTest::SetUp();
+        fTemp = fSandbox.Path("global-temp");
+        fs::create_directories(fTemp);
+        ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
+        GFileSystem::AddSpecialPath(GFileSystem::cGlobalTempPathID, GPathName(Utf8(fTemp)));
+        GPathName folder = GFileSystem::GetSpecialPath(GFileSystem::cUserPrefsFolderPathID);
+        folder.Append(GString("Ostrel_CC2023_InDesign"));
+        GFileSystem::CreateFolder(folder);
+        folder.Append(GString("OstrelPlugins.pref"));
+        GPreferences::SetPrefModule(-3, new GPrefFileModule(folder, GUnicodeEncoding::GetInstance()), true);
+        ASSERT_TRUE(GCPTDEZarizoToolsLayer::Initialize());
+        GUserMessage::SetInstance(new RecordingUserMessage(fShown));
+        fAction.reset(new RecordingAction);
+        fAction->SetEnabled(true);
+        UseCommand(Command::cDocument);
+    }
+    void TearDown() override
+    {
+        fDialog.reset();
+        fTool.reset();
+        fAction.reset();
+        if (fTrace != nullptr && GTrace::GetInstance() == fTrace)
+            GTrace::SetInstance(nullptr);
+        GUserMessage::SetInstance(nullptr);
+        GCPTDEZarizoToolsLayer::Finalize();
+        GBasicFrameworkCoreLayer::Finalize();
+        ToolkitTest::TearDown();
+    }
+
+    // The switches the plug-in sets for the command, in a new tool.
+    void UseCommand(Command command)
+    {
+        fDialog.reset();
+        fTool.reset();
+        fFeatures.reset(new GCPTFeatureConfiguration);
+        for (int feature = 0; feature <= 4; ++feature)
+            fFeatures->SetFeatureAvailable(static_cast<GCPTFeatureConfiguration::Feature>(feature), true);
+        fFeatures->SetFeatureAvailable(
+            GCPTFeatureConfiguration::cFeaturePageRange, command == Command::cDocument);
+        fTool.reset(new GCPTSaveAsTool(*fAction, fFeatures.get()));
+    }
+
+    Dialog& MakeDialog()
+    {
+        fDialog.reset();
+        fDialog.reset(new Dialog(Utf8("Export to Ostrelet"), *fTool));
+        return *fDialog;
+    }
+
+    template <class T> T* Child(const char* name) const
+    {
+        T* child = fDialog->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    QComboBox* List() const { return Child<QComboBox>(Dialog::cPDFSettingsListName); }
+    QRadioButton* AllPages() const { return Child<QRadioButton>(Dialog::cAllPagesName); }
+    QRadioButton* PageRange() const { return Child<QRadioButton>(Dialog::cPageRangeName); }
+    QLineEdit* RangeText() const { return Child<QLineEdit>(Dialog::cRangeTextName); }
+    QCheckBox* PackageBox() const { return Child<QCheckBox>(Dialog::cIncludeFilePackageName); }
+    QLabel* MessageLabel() const { return Child<QLabel>(Dialog::cMessageLabelName); }
+    GQUICollapsibleFrame* Options() const { return Child<GQUICollapsibleFrame>(Dialog::cOptionsFrameName); }
+    QPushButton* OkButton() const
+    {
+        return Child<QDialogButtonBox>(Dialog::cButtonBoxName)->button(QDialogButtonBox::Ok);
+    }
+
+    // The shown texts and the registry names of the list, in order.
+    std::vector<std::pair<std::string, std::string>> Items() const
+    {
+        std::vector<std::pair<std::string, std::string>> items;
+        QComboBox* list = List();
+        for (int i = 0; i < list->count(); ++i)
+            items.emplace_back(
+                list->itemText(i).toStdString(), list->itemData(i, Qt::UserRole).toString().toStdString());
+        return items;
+    }
+    std::string CurrentName() const { return List()->currentData(Qt::UserRole).toString().toStdString(); }
+
+    static std::string LastUsed()
+    {
+        GString name;
+        return Text(GCPTPluginPrefTool::GetLastUsedPDFSetting(name));
+    }
+    // The remembered package choice of an identifier: "" when none.
+    static std::string Remembered(const std::string& guid)
+    {
+        if (!GCPTPluginPrefTool::HasIncludeFilePackageValue(Utf8(guid)))
+            return "";
+        return GCPTPluginPrefTool::GetIncludeFilePackageValue(Utf8(guid)) ? "true" : "false";
+    }
+
+    // The extraction folders in the global temporary folder.
+    int ExtractionFolders() const
+    {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(fTemp))
+            count += entry.is_directory() && entry.path().filename().string().size() == 5 ? 1 : 0;
+        return count;
+    }
+
+    static bool IsPublished(const std::string& name)
+    {
+        GPPActorRegistry registry;
+        GPPSettings settings;
+        return registry.GetActor(Utf8(name), settings) && settings.IsPlugin;
+    }
+
+    // A trace that logs every category into fTraceOutput.
+    void StartTrace()
+    {
+        const std::string folder = fSandbox.Path("debug");
+        fs::create_directories(folder);
+        ASSERT_TRUE(testsupport::WriteFile(folder + "/Dialog.tpr", TraceSettingsText()));
+        fTrace = new GTrace(GPathName(Utf8(folder)), GString("Dialog"),
+            GAutoPtr<GOutStream, GDeletePtr>(new GMemoryOutStream(fTraceOutput), true));
+        GTrace::SetInstance(fTrace);
+    }
+    std::string TraceText() const
+    {
+        return std::string(reinterpret_cast<const char*>(fTraceOutput.GetBytes()),
+            static_cast<size_t>(fTraceOutput.GetLength()));
+    }
+
+    std::string fTemp;
+    ShownMessages fShown;
+    std::unique_ptr<RecordingAction> fAction;
+    std::unique_ptr<GCPTFeatureConfiguration> fFeatures;
+    std::unique_ptr<GCPTSaveAsTool> fTool;
+    std::unique_ptr<Dialog> fDialog;
+    GTrace* fTrace = nullptr;
+    GBuffer fTraceOutput;
+};
+
+TEST_F(ExportDialogTest, ListsThePublishedOstreletsSortedByTheirShownNames)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Zeta", "Proof Zeta"), Ostrelet("Alpha"),
+        Ostrelet("Hidden", "Not for the plug-in"), Ostrelet("Mid", "<b>Bold & Co</b>")}));
+    {
+        GPPActorRegistry registry;
+        GPPSettings hidden;
+        ASSERT_TRUE(registry.GetActor(Utf8("Hidden"), hidden));
+        hidden.IsPlugin = false;
+        ASSERT_TRUE(registry.Update(Utf8("Hidden"), hidden));
+    }
+    MakeDialog();
+
+    // Shown by the PDF settings name, else the Ostrelet's own; the markup is
+    // plain text; the registry name rides along.
+    const std::vector<std::pair<std::string, std::string>> expected
+        = {{"<b>Bold & Co</b>", "Mid"}, {"Alpha", "Alpha"}, {"Proof Zeta", "Zeta"}};
+    EXPECT_EQ(Items(), expected);
+    for (int i = 0; i < List()->count(); ++i)
+        EXPECT_TRUE(List()->itemIcon(i).isNull());
+    EXPECT_TRUE(fShown.fErrors.empty());
+    EXPECT_TRUE(MessageLabel()->text().isEmpty());
+    EXPECT_TRUE(OkButton()->isEnabled());
+
+    // Nothing remembered: the first item is chosen and remembered, and the
+    // tool holds its request.
+    EXPECT_EQ(List()->currentIndex(), 0);
+    EXPECT_EQ(LastUsed(), "Mid");
+    EXPECT_EQ(Text(fTool->GetPrinterName()), "Mid");
+}
+
+TEST_F(ExportDialogTest, ChoosesTheOstreletUsedLastElseTheFirstAndExtractsItOnce)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Charlie"), Ostrelet("Alpha"), Ostrelet("Bravo")}));
+    struct Case {
+        const char* fLastUsed;
+        const char* fChosen;
+    };
+    const Case cases[] = {
+        {"Bravo", "Bravo"},
+        {"Charlie", "Charlie"},
+        {"Gone", "Alpha"},
+        // The exact name only.
+        {"bravo", "Alpha"},
+        {"", "Alpha"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLastUsed);
+        fDialog.reset();
+        for (const auto& entry : fs::directory_iterator(fTemp))
+            fs::remove_all(entry.path());
+        GCPTPluginPrefTool::SetLastUsedPDFSetting(Utf8(c.fLastUsed));
+
+        MakeDialog();
+        EXPECT_EQ(CurrentName(), c.fChosen);
+        EXPECT_EQ(LastUsed(), c.fChosen);
+        EXPECT_EQ(Text(fTool->GetPrinterName()), c.fChosen);
+        // One request, one extraction, though sorting and choosing moved the
+        // current item.
+        EXPECT_EQ(ExtractionFolders(), 1);
+    }
+
+    // Refilling the list extracts once too.
+    for (const auto& entry : fs::directory_iterator(fTemp))
+        fs::remove_all(entry.path());
+    fDialog->UpdatePDFSettingsList();
+    EXPECT_EQ(ExtractionFolders(), 1);
+    // The user's choice is one extraction.
+    List()->setCurrentIndex(2);
+    EXPECT_EQ(ExtractionFolders(), 2);
+    EXPECT_EQ(Text(fTool->GetPrinterName()), "Charlie");
+    EXPECT_EQ(LastUsed(), "Charlie");
+}
+
+TEST_F(ExportDialogTest, WithoutOstreletsOkIsDisabledAndCancelCloses)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({}));
+    GCPTPluginPrefTool::SetLastUsedPDFSetting(Utf8("Old"));
+    Dialog& dialog = MakeDialog();
+
+    EXPECT_EQ(List()->count(), 0);
+    EXPECT_EQ(MessageLabel()->text(), QStringLiteral("No PDF Settings found"));
+    EXPECT_FALSE(OkButton()->isEnabled());
+    EXPECT_TRUE(Options()->isHidden());
+    EXPECT_TRUE(PackageBox()->isHidden());
+    EXPECT_FALSE(PackageBox()->isChecked());
+    EXPECT_EQ(LastUsed(), "");
+    EXPECT_FALSE(fTool->HasRequest());
+    EXPECT_TRUE(fShown.fErrors.empty());
+
+    qttest::ModalDriver driver;
+    driver.Then(qttest::ModalDriver::ClickButton(QStringLiteral("Cancel")));
+    EXPECT_EQ(driver.Run([&] { return dialog.exec(); }), int(QDialog::Rejected));
+    EXPECT_TRUE(fAction->fSeen.empty());
+}
+
+TEST_F(ExportDialogTest, OstreletsWhoseSettingsVanishedAreNamedInOneErrorBox)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("One"), Ostrelet("Two"), Ostrelet("Three")}));
+    GTable<GString> names;
+    ASSERT_TRUE(DEZarizoTools::GetPluginOstrelets(names));
+    ASSERT_EQ(names.GetCount(), 3);
+    MakeDialog();
+    ASSERT_TRUE(fShown.fErrors.empty());
+
+    // The other two leave the registry while the list is being filled,
+    // right after the first has been listed.
+    bool withdrawn = false;
+    QObject::connect(List()->model(), &QAbstractItemModel::rowsInserted, [&] {
+        if (withdrawn)
+            return;
+        withdrawn = true;
+        GPPActorRegistry registry;
+        EXPECT_TRUE(registry.UnRegister(names[1]));
+        EXPECT_TRUE(registry.UnRegister(names[2]));
+    });
+    fDialog->UpdatePDFSettingsList();
+
+    ASSERT_EQ(fShown.fErrors.size(), 1u);
+    EXPECT_EQ(fShown.fErrors[0].first, cMissingTitle);
+    EXPECT_EQ(fShown.fErrors[0].second,
+        "PDF settings are missing for " + Text(names[1]) + ", " + Text(names[2])
+            + ". Launch the Ostrelet manually and try again.");
+    const std::vector<std::pair<std::string, std::string>> expected = {{Text(names[0]), Text(names[0])}};
+    EXPECT_EQ(Items(), expected);
+    EXPECT_TRUE(OkButton()->isEnabled());
+}
+
+TEST_F(ExportDialogTest, TheCommandDecidesAboutThePageRangeAndThePackageBox)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof")}));
+    struct Case {
+        const char* fLabel;
+        Command fCommand;
+        bool fPackageFeature;
+        bool fRangeEnabled;
+        bool fPackageShown;
+    };
+    const Case cases[] = {
+        {"document", Command::cDocument, true, true, true},
+        {"book", Command::cBook, true, false, true},
+        {"no package", Command::cDocument, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        UseCommand(c.fCommand);
+        fFeatures->SetFeatureAvailable(
+            GCPTFeatureConfiguration::cFeatureIncludeFilePackage, c.fPackageFeature);
+        MakeDialog();
+
+        EXPECT_TRUE(AllPages()->isChecked());
+        EXPECT_FALSE(PageRange()->isChecked());
+        EXPECT_EQ(AllPages()->isEnabled(), c.fRangeEnabled);
+        EXPECT_EQ(PageRange()->isEnabled(), c.fRangeEnabled);
+        // Only the chosen "Range:" opens the text.
+        EXPECT_FALSE(RangeText()->isEnabled());
+        // Hidden, not disabled.
+        EXPECT_EQ(PackageBox()->isHidden(), !c.fPackageShown);
+        EXPECT_TRUE(PackageBox()->isEnabled());
+        EXPECT_FALSE(Options()->isHidden());
+        EXPECT_FALSE(Options()->IsExpanded());
+
+        if (c.fRangeEnabled) {
+            PageRange()->click();
+            EXPECT_TRUE(PageRange()->isChecked());
+            EXPECT_TRUE(RangeText()->isEnabled());
+            AllPages()->click();
+            EXPECT_FALSE(RangeText()->isEnabled());
+        }
+    }
+}
+
+TEST_F(ExportDialogTest, TheRangeTakesNumbersAndRangesWithoutBlanks)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof")}));
+    MakeDialog();
+    QLineEdit* range = RangeText();
+    EXPECT_EQ(range->placeholderText(), QStringLiteral("e.g. 1-5,8,11-13"));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1-5,8,11-13", "1-5,8,11-13"},
+        {"1-5, 8", "1-5,8"},
+        {" 12 - 14", "12-14"},
+        {"1,,2", "1,2"},
+        {"a1b", "1"},
+        {"1-", "1-"},
+        {"-3", "3"},
+    };
+    range->setEnabled(true);
+    for (const auto& [typed, kept] : cases) {
+        SCOPED_TRACE(typed);
+        range->clear();
+        QTest::keyClicks(range, QString::fromStdString(typed));
+        EXPECT_EQ(range->text().toStdString(), kept);
+    }
+}
+
+TEST_F(ExportDialogTest, OkClosesAndHandsTheRequestToTheExport)
+{
+    ASSERT_TRUE(
+        testsupport::BuildOstreletWorld({Ostrelet("Proof", "Proof Desk", true, false), Ostrelet("Plain")}));
+    struct Case {
+        const char* fLabel;
+        bool fRange;
+        const char* fTyped;
+        bool fSpreads;
+        bool fPackage;
+    };
+    // An incomplete or empty range goes on as typed: the export judges it.
+    const Case cases[] = {
+        {"all pages", false, "", false, false},
+        {"range", true, "2-4,7", true, true},
+        {"incomplete range", true, "1-", false, true},
+        {"empty range", true, "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        fAction->fSeen.clear();
+        fShown.fErrors.clear();
+        // Remembered choices of an Ostrelet no longer published go when the
+        // dialog ends.
+        GCPTPluginPrefTool::SetIncludeFilePackageValue(Utf8("GUID-Gone"), true);
+        GCPTPluginPrefTool::SetLastUsedPDFSetting(Utf8("Proof"));
+        Dialog& dialog = MakeDialog();
+        ASSERT_EQ(CurrentName(), "Proof");
+
+        qttest::ModalDriver driver;
+        driver.Then([&](QWidget*) {
+            if (c.fRange) {
+                PageRange()->click();
+                QTest::keyClicks(RangeText(), QString::fromLatin1(c.fTyped));
+            }
+            auto* spreads
+                = fDialog->findChild<QCheckBox*>(QLatin1String(GCUSPDFSettingsAdjWdt::cPrintSpreadsName));
+            ASSERT_NE(spreads, nullptr);
+            spreads->setChecked(c.fSpreads);
+            PackageBox()->setChecked(c.fPackage);
+            OkButton()->click();
+        });
+        // The dialog is closed before the export runs.
+        bool visibleAtExport = true;
+        fAction->fOnExport = [&] { visibleAtExport = dialog.isVisible(); };
+        EXPECT_EQ(driver.Run([&] { return dialog.exec(); }), int(QDialog::Accepted));
+        EXPECT_FALSE(visibleAtExport);
+        fAction->fOnExport = nullptr;
+
+        ASSERT_EQ(fAction->fSeen.size(), 1u);
+        const SeenRequest& seen = fAction->fSeen[0];
+        EXPECT_EQ(seen.fName, "Proof");
+        EXPECT_EQ(seen.fUsePageRange, c.fRange);
+        EXPECT_EQ(seen.fPageRange, c.fRange ? c.fTyped : "");
+        // The settings panel wrote its controls into the request ("All
+        // Printer's Marks" partly checked, for the one mark on, counts).
+        EXPECT_EQ(seen.fPrintSpreads, c.fSpreads);
+        EXPECT_TRUE(seen.fPrinterMarks);
+        EXPECT_DOUBLE_EQ(seen.fBleedTop, 3.0);
+        EXPECT_EQ(seen.fIncludePackage, c.fPackage);
+        // The tool reported the export's answer.
+        const std::vector<std::pair<std::string, std::string>> errors = {{cExportErrorTitle, cRecordedText}};
+        EXPECT_EQ(fShown.fErrors, errors);
+        EXPECT_EQ(Remembered("GUID-Gone"), "");
+        EXPECT_EQ(Remembered(Guid("Proof")), c.fPackage ? "true" : "false");
+    }
+}
+
+TEST_F(ExportDialogTest, ThePackageChoiceFollowsTheOstreletsUserSettingsRule)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld(
+        {Ostrelet("Own", "A Own", true, true), Ostrelet("Kept", "B Kept", true, true),
+            Ostrelet("Fixed", "C Fixed", false, true), Ostrelet("FixedOff", "D FixedOff", false, false)}));
+    // A choice the user made for "Kept" in an earlier run.
+    GCPTPluginPrefTool::SetIncludeFilePackageValue(Utf8(Guid("Kept")), false);
+    MakeDialog();
+
+    struct Case {
+        const char* fName;
+        bool fShown;
+        bool fChecked;
+        const char* fRemembered;
+    };
+    const Case cases[] = {
+        // The Ostrelet's own choice, remembered at once.
+        {"Own", true, true, "true"},
+        {"Kept", true, false, "false"},
+        // No user settings: no options, the box hidden but carrying the
+        // Ostrelet's own choice; nothing remembered.
+        {"Fixed", false, true, ""},
+        {"FixedOff", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        List()->setCurrentIndex(List()->findData(QString::fromLatin1(c.fName)));
+        ASSERT_EQ(CurrentName(), c.fName);
+        EXPECT_EQ(!PackageBox()->isHidden(), c.fShown);
+        EXPECT_EQ(!Options()->isHidden(), c.fShown);
+        EXPECT_EQ(PackageBox()->isChecked(), c.fChecked);
+        EXPECT_EQ(Remembered(Guid(c.fName)), c.fRemembered);
+    }
+
+    // The user's choice is remembered at once and outlives Cancel.
+    List()->setCurrentIndex(List()->findData(QStringLiteral("Own")));
+    PackageBox()->click();
+    EXPECT_FALSE(PackageBox()->isChecked());
+    EXPECT_EQ(Remembered(Guid("Own")), "false");
+    qttest::ModalDriver driver;
+    driver.Then(qttest::ModalDriver::Reject());
+    EXPECT_EQ(driver.Run([&] { return fDialog->exec(); }), int(QDialog::Rejected));
+    EXPECT_EQ(Remembered(Guid("Own")), "false");
+    EXPECT_EQ(Remembered(Guid("Kept")), "false");
+    fDialog.reset();
+
+    // The next run finds it.
+    MakeDialog();
+    List()->setCurrentIndex(List()->findData(QStringLiteral("Own")));
+    EXPECT_FALSE(PackageBox()->isChecked());
+
+    // A hidden box still goes into the request.
+    List()->setCurrentIndex(List()->findData(QStringLiteral("Fixed")));
+    qttest::ModalDriver ok;
+    ok.Then([&](QWidget*) { OkButton()->click(); });
+    EXPECT_EQ(ok.Run([&] { return fDialog->exec(); }), int(QDialog::Accepted));
+    ASSERT_EQ(fAction->fSeen.size(), 1u);
+    EXPECT_EQ(fAction->fSeen[0].fName, "Fixed");
+    EXPECT_TRUE(fAction->fSeen[0].fIncludePackage);
+}
+
+TEST_F(ExportDialogTest, AltTurnsOkIntoRemoveUntilAnyKeyIsReleased)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Alpha"), Ostrelet("Bravo")}));
+    Dialog& dialog = MakeDialog();
+    ASSERT_EQ(CurrentName(), "Alpha");
+
+    qttest::ModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        EXPECT_EQ(modal, fDialog.get());
+        QTest::keyPress(modal, Qt::Key_Alt);
+        EXPECT_EQ(OkButton()->text(), QStringLiteral("Remove"));
+        OkButton()->click();
+        // Withdrawn from the plug-in, its entry kept; the next one chosen
+        // and its request made.
+        EXPECT_FALSE(IsPublished("Alpha"));
+        EXPECT_TRUE(IsPublished("Bravo"));
+        const std::vector<std::pair<std::string, std::string>> left = {{"Bravo", "Bravo"}};
+        EXPECT_EQ(Items(), left);
+        EXPECT_EQ(Text(fTool->GetPrinterName()), "Bravo");
+        EXPECT_EQ(LastUsed(), "Bravo");
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(OkButton()->text(), QStringLiteral("Remove"));
+
+        // Another key released while Alt is still down.
+        QTest::keyPress(modal, Qt::Key_Shift, Qt::AltModifier);
+        QTest::keyRelease(modal, Qt::Key_Shift, Qt::AltModifier);
+        EXPECT_EQ(OkButton()->text(), QStringLiteral("OK"));
+        // OK exports again.
+        OkButton()->click();
+    });
+    EXPECT_EQ(driver.Run([&] { return dialog.exec(); }), int(QDialog::Accepted));
+    ASSERT_EQ(fAction->fSeen.size(), 1u);
+    EXPECT_EQ(fAction->fSeen[0].fName, "Bravo");
+}
+
+TEST_F(ExportDialogTest, RemovingTheLastOstreletDisablesOk)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Alpha")}));
+    MakeDialog();
+    QTest::keyPress(fDialog.get(), Qt::Key_Alt);
+    OkButton()->click();
+    EXPECT_FALSE(IsPublished("Alpha"));
+    EXPECT_EQ(List()->count(), 0);
+    EXPECT_FALSE(OkButton()->isEnabled());
+    EXPECT_EQ(MessageLabel()->text(), QStringLiteral("No PDF Settings found"));
+    EXPECT_TRUE(Options()->isHidden());
+    EXPECT_TRUE(PackageBox()->isHidden());
+    EXPECT_EQ(LastUsed(), "");
+    QTest::keyRelease(fDialog.get(), Qt::Key_Alt);
+    EXPECT_EQ(OkButton()->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(fShown.fErrors.empty());
+    EXPECT_TRUE(fAction->fSeen.empty());
+}
+
+TEST_F(ExportDialogTest, ARemovalTheRegistryRefusesIsReported)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Alpha"), Ostrelet("Bravo")}));
+    MakeDialog();
+    {
+        GPPActorRegistry registry;
+        ASSERT_TRUE(registry.UnRegister(Utf8("Alpha")));
+    }
+    QTest::keyPress(fDialog.get(), Qt::Key_Alt);
+    OkButton()->click();
+    const std::vector<std::pair<std::string, std::string>> errors = {{cRemoveTitle, cRemoveText}};
+    EXPECT_EQ(fShown.fErrors, errors);
+    // The list stays as it was, and so does the button.
+    EXPECT_EQ(List()->count(), 2);
+    EXPECT_EQ(OkButton()->text(), QStringLiteral("Remove"));
+    QTest::keyRelease(fDialog.get(), Qt::Key_Alt);
+}
+
+// Leaves the working folder where it found it.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder)
+    {
+        char buffer[4096];
+        fPrevious = getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
+        fChanged = chdir(folder.c_str()) == 0;
+    }
+    ~WorkingFolder()
+    {
+        if (chdir(fPrevious.c_str()) != 0)
+            ADD_FAILURE() << "the working folder could not be restored";
+    }
+    bool Changed() const { return fChanged; }
+
+private:
+    std::string fPrevious;
+    bool fChanged = false;
+};
+
+TEST_F(ExportDialogTest, AnOstreletWithoutAnAbsoluteArchivePathDisturbsNoSlot)
+{
+    // "Relative"'s entry names its archive by a path that is not absolute
+    // (another program wrote it). Its identifier cannot be told: asking
+    // throws. The archive itself is found from the working folder.
+    ASSERT_TRUE(testsupport::BuildOstreletWorld(
+        {Ostrelet("Relative", "A Relative", true, true), Ostrelet("Proof", "B Proof")}));
+    {
+        GPPActorRegistry registry;
+        GPPSettings settings;
+        ASSERT_TRUE(registry.GetActor(Utf8("Relative"), settings));
+        settings.ContextFilePath = GPathName(Utf8(Guid("Relative") + "/Context.zip"));
+        ASSERT_TRUE(registry.Update(Utf8("Relative"), settings));
+        GString guid;
+        ASSERT_NE(testsupport::ThrownID([&] { DEZarizoTools::GetGUID(Utf8("Relative"), guid); }), 0);
+    }
+    WorkingFolder folder(Native(GPPSettings::GetSettingsFolder()));
+    ASSERT_TRUE(folder.Changed());
+    StartTrace();
+
+    Dialog& dialog = MakeDialog();
+    ASSERT_EQ(CurrentName(), "Relative");
+    // Chosen all the same: the Ostrelet's own package choice, nothing
+    // remembered.
+    EXPECT_EQ(Text(fTool->GetPrinterName()), "Relative");
+    EXPECT_FALSE(Options()->isHidden());
+    EXPECT_FALSE(PackageBox()->isHidden());
+    EXPECT_TRUE(PackageBox()->isChecked());
+    EXPECT_NE(TraceText().find("the remembered package choice"), std::string::npos) << TraceText();
+
+    qttest::ModalDriver driver;
+    driver.Then([&](QWidget*) {
+        // The user's toggle cannot be remembered, but the box follows it.
+        PackageBox()->click();
+        EXPECT_FALSE(PackageBox()->isChecked());
+        EXPECT_NE(TraceText().find("remembering the package choice"), std::string::npos);
+        // The other Ostrelet works as ever.
+        List()->setCurrentIndex(1);
+        EXPECT_EQ(Remembered(Guid("Proof")), "false");
+        List()->setCurrentIndex(0);
+        PackageBox()->click();
+        EXPECT_FALSE(PackageBox()->isChecked());
+        // OK: forgetting the choices of withdrawn Ostrelets fails on the
+        // way out, and the export still runs.
+        OkButton()->click();
+    });
+    EXPECT_EQ(driver.Run([&] { return dialog.exec(); }), int(QDialog::Accepted));
+    EXPECT_NE(TraceText().find("forgetting choices of withdrawn Ostrelets"), std::string::npos);
+    ASSERT_EQ(fAction->fSeen.size(), 1u);
+    EXPECT_EQ(fAction->fSeen[0].fName, "Relative");
+    EXPECT_FALSE(fAction->fSeen[0].fIncludePackage);
+}
+
+TEST_F(ExportDialogTest, AnExportThatThrowsLeavesExecAfterTheLoop)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof")}));
+    fAction->fThrow = true;
+    Dialog& dialog = MakeDialog();
+    qttest::ModalDriver driver;
+    driver.Then(qttest::ModalDriver::ClickButton(QStringLiteral("OK")));
+    EXPECT_EQ(testsupport::ThrownID([&] { driver.Run([&] { return dialog.exec(); }); }), cExportFailureID);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+
+    // The next run is a normal one.
+    fAction->fThrow = false;
+    qttest::ModalDriver again;
+    again.Then(qttest::ModalDriver::Reject());
+    EXPECT_EQ(again.Run([&] { return dialog.exec(); }), int(QDialog::Rejected));
+}
+
+TEST_F(ExportDialogTest, APictureWithTheOptionsOpen)
+{
+    ASSERT_TRUE(
+        testsupport::BuildOstreletWorld({Ostrelet("Proof", "Proof Desk", true, true), Ostrelet("Web")}));
+    Dialog& dialog = MakeDialog();
+    Options()->DisclosableButtonClicked();
+    ASSERT_TRUE(Options()->IsExpanded());
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QImage image = dialog.grab().toImage();
+
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/ExportDialog.png");
+    ASSERT_TRUE(image.save(path, "PNG"));
+    EXPECT_GT(image.width(), 200);
+    EXPECT_GT(image.height(), 200);
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 8) << "a blank picture";
+
+    // The dialog takes its size as the options open and close.
+    const int open = image.height();
+    Options()->DisclosableButtonClicked();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_LT(dialog.height(), open);
+    Options()->DisclosableButtonClicked();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(dialog.height(), open);
+    dialog.hide();
+}
+
+} // namespace
