@@ -43,10 +43,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
+#include <QMetaObject>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QStringList>
 #include <QTest>
 
 #include <filesystem>
@@ -315,7 +318,20 @@ TEST_F(ExportDialogTest, ListsThePublishedOstreletsSortedByTheirShownNames)
         hidden.IsPlugin = false;
         ASSERT_TRUE(registry.Update(Utf8("Hidden"), hidden));
     }
-    MakeDialog();
+    Dialog& dialog = MakeDialog();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Export to Ostrelet"));
+    EXPECT_TRUE(dialog.isModal());
+    // No close or minimise buttons.
+    EXPECT_EQ(dialog.windowFlags(), Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    const QMetaObject* meta = dialog.metaObject();
+    EXPECT_STREQ(meta->className(), "GCSPUSaveAsQuillonPDFDialog");
+    QStringList slotNames;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        if (meta->method(i).methodType() == QMetaMethod::Slot)
+            slotNames.append(QString::fromLatin1(meta->method(i).methodSignature()));
+    EXPECT_EQ(slotNames.join(QLatin1Char(' ')).toStdString(),
+        "OkOrRemoveClicked() OnPDFSettingsSelectionChanged(int) OnRadioGroupClicked(int) "
+        "OnCollapsibleButtonClicked() OnIncludeFilePackageToggled(bool) OnExit()");
 
     // Shown by the PDF settings name, else the Ostrelet's own; the markup is
     // plain text; the registry name rides along.
