@@ -102,12 +102,24 @@ GCSPUSaveAsQuillonPDFDialog::GCSPUSaveAsQuillonPDFDialog(const GString& title, G
 
 GCSPUSaveAsQuillonPDFDialog::~GCSPUSaveAsQuillonPDFDialog() = default;
 
+namespace {
+
+// Translations are shown as typed: a label never guesses rich text.
+QLabel* PlainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
 void GCSPUSaveAsQuillonPDFDialog::BuildLayout()
 {
     auto* grid = new QGridLayout;
     fPDFSettingsList = new QComboBox(this);
     fPDFSettingsList->setObjectName(QLatin1String(cPDFSettingsListName));
-    grid->addWidget(new QLabel(tr("PDF Settings:"), this), 0, 0);
+    grid->addWidget(PlainLabel(tr("PDF Settings:"), this), 0, 0);
     grid->addWidget(fPDFSettingsList, 0, 1, 1, 2);
     grid->addItem(VerticalGap(), 1, 0);
 
@@ -124,7 +136,7 @@ void GCSPUSaveAsQuillonPDFDialog::BuildLayout()
     fPagesGroup->setExclusive(true);
     fPagesGroup->addButton(fAllPages, cAllPagesID);
     fPagesGroup->addButton(fPageRange, cPageRangeID);
-    grid->addWidget(new QLabel(tr("Pages:"), this), 2, 0);
+    grid->addWidget(PlainLabel(tr("Pages:"), this), 2, 0);
     grid->addWidget(fAllPages, 2, 1);
     grid->addWidget(fPageRange, 3, 1);
     grid->addWidget(fRangeText, 3, 2);
@@ -165,12 +177,12 @@ void GCSPUSaveAsQuillonPDFDialog::BuildLayout()
         frameLayout->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(fOptionsFrame, 6, 0, 1, 4);
 
-    fMessageLabel = new QLabel(this);
+    fMessageLabel = PlainLabel(QString(), this);
     fMessageLabel->setObjectName(QLatin1String(cMessageLabelName));
     fButtonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     fButtonBox->setObjectName(QLatin1String(cButtonBoxName));
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(new QLabel(tr("Hold down the \"Alt\" key to remove a Ostrelet from the list."), this));
+    buttons->addWidget(PlainLabel(tr("Hold down the \"Alt\" key to remove a Ostrelet from the list."), this));
     buttons->addItem(new QSpacerItem(20, 0));
     buttons->addWidget(fButtonBox);
     buttons->addStretch();
