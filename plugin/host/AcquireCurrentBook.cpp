@@ -1,5 +1,7 @@
 #include "AcquireCurrentBook.h"
 
+#include "GShutdownStep.h"
+
 #include "IBook.h"
 #include "IBookManager.h"
 #include "IBookUtils.h"
@@ -38,22 +40,35 @@ AcquireCurrentBook::AcquireCurrentBook(const IPMUnknown* target)
     if (!fBook)
         fBook = targetBook;
 
-    fDocumentList = new UIDList(GetDataBase(fBook));
-    fListedDocumentCount = bookUtils->GetSelectedDocuments(fBook, *fDocumentList);
-    fBookDocumentCount = bookUtils->GetDocumentCount(fBook);
+    // A host failure from here on leaves no destructor to run: the book
+    // switched to is given back here.
+    try {
+        fDocumentList = new UIDList(GetDataBase(fBook));
+        fListedDocumentCount = bookUtils->GetSelectedDocuments(fBook, *fDocumentList);
+        fBookDocumentCount = bookUtils->GetDocumentCount(fBook);
+    } catch (...) {
+        Release();
+        throw;
+    }
 }
 
 AcquireCurrentBook::~AcquireCurrentBook()
 {
+    Release();
+}
+
+void AcquireCurrentBook::Release() noexcept
+{
     // Nothing may leave a destructor: the export that ends here has its
-    // outcome already.
-    try {
-        if (fPreviousBook) {
-            InterfacePtr<IBookManager> bookManager(QueryBookManager());
-            if (bookManager)
-                bookManager->SetCurrentBook(fPreviousBook);
-        }
-    } catch (...) {
-    }
+    // outcome already, and a book left current is traced.
+    GRunShutdownStep("PluginHost", GCodeLocation {__FILE__, "AcquireCurrentBook::Release", __LINE__},
+        "making the previous book current again", [this] {
+            if (fPreviousBook) {
+                InterfacePtr<IBookManager> bookManager(QueryBookManager());
+                if (bookManager)
+                    bookManager->SetCurrentBook(fPreviousBook);
+            }
+        });
     delete fDocumentList;
+    fDocumentList = nullptr;
 }

@@ -32,6 +32,9 @@ public:
     }
 
 private:
+    // Makes the remembered book current again and deletes the list.
+    void Release() noexcept;
+
     UIDList* fDocumentList = nullptr;
     int32 fBookDocumentCount = 0;
     int32 fListedDocumentCount = 0;

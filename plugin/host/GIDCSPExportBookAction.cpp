@@ -4,8 +4,11 @@
 #include "GIDCSConvertMethods.h"
 #include "GIDCSPHelperMethods.h"
 
+#include "GBuffer.h"
 #include "GCPTSaveAsProperties.h"
 #include "GPathName.h"
+#include "GShutdownStep.h"
+#include "GTrace.h"
 
 #include "CmdUtils.h"
 #include "CreateObject.h"
@@ -29,6 +32,8 @@
 #include "UIDList.h"
 #include "UIDRef.h"
 #include "UtilsBoss.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -68,10 +73,12 @@ public:
     OpenedDocument() = default;
     ~OpenedDocument()
     {
-        try {
-            Close();
-        } catch (...) {
-        }
+        // Nothing may leave a destructor; a document left open is traced.
+        GRunShutdownStep("PluginHost", GCodeLocation {__FILE__, "OpenedDocument::~OpenedDocument", __LINE__},
+            "closing a book document after its font check", [this] {
+                if (!Close())
+                    throw std::runtime_error("the host has no file handler for it");
+            });
     }
     OpenedDocument(const OpenedDocument&) = delete;
     OpenedDocument& operator=(const OpenedDocument&) = delete;
@@ -81,16 +88,19 @@ public:
     void Keep() { fKeep = true; }
 
 private:
-    void Close()
+    // False when the document is open and cannot be closed.
+    bool Close()
     {
         if (fKeep || !fRef.GetDataBase())
-            return;
+            return true;
         InterfacePtr<IDocumentUtils> documentUtils(UtilsBoss::Query<IDocumentUtils>());
         InterfacePtr<IDocFileHandler> handler(
             documentUtils ? documentUtils->QueryDocFileHandler(fRef) : nullptr);
-        if (handler)
-            handler->Close(fRef, 0);
+        if (!handler)
+            return false;
+        handler->Close(fRef, 0);
         fRef = UIDRef();
+        return true;
     }
 
     UIDRef fRef;
@@ -111,6 +121,19 @@ void AddMissingFonts(IDocument* document, GString& extra, int& total)
     extra += GString(" : ");
     extra += list;
     total += missing;
+}
+
+// The book is exported whether or not it could be saved; the trace keeps
+// that it was not.
+void TraceBookNotSaved()
+{
+    try {
+        if (GTrace* trace = GTrace::GetInstance()) {
+            const GCodeLocation location = {__FILE__, "GIDCSPExportBookAction::SaveAsPDF", __LINE__};
+            trace->Trace(GBuffer("PluginHost"), location, "the book could not be saved before its export");
+        }
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -195,8 +218,8 @@ bool GIDCSPExportBookAction::SaveAsPDF(const GCPTSaveAsProperties& request, cons
     if (errorId != 0)
         return Fail(errorId);
 
-    if (book->IsModified())
-        book->Save(book->GetBookFile());
+    if (book->IsModified() && book->Save(book->GetBookFile()) != kSuccess)
+        TraceBookNotSaved();
 
     {
         InterfacePtr<ICommand> prefsCommand(CmdUtils::CreateCommand(kPDFExportPrefsCmdBoss));

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -35,6 +36,35 @@ struct BookDocument {
     std::vector<PMString> fMissingFonts;
     // Open in the host before the export (the user's window).
     bool fOpen;
+};
+
+// A host whose calls fail by throwing, as host calls may.
+class ThrowingHost : public RecordingHost {
+public:
+    void CloseDocument(HostID document, int32 option) override
+    {
+        RecordingHost::CloseDocument(document, option);
+        if (fCloseThrows)
+            throw std::runtime_error("close refused");
+    }
+    void SetCurrentBook(HostID book) override
+    {
+        RecordingHost::SetCurrentBook(book);
+        if (++fSetCurrentBookCalls == fSetCurrentBookThrowsAt)
+            throw std::runtime_error("book refused");
+    }
+    std::vector<UID> GetSelectedBookContents(HostID book) override
+    {
+        if (fSelectionThrows)
+            throw std::runtime_error("selection refused");
+        return RecordingHost::GetSelectedBookContents(book);
+    }
+
+    bool fCloseThrows = false;
+    // The SetCurrentBook call (counted from 1) that throws.
+    int fSetCurrentBookThrowsAt = 0;
+    int fSetCurrentBookCalls = 0;
+    bool fSelectionThrows = false;
 };
 
 class ExportBookActionTest : public HostExportTest {
@@ -109,7 +139,11 @@ TEST_F(ExportBookActionTest, ExportsTheWholeBook)
     EXPECT_TRUE(command.fReleased);
     EXPECT_TRUE(prefs.fReleased);
 
-    // Each document was opened for the check and closed once.
+    // Each document was opened for the check, with no open options, and
+    // closed once.
+    EXPECT_THAT(fHost->GetCalls("OpenDocument"),
+        ElementsAre("OpenDocument(\"" + File("Chapter 1.indd").GetPOSIXPath() + "\", 0, 0)",
+            "OpenDocument(\"" + File("Chapter 2.indd").GetPOSIXPath() + "\", 0, 0)"));
     EXPECT_EQ(fHost->GetCalls("CloseDocument"), Calls("CloseDocument", fDocuments, ", 0"));
     for (HostID document : fDocuments)
         EXPECT_FALSE(fHost->GetDocument(document).fOpen);
@@ -315,9 +349,11 @@ TEST_F(ExportBookActionTest, EmptyEntriesAndEmptyBooks)
 
 TEST_F(ExportBookActionTest, AModifiedBookIsSavedToItsFileWithoutACheck)
 {
+    CaptureTrace();
     for (const ErrorCode result : {kSuccess, kFailure}) {
         SCOPED_TRACE(result);
         ResetHost();
+        fTrace = GBuffer();
         const HostID book = AddBook("Catalog.indb", {{"A.indd"}});
         fHost->GetBook(book).fModified = true;
         fHost->GetBook(book).fSaveResult = result;
@@ -326,7 +362,65 @@ TEST_F(ExportBookActionTest, AModifiedBookIsSavedToItsFileWithoutACheck)
         EXPECT_THAT(fHost->GetCalls("SaveBook"),
             ElementsAre(
                 "SaveBook(" + std::to_string(book) + ", \"" + File("Catalog.indb").GetPOSIXPath() + "\")"));
+        // A failed save does not stop the export, but it is kept in the trace.
+        EXPECT_EQ(TraceText().find("the book could not be saved") != std::string::npos, result != kSuccess)
+            << TraceText();
     }
+}
+
+TEST_F(ExportBookActionTest, HostFailuresWhereNothingMayThrowAreTraced)
+{
+    struct Case {
+        const char* fLabel;
+        std::function<void(ThrowingHost&)> fArrange;
+        std::string fTraced;
+    };
+    const std::vector<Case> cases = {
+        {"closing a checked document throws", [](ThrowingHost& host) { host.fCloseThrows = true; },
+            "closing a book document after its font check: close refused"},
+        {"no way to close a checked document",
+            [](ThrowingHost& host) {
+                host.RemoveInterface(HostObject(HostObjectKind::kUtilities), IID_IDOCUMENTUTILS);
+            },
+            "closing a book document after its font check: the host has no file handler for it"},
+        {"giving the current book back throws", [](ThrowingHost& host) { host.fSetCurrentBookThrowsAt = 2; },
+            "making the previous book current again: book refused"},
+    };
+    CaptureTrace();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        auto host = std::make_unique<ThrowingHost>();
+        c.fArrange(*host);
+        ResetHost(std::move(host));
+        fTrace = GBuffer();
+        const HostID panel = AddBook("Panel.indb", {{"P.indd"}});
+        const HostID current = AddBook("Current.indb", {{"C.indd"}});
+        fHost->fPanelBook = panel;
+        fHost->fCurrentBook = current;
+        Action action;
+        // The export's outcome is its own; the failure goes to the trace.
+        EXPECT_TRUE(action.SaveAsPDF(*fRequest, Folder()));
+        EXPECT_THAT(TraceText(), ::testing::HasSubstr("PluginHost"));
+        EXPECT_THAT(TraceText(), ::testing::HasSubstr(c.fTraced));
+    }
+}
+
+TEST_F(ExportBookActionTest, AHostFailureWhileAcquiringThePanelBookGivesTheCurrentBookBack)
+{
+    auto host = std::make_unique<ThrowingHost>();
+    host->fSelectionThrows = true;
+    ResetHost(std::move(host));
+    const HostID panel = AddBook("Panel.indb", {{"P.indd"}});
+    const HostID current = AddBook("Current.indb", {});
+    fHost->fPanelBook = panel;
+    fHost->fCurrentBook = current;
+    Action action;
+    // Host exceptions pass; the current book is what it was.
+    EXPECT_THROW(action.SaveAsPDF(*fRequest, Folder()), std::runtime_error);
+    EXPECT_EQ(fHost->fCurrentBook, current);
+    EXPECT_THAT(fHost->GetCalls("SetCurrentBook"),
+        ElementsAre("SetCurrentBook(" + std::to_string(panel) + ")",
+            "SetCurrentBook(" + std::to_string(current) + ")"));
 }
 
 TEST_F(ExportBookActionTest, EveryBookExportFailureHasItsText)

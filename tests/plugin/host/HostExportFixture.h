@@ -10,9 +10,11 @@
 #include "GCPTSaveAsProperties.h"
 #include "GFileSystem.h"
 #include "GGPCPluginCSSettings.h"
+#include "GMemoryOutStream.h"
 #include "GPathName.h"
 #include "GPrefFileModule.h"
 #include "GPreferences.h"
+#include "GTrace.h"
 #include "GUnicodeEncoding.h"
 #include "PSystem.h"
 
@@ -27,6 +29,8 @@
 #include "ToolkitTest.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -99,14 +103,30 @@ protected:
         qttest::ToolkitTest::TearDown();
     }
 
-    // A fresh recording host in place of the last one.
-    void ResetHost()
+    // A fresh recording host (or `host`) in place of the last one.
+    void ResetHost(std::unique_ptr<RecordingHost> host = nullptr)
     {
         EXPECT_EQ(CountHostObjectReferences(), 0);
         SetHostServices(nullptr);
-        fHostStore = std::make_unique<RecordingHost>();
+        fHostStore = host ? std::move(host) : std::make_unique<RecordingHost>();
         fHost = fHostStore.get();
         SetHostServices(fHost);
+    }
+
+    // From here on every trace line of the test goes to TraceText().
+    void CaptureTrace()
+    {
+        const std::string folder = fSandbox.Path("debug");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        ASSERT_TRUE(testsupport::WriteFile(folder + "/HostExport.tpr",
+            "#BEGINPREFS\r\r\"Defaults\"\r#BEGINDICT\r\"Log\" \"true\"\r#ENDDICT\r\r#ENDPREFS\r"));
+        GTrace::SetInstance(new GTrace(GPathName(Utf8(folder)), GString("HostExport"),
+            GAutoPtr<GOutStream, GDeletePtr>(new GMemoryOutStream(fTrace), true)));
+    }
+    std::string TraceText() const
+    {
+        return std::string(
+            reinterpret_cast<const char*>(fTrace.GetBytes()), static_cast<size_t>(fTrace.GetLength()));
     }
 
     GGPCPluginCSSettings& Settings() { return fRequest->GetPluginSettings(); }
@@ -141,6 +161,7 @@ protected:
     RecordingHost* fHost = nullptr;
     std::unique_ptr<RecordingHost> fHostStore;
     std::unique_ptr<GCPTSaveAsProperties> fRequest;
+    GBuffer fTrace;
 };
 
 } // namespace hosttest
