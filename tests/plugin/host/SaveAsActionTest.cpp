@@ -156,6 +156,9 @@ TEST_F(SaveAsActionTest, AnUnsavedDocumentIsSavedFirst)
     EXPECT_THAT(
         fHost->GetCalls("SaveDocument"), ElementsAre("SaveDocument(" + std::to_string(document) + ")"));
     EXPECT_TRUE(fHost->GetDocument(document).fSaved);
+    // Saved before anything is set for the export.
+    EXPECT_EQ(CallOrder({"IsDocumentSaved", "SaveDocument", "SetOutputFile", "ProcessCommand"}),
+        (std::vector<std::string> {"IsDocumentSaved", "SaveDocument", "SetOutputFile", "ProcessCommand"}));
 }
 
 TEST_F(SaveAsActionTest, MissingFontsStopTheExport)
@@ -315,8 +318,11 @@ TEST_F(SaveAsActionTest, PackageWithReport)
     EXPECT_THAT(fHost->GetCalls("RunPackageReport"),
         ElementsAre("RunPackageReport(" + std::to_string(reports[0]) + ", "
             + HostObject(HostObjectKind::kObject, packages[0]).ToString() + ", 0, 0, 1)"));
-    // The package is made before its report.
-    EXPECT_THAT(fHost->GetCalls("RunPackage").size(), 1u);
+    // The package is set up completely, then made, then reported.
+    EXPECT_EQ(CallOrder({"SetPackageDocument", "SetPackageFolder", "SetPackageOption", "RunPackage",
+                  "RunPackageReport"}),
+        (std::vector<std::string> {
+            "SetPackageDocument", "SetPackageFolder", "SetPackageOption", "RunPackage", "RunPackageReport"}));
 }
 
 TEST_F(SaveAsActionTest, APackageFolderThatExistsGetsAUniqueParent)
