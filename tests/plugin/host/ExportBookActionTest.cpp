@@ -111,6 +111,8 @@ protected:
 TEST_F(ExportBookActionTest, ExportsTheWholeBook)
 {
     const HostID book = AddBook("Catalog.indb", {{"Chapter 1.indd"}, {"Chapter 2.indd"}});
+    // The PDF is named after the book's name, the export reads its file.
+    fHost->GetBook(book).fFile = File("Catalog 2.indb");
     Action action;
     ASSERT_TRUE(action.SaveAsPDF(*fRequest, Folder()));
     EXPECT_TRUE(action.GetLastError().IsEmpty());
@@ -127,7 +129,7 @@ TEST_F(ExportBookActionTest, ExportsTheWholeBook)
     const RecordingHost::CommandState& command = OnlyCommand(kBookExportCmdBoss);
     ASSERT_TRUE(command.fBookExportDataSet);
     const BookExportData& data = command.fBookExportData;
-    EXPECT_EQ(data.fBookFile, File("Catalog.indb"));
+    EXPECT_EQ(data.fBookFile, File("Catalog 2.indb"));
     EXPECT_TRUE(data.fDocuments.empty());
     EXPECT_TRUE(data.fWholeBook);
     EXPECT_EQ(data.fOutputFile.GetPOSIXPath(), pdf);
@@ -512,6 +514,8 @@ TEST_F(ExportBookActionTest, ABookPDFThatExistsGoesIntoANewSubfolder)
 TEST_F(ExportBookActionTest, BookPackageWithoutReport)
 {
     const HostID book = AddBook("Catalog.indb", {{"A.indd"}});
+    // The book package is named after the book's file, not its name.
+    fHost->GetBook(book).fName = PMString("Shown.indb");
     Action action;
     ASSERT_TRUE(action.CreatePackage(Folder()));
     const std::string folder = OutputFolder() + "/Catalog Folder";

@@ -14,6 +14,7 @@
 #include "InterfacePtr.h"
 #include "UtilsBoss.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -203,7 +204,14 @@ TEST_F(HelperMethodsTest, MissingFontsOfADocument)
         EXPECT_EQ(errorId, c.fErrorId);
         EXPECT_EQ(Text(list), c.fList);
         if (c.fHasFontUsage) {
+            // The usage is brought up to date before it is read.
+            const std::vector<HostCall>& calls = fHost->GetCalls();
+            const auto named = [&](const char* name) {
+                return std::find_if(
+                    calls.begin(), calls.end(), [&](const HostCall& call) { return call.fName == name; });
+            };
             EXPECT_EQ(fHost->GetCalls("UpdateFontUsage").size(), 1u);
+            EXPECT_LT(named("UpdateFontUsage"), named("GetMissingFontCount"));
         }
     }
 

@@ -49,6 +49,8 @@ public:
 TEST_F(SaveAsActionTest, ExportsEveryPageOfTheFrontDocument)
 {
     const HostID document = AddFrontDocument("Report.indd", 3);
+    // The PDF is named after the document, not after its file.
+    fHost->GetDocument(document).fFile = File("Report draft.indd");
     Action action;
     ASSERT_TRUE(action.SaveAsPDF(*fRequest, Folder()));
     EXPECT_TRUE(action.GetLastError().IsEmpty());
@@ -294,6 +296,8 @@ TEST_F(SaveAsActionTest, APDFThatExistsGoesIntoANewSubfolder)
 TEST_F(SaveAsActionTest, PackageWithReport)
 {
     const HostID document = AddFrontDocument("Report.indd");
+    // The package is named after the document, not after its file.
+    fHost->GetDocument(document).fFile = File("Report draft.indd");
     Action action;
     ASSERT_TRUE(action.CreatePackage(Folder()));
     EXPECT_TRUE(action.GetLastError().IsEmpty());
