@@ -3,6 +3,9 @@
 // the new states back. A plain value: its reference count does not end it.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IActionStateList.h"
 
 #include <vector>
@@ -42,3 +45,5 @@ private:
     std::vector<Entry> fEntries;
     mutable int32 fReferences = 0;
 };
+
+#pragma GCC visibility pop

@@ -3,6 +3,9 @@
 // says otherwise.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "CPMUnknown.h"
 #include "IActionComponent.h"
 
@@ -18,3 +21,5 @@ public:
 
     virtual ~CActionComponent() = default;
 };
+
+#pragma GCC visibility pop

@@ -1,6 +1,9 @@
 // The host's alerts.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "PMString.h"
 
 class CAlert {
@@ -12,3 +15,5 @@ public:
     static int16 ModalAlert(const PMString& message, const PMString& button1, const PMString& button2,
         const PMString& button3, int16 defaultButton, int16 kind);
 };
+
+#pragma GCC visibility pop

@@ -3,6 +3,9 @@
 // object's other interfaces through it.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 template <class Interface>
@@ -26,3 +29,5 @@ protected:
 private:
     IPMUnknown* fBoss;
 };
+
+#pragma GCC visibility pop

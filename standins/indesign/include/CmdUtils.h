@@ -1,6 +1,9 @@
 // Making and processing host commands.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IDTypes.h"
 
 class ICommand;
@@ -13,3 +16,5 @@ public:
     // Runs the command; kSuccess when it did its work.
     static ErrorCode ProcessCommand(ICommand* command);
 };
+
+#pragma GCC visibility pop

@@ -2,6 +2,9 @@
 // objects they make.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IDTypes.h"
 
 class HostMemory {
@@ -13,3 +16,5 @@ public:
     // The blocks allocated and not yet freed.
     static int32 GetLiveBlockCount();
 };
+
+#pragma GCC visibility pop

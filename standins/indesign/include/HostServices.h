@@ -11,6 +11,9 @@
 // All of it runs on the host's main thread.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IDFile.h"
 #include "IDTypes.h"
 #include "PMString.h"
@@ -214,3 +217,5 @@ int32 CountHostObjectReferences();
 // The host object behind an interface the SDK handed out; none for any other
 // object.
 HostObject GetHostObject(const IPMUnknown* object);
+
+#pragma GCC visibility pop

@@ -3,6 +3,9 @@
 // an action when the user chooses one.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class IActiveContext;
@@ -17,3 +20,5 @@ public:
         = 0;
     virtual void DoAction(IActiveContext* context, ActionID action, SysPoint mousePoint, IPMUnknown* widget) = 0;
 };
+
+#pragma GCC visibility pop

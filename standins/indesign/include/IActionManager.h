@@ -3,6 +3,9 @@
 // same object.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 #include "PMString.h"
 
@@ -19,3 +22,5 @@ public:
         const PMString& area, int32 value1, int32 value2, int32 value3, int32 value4)
         = 0;
 };
+
+#pragma GCC visibility pop

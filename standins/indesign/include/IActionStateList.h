@@ -2,6 +2,9 @@
 // entry's enabled state and name.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 #include "PMString.h"
 
@@ -14,3 +17,5 @@ public:
     virtual void SetNthActionState(int32 index, bool enabled) = 0;
     virtual void SetNthActionName(int32 index, const PMString& name) = 0;
 };
+
+#pragma GCC visibility pop

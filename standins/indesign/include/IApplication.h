@@ -2,6 +2,9 @@
 // (IID_IDOCUMENTLIST).
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class IActionManager;
@@ -13,3 +16,5 @@ public:
     // With a reference added; nil when the host has none.
     virtual IActionManager* QueryActionManager() const = 0;
 };
+
+#pragma GCC visibility pop

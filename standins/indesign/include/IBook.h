@@ -3,6 +3,9 @@
 // database, each with a data link (IID_IDATALINK) to its file.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IDFile.h"
 #include "IPMUnknown.h"
 #include "PMString.h"
@@ -17,3 +20,5 @@ public:
     virtual bool IsModified() const = 0;
     virtual ErrorCode Save(const IDFile& file) = 0;
 };
+
+#pragma GCC visibility pop

@@ -1,6 +1,9 @@
 // The data of a book export command.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class IDFile;
@@ -18,3 +21,5 @@ public:
         bool useOutputFile, ClassID exportKind, int32 options)
         = 0;
 };
+
+#pragma GCC visibility pop

@@ -1,6 +1,9 @@
 // The open books (an interface of the session).
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class IBook;
@@ -17,3 +20,5 @@ public:
     virtual IBook* FindBook(const IDFile& file) const = 0;
     virtual void SetCurrentBook(IBook* book) = 0;
 };
+
+#pragma GCC visibility pop

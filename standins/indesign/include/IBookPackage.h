@@ -1,6 +1,9 @@
 // The package of a book.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPackage.h"
 
 class IBook;
@@ -11,3 +14,5 @@ public:
 
     virtual void SetBook(IBook* book) = 0;
 };
+
+#pragma GCC visibility pop

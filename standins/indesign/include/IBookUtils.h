@@ -1,6 +1,9 @@
 // Book utilities: the Book panel's book and its document selection.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class IBook;
@@ -20,3 +23,5 @@ public:
     // The number of documents in the book.
     virtual int32 GetDocumentCount(const IBook* book) const = 0;
 };
+
+#pragma GCC visibility pop

@@ -2,6 +2,9 @@
 // its other interfaces and processed with CmdUtils::ProcessCommand.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class ICommand : public IPMUnknown {
@@ -10,3 +13,5 @@ public:
 
     virtual ClassID GetClass() const = 0;
 };
+
+#pragma GCC visibility pop

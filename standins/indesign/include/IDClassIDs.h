@@ -1,6 +1,9 @@
 // Class (boss) ids of the host objects the plug-in creates.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IDTypes.h"
 
 enum : ClassID {
@@ -19,3 +22,5 @@ enum : ClassID {
     // The kinds of PDF export a book export can run.
     kPDFExportKind = 9640,
 };
+
+#pragma GCC visibility pop

@@ -8,6 +8,9 @@
 // this mapping agrees with the one of the framework's path names.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "PMString.h"
 
 #include <string>
@@ -35,3 +38,5 @@ public:
 private:
     std::string fPath;
 };
+
+#pragma GCC visibility pop

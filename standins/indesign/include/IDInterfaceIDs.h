@@ -3,6 +3,9 @@
 // plug-in never passes itself, and are this stand-in's.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IDTypes.h"
 
 enum : PMIID {
@@ -55,3 +58,5 @@ enum : PMIID {
     IID_IPACKAGEREPORT = 80396,
     IID_IBOOKPACKAGE = 80401,
 };
+
+#pragma GCC visibility pop

@@ -4,6 +4,9 @@
 // numbers; a host error code is 0 for success. Reals are doubles.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include <cstddef>
 #include <cstdint>
 
@@ -58,3 +61,5 @@ enum : int16 {
 
 // The handle of the host's modal-dialog state while it is held.
 typedef struct ModalDialogStateOpaque* ModalStateHandle;
+
+#pragma GCC visibility pop

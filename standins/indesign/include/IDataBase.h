@@ -2,6 +2,9 @@
 // passes databases on (in UIDRef and UIDList); the host owns them.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IDTypes.h"
 
 class IDataBase {
@@ -16,3 +19,5 @@ protected:
     IDataBase(const IDataBase&) = delete;
     IDataBase& operator=(const IDataBase&) = delete;
 };
+
+#pragma GCC visibility pop

@@ -1,6 +1,9 @@
 // The file side of a document: closing it.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 #include "UIDRef.h"
 
@@ -12,3 +15,5 @@ public:
     // host's close mode and reaches it as it is.
     virtual void Close(const UIDRef& document, int32 option = 0) = 0;
 };
+
+#pragma GCC visibility pop

@@ -2,6 +2,9 @@
 // (IID_IDOCUMENTFONTUSAGE) are interfaces of the same object.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IDFile.h"
 #include "IPMUnknown.h"
 #include "PMString.h"
@@ -18,3 +21,5 @@ public:
     // no file yet.
     virtual bool IsSaved() const = 0;
 };
+
+#pragma GCC visibility pop

@@ -1,6 +1,9 @@
 // The fonts a document uses.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 #include "PMString.h"
 
@@ -14,3 +17,5 @@ public:
     // The name of a missing font, in the host's order.
     virtual PMString GetNthMissingFontName(int32 index) const = 0;
 };
+
+#pragma GCC visibility pop

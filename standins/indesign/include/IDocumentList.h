@@ -1,6 +1,9 @@
 // The documents open in the host (an interface of the application).
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class IDFile;
@@ -16,3 +19,5 @@ public:
     // The open document of that file, not referenced; nil when none is open.
     virtual IDocument* FindDocument(const IDFile& file) const = 0;
 };
+
+#pragma GCC visibility pop

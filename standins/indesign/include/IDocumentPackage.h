@@ -1,6 +1,9 @@
 // The package of a document.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPackage.h"
 
 class IDocument;
@@ -11,3 +14,5 @@ public:
 
     virtual void SetDocument(IDocument* document) = 0;
 };
+
+#pragma GCC visibility pop

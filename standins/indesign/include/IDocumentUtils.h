@@ -1,6 +1,9 @@
 // Document utilities: saving a document and the file handler of a document.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 #include "UIDRef.h"
 
@@ -16,3 +19,5 @@ public:
     // host has none for it.
     virtual IDocFileHandler* QueryDocFileHandler(const UIDRef& document) = 0;
 };
+
+#pragma GCC visibility pop

@@ -1,6 +1,9 @@
 // Layout utilities.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class IDocument;
@@ -13,3 +16,5 @@ public:
     // document is open.
     virtual IDocument* GetFrontDocument() const = 0;
 };
+
+#pragma GCC visibility pop

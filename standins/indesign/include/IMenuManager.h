@@ -1,6 +1,9 @@
 // The host's menus.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 #include "PMString.h"
 
@@ -15,3 +18,5 @@ public:
         int32 value2 = 0, int32 value3 = 0)
         = 0;
 };
+
+#pragma GCC visibility pop

@@ -2,6 +2,9 @@
 // runs, so that the host keeps its own windows out of the way.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class IModalDialogUtils : public IPMUnknown {
@@ -12,3 +15,5 @@ public:
     virtual ModalStateHandle AcquireModalDialogState() = 0;
     virtual void ReleaseModalDialogState(ModalStateHandle handle) = 0;
 };
+
+#pragma GCC visibility pop

@@ -1,6 +1,9 @@
 // Opening documents from their files.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 #include "UIDRef.h"
 
@@ -17,3 +20,5 @@ public:
     virtual ErrorCode OpenDocument(const IDFile& file, UIDRef& document, int32 option1 = 0, int32 option2 = 0)
         = 0;
 };
+
+#pragma GCC visibility pop

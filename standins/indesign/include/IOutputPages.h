@@ -1,6 +1,9 @@
 // The pages an export command writes.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 #include "PMString.h"
 
@@ -16,3 +19,5 @@ public:
     // The name of what is exported (the document's name).
     virtual void SetName(const PMString& name) = 0;
 };
+
+#pragma GCC visibility pop

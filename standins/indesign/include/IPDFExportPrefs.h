@@ -2,6 +2,9 @@
 // file, then adjusted.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class IDFile;
@@ -49,3 +52,5 @@ public:
     virtual PMReal GetMarkOffset() const = 0;
     virtual PMReal GetMarkWeight() const = 0;
 };
+
+#pragma GCC visibility pop

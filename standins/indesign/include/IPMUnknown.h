@@ -7,6 +7,9 @@
 // last Release ends them.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IDInterfaceIDs.h"
 #include "IDTypes.h"
 
@@ -24,3 +27,5 @@ protected:
     IPMUnknown& operator=(const IPMUnknown&) = default;
     ~IPMUnknown() = default;
 };
+
+#pragma GCC visibility pop

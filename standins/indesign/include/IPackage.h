@@ -3,6 +3,9 @@
 // (IDocumentPackage, IBookPackage) over this one.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class IDFile;
@@ -23,3 +26,5 @@ public:
     // Makes the package; kSuccess when it was made.
     virtual ErrorCode Run() = 0;
 };
+
+#pragma GCC visibility pop

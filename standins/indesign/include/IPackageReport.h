@@ -1,6 +1,9 @@
 // The report of a package.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class IPackageReport : public IPMUnknown {
@@ -12,3 +15,5 @@ public:
     // are. 1 when the report was written.
     virtual int32 Run(IPMUnknown* package, int32 value1, int32 value2, int32 value3) = 0;
 };
+
+#pragma GCC visibility pop

@@ -1,6 +1,9 @@
 // The pages of a document, in page order.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 #include "PMString.h"
 
@@ -19,3 +22,5 @@ public:
     // `option` is the host's range mode and reaches it as it is.
     virtual bool ParsePageRange(const PMString& range, UIDList& pages, int32 option) const = 0;
 };
+
+#pragma GCC visibility pop

@@ -2,6 +2,9 @@
 // book manager is an interface of the session (IID_IBOOKMANAGER).
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class IActiveContext;
@@ -20,3 +23,5 @@ public:
 // The session of the running host, not referenced; nil when the host has
 // none.
 ISession* GetExecutionContextSession();
+
+#pragma GCC visibility pop

@@ -1,6 +1,9 @@
 // Shortcut-text utilities.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 #include "PMString.h"
 
@@ -12,3 +15,5 @@ public:
     // false when the text names no shortcut.
     virtual bool ParseShortcutString(const PMString& text, VirtualKey& key, int16& modifiers) const = 0;
 };
+
+#pragma GCC visibility pop

@@ -4,6 +4,9 @@
 // the implementations (last made first) and the object.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 #include <vector>
@@ -46,3 +49,5 @@ private:
     mutable int32 fReferences = 1;
     mutable bool fDestroying = false;
 };
+
+#pragma GCC visibility pop

@@ -6,6 +6,9 @@
 // object (PlugIn.h).
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 // Makes the implementation inside the host object `boss`.
@@ -25,6 +28,8 @@ public:
     InterfaceFactory& operator=(const InterfaceFactory&) = delete;
 
     ImplementationID GetImplementationID() const { return fImplementation; }
+    // Lies in the plug-in module that defined the factory.
+    InterfaceCreateProc GetCreateProc() const { return fCreate; }
     // False when a factory of the same implementation id was registered
     // first: this one is then not found.
     bool IsRegistered() const { return fRegistered; }
@@ -47,3 +52,5 @@ private:
     void* fHooks[3];
     bool fRegistered;
 };
+
+#pragma GCC visibility pop

@@ -8,6 +8,9 @@
 // Copies add a reference of their own.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 #include "UIDRef.h"
 
@@ -82,3 +85,5 @@ public:
 private:
     T* fInterface;
 };
+
+#pragma GCC visibility pop

@@ -1,6 +1,9 @@
 // The SDK's growable array: items by int32 index, in insertion order.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IDTypes.h"
 
 #include <algorithm>
@@ -44,3 +47,5 @@ public:
 private:
     std::vector<T> fItems;
 };
+
+#pragma GCC visibility pop

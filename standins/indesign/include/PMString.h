@@ -10,6 +10,9 @@
 // byte (UTF-8), or no text at all (the system encoding).
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IDTypes.h"
 
 #include <string>
@@ -63,3 +66,5 @@ private:
     std::u16string fUnits;
     bool fTranslatable = true;
 };
+
+#pragma GCC visibility pop

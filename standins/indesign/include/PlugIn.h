@@ -1,11 +1,15 @@
 // The plug-in object: what the host gets from a loaded plug-in's exported
 // GetPlugIn.
 //
-// The host talks to it through virtual functions only, so the calls reach
-// the plug-in's own copy of this SDK even when the host links one of its
-// own: Load hands the plug-in the host's services (HostServices.h), and the
-// factories make the plug-in's implementations.
+// The SDK is a shared library that the host and every plug-in it loads use
+// together: one set of host services, one registry of factories, one count
+// of references on host objects. Load hands the plug-in the host's services
+// (HostServices.h); a plug-in object lists and uses only the factories whose
+// implementations its own loaded module makes.
 #pragma once
+
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
 
 #include "IPMUnknown.h"
 
@@ -33,6 +37,7 @@ protected:
 };
 
 // The SDK's plug-in object over the factories registered in this plug-in.
+// An object of this class must be defined in the plug-in's own module.
 class PlugIn : public IPlugIn {
 public:
     PlugIn() = default;
@@ -59,3 +64,5 @@ extern "C" __attribute__((visibility("default"))) IPlugIn* GetPlugIn();
 // Always false; a plug-in tests it to keep code that is never called in its
 // linked binary.
 extern bool gFalse;
+
+#pragma GCC visibility pop

@@ -15,6 +15,9 @@
 // has the interfaces of its kind until RemoveInterface takes one away.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "HostServices.h"
 
 #include <map>
@@ -249,3 +252,5 @@ private:
     std::vector<ModalStateHandle> fHeldModalStates;
     uintptr_t fLastModalState = 0;
 };
+
+#pragma GCC visibility pop

@@ -7,6 +7,9 @@
 // "Delete".
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "PMString.h"
 
 class ShortcutText {
@@ -15,3 +18,5 @@ public:
     // of that form.
     static bool Parse(const PMString& text, VirtualKey& key, int16& modifiers);
 };
+
+#pragma GCC visibility pop

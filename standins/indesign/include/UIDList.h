@@ -1,6 +1,9 @@
 // A list of objects of one host database, by UID.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "K2Vector.h"
 #include "UIDRef.h"
 
@@ -29,3 +32,5 @@ private:
     IDataBase* fDataBase = nullptr;
     K2Vector<UID> fUIDs;
 };
+
+#pragma GCC visibility pop

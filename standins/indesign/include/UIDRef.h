@@ -2,6 +2,9 @@
 // UID in it.
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IDTypes.h"
 
 class IDataBase;
@@ -44,3 +47,5 @@ UID GetUID(const IPMUnknown* object);
 // added; nil when the reference names nothing or the object lacks the
 // interface.
 IPMUnknown* InstantiateFromUIDRef(const UIDRef& ref, PMIID interfaceID);
+
+#pragma GCC visibility pop

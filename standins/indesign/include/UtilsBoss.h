@@ -2,6 +2,9 @@
 // (layout, shortcut text, modal-dialog state, documents, books, ...).
 #pragma once
 
+// The SDK is a shared library of the host: what it declares is public.
+#pragma GCC visibility push(default)
+
 #include "IPMUnknown.h"
 
 class UtilsBoss {
@@ -16,3 +19,5 @@ public:
         return static_cast<T*>(QueryUtils(T::kDefaultIID));
     }
 };
+
+#pragma GCC visibility pop
