@@ -1,0 +1,367 @@
+#include "GIDCSPActionComponent.h"
+
+#include "GIDCSConvertMethods.h"
+#include "GIDCSPExportBookAction.h"
+#include "GIDCSPID.h"
+#include "GIDCSPInterfaceFactory.h"
+#include "GIDCSPSaveAsAction.h"
+#include "GIDCSPWindowSupport.h"
+
+#include "GBasicFrameworkCoreLayer.h"
+#include "GCPTConstants.h"
+#include "GCPTFeatureConfiguration.h"
+#include "GCPTSaveAsTool.h"
+#include "GException.h"
+#include "GFileSystem.h"
+#include "GOCLOstrelCoreLayer.h"
+#include "GPathName.h"
+#include "GPrefFileModule.h"
+#include "GPreferences.h"
+#include "GQUILayer.h"
+#include "GShutdownStep.h"
+#include "GString.h"
+#include "GUnicodeEncoding.h"
+#include "GUnitSupport.h"
+
+#include "CAlert.h"
+#include "IActionManager.h"
+#include "IActionStateList.h"
+#include "IApplication.h"
+#include "IBook.h"
+#include "IBookContentMgr.h"
+#include "IBookManager.h"
+#include "ILayoutUtils.h"
+#include "IMeasurementUnitPrefs.h"
+#include "ISession.h"
+#include "IShortcutManager.h"
+#include "IShortcutUtils.h"
+#include "InterfaceFactory.h"
+#include "InterfacePtr.h"
+#include "PreferenceUtils.h"
+#include "UtilsBoss.h"
+
+// Until the plug-in's interface layer and export dialog are built, the
+// system comes up without them and the commands run no dialog.
+#if __has_include("GCSPUPluginUILayer.h")
+#include "GCSPUPluginUILayer.h"
+#define OSTREL_HAS_INTERFACE_LAYER 1
+#endif
+#if __has_include("GCSPUSaveAsQuillonPDFDialog.h")
+#include "GCSPUSaveAsQuillonPDFDialog.h"
+#define OSTREL_HAS_EXPORT_DIALOG 1
+#endif
+
+namespace {
+
+InterfaceFactory sFactory(kGIDCSPActionComponentImpl,
+    GIDCSPInterfaceFactory<GIDCSPActionComponent, IActionComponent>::Create,
+    GIDCSPInterfaceFactory<GIDCSPActionComponent, IActionComponent>::Destroy,
+    GIDCSPInterfaceFactory<GIDCSPActionComponent, IActionComponent>::SizeOf, nullptr, nullptr, nullptr);
+
+GIDCSPActionComponent::StepProbe sStepProbe = nullptr;
+
+const char cPreferenceFolderName[] = "Ostrel_CC2023_InDesign";
+const char cStringsFolder[] = "Resources/Strings";
+const char cShortcutContext[] = "DefaultContext";
+const char cSaveAsShortcut[] = "Opt+Shift+E";
+const char cBookShortcut[] = "Opt+Shift+B";
+const char cAboutMessage[] = "Ostrel_CC2023,Version 23";
+
+void Probe(GIDCSPActionComponent::Step step)
+{
+    if (sStepProbe)
+        sStepProbe(step);
+}
+
+// A layer that answers false did not start.
+void RequireStarted(bool started)
+{
+    if (!started)
+        throw GSimpleException(cGeneralExceptionID);
+}
+
+// One step of the shut-down; nothing it throws goes further.
+template <class Function> void Stop(GIDCSPActionComponent::Step step, const char* name, Function function) noexcept
+{
+    GRunShutdownStep("PluginHost", GCodeLocation {__FILE__, "GIDCSPActionComponent", __LINE__}, name, [&] {
+        Probe(step);
+        function();
+    });
+}
+
+void AddShortcut(ActionID action, const char* text)
+{
+    ISession* session = GetExecutionContextSession();
+    if (!session)
+        return;
+    InterfacePtr<IApplication> application(session->QueryApplication());
+    if (!application)
+        return;
+    InterfacePtr<IActionManager> actions(application->QueryActionManager());
+    if (!actions)
+        return;
+    InterfacePtr<IShortcutManager> shortcuts(actions, IID_ISHORTCUTMANAGER);
+    if (!shortcuts)
+        return;
+    InterfacePtr<IShortcutUtils> utils(UtilsBoss::Query<IShortcutUtils>());
+    if (!utils)
+        return;
+    VirtualKey key = kVirtualNullKey;
+    int16 modifiers = kModifierNone;
+    if (!utils->ParseShortcutString(PMString(text), key, modifiers))
+        return;
+    shortcuts->AddShortcut(action, PMString(cShortcutContext), key, modifiers);
+}
+
+bool HasFrontDocument()
+{
+    InterfacePtr<ILayoutUtils> layout(UtilsBoss::Query<ILayoutUtils>());
+    return layout && layout->GetFrontDocument() != nullptr;
+}
+
+bool HasBookWithDocuments()
+{
+    ISession* session = GetExecutionContextSession();
+    if (!session)
+        return false;
+    InterfacePtr<IBookManager> books(session, IID_IBOOKMANAGER);
+    if (!books || books->GetBookCount() <= 0)
+        return false;
+    IBook* book = books->GetCurrentBook();
+    if (!book)
+        return false;
+    InterfacePtr<IBookContentMgr> contents(book, IID_IBOOKCONTENTMGR);
+    return contents && contents->GetContentCount() > 0;
+}
+
+ClassID GetHostUnit()
+{
+    ISession* session = GetExecutionContextSession();
+    IActiveContext* context = session ? session->GetActiveContext() : nullptr;
+    InterfacePtr<IMeasurementUnitPrefs> units(
+        static_cast<IMeasurementUnitPrefs*>(QueryPreferences(IID_IMEASUREMENTUNITPREFS, context)));
+    return units ? units->GetUnit() : 0;
+}
+
+PMString ToHost(const GString& text)
+{
+    PMString out;
+    GIDCSConvertMethods::ConvertToPMString(text, out);
+    return out;
+}
+
+} // namespace
+
+const InterfaceFactory& GetkGIDCSPActionComponentImpl_InterfaceFactory()
+{
+    return sFactory;
+}
+
+void GIDCSPActionComponent::SetStepProbeForTest(StepProbe probe)
+{
+    sStepProbe = probe;
+}
+
+GIDCSPActionComponent::GIDCSPActionComponent(IPMUnknown* boss)
+    : CActionComponent(boss)
+{
+    int reached = 0;
+    auto run = [&reached](Step step, auto work) {
+        Probe(step);
+        work();
+        reached = step;
+    };
+    try {
+        run(cFrameworkStep, [] { RequireStarted(GBasicFrameworkCoreLayer::Initialize()); });
+        run(cStringsFolderStep, [] {
+            // The executable lies in a folder of the plug-in's folder; the
+            // string files lie beside that folder.
+            GPathName strings;
+            GFileSystem::GetDllPath(strings);
+            strings = strings.GetBranch().GetBranch();
+            strings.Append(GString(cStringsFolder));
+            GFileSystem::AddSpecialPath(cStringsPathID, strings);
+        });
+        run(cPreferenceFolderStep, [] {
+            GPathName folder = GFileSystem::GetSpecialPath(GFileSystem::cUserPrefsFolderPathID);
+            folder.Append(GString(cPreferenceFolderName));
+            if (!GFileSystem::TryFolderExists(folder)) {
+                GFileSystem::CreateFolder(folder);
+                // Something else of that name (a file) is no folder to keep
+                // preferences in.
+                if (!GFileSystem::FolderExists(folder))
+                    throw GCustomException(cGeneralExceptionID, folder.GetCrossPlatformString());
+            }
+            GFileSystem::AddSpecialPath(cPluginPrefsFolderPathID, folder);
+        });
+        run(cPreferenceFileStep, [] {
+            GPathName file = GFileSystem::GetSpecialPath(cPluginPrefsFolderPathID);
+            file.Append(GString(GCPTConstants::cPluginPreferenceFile));
+            std::unique_ptr<GPrefFileModule> module(new GPrefFileModule(file, GUnicodeEncoding::GetInstance()));
+            GPreferences::SetPrefModule(GPreferences::cUserPrefModuleID, module.get(), true);
+            module.release();
+        });
+        run(cMessagingStep, [] { RequireStarted(GOCLOstrelCoreLayer::Initialize()); });
+#ifdef OSTREL_HAS_INTERFACE_LAYER
+        run(cInterfaceStep, [] { GCSPUPluginUILayer::Initialize(); });
+#else
+        run(cInterfaceStep, [] { GQUILayer::Initialize(); });
+#endif
+        run(cModalLoopHandlersStep, [] {
+            GQUILayer::SetStartModalLoopHandler(GIDCSPWindowSupport::StartModalLoop);
+            GQUILayer::SetStopModalLoopHandler(GIDCSPWindowSupport::StopModalLoop);
+        });
+        run(cMainWindowHandlerStep, [this] { EnsureMainWindowHandlerSet(); });
+        run(cActionsStep, [this] {
+            // Made after the interface layer installed the translations, so
+            // that their titles come out in the user's language.
+            fSaveAsAction.reset(new GIDCSPSaveAsAction);
+            fSaveAsAction->SetEnabled(false);
+            fBookAction.reset(new GIDCSPExportBookAction);
+            fBookAction->SetEnabled(false);
+        });
+    } catch (...) {
+        StopFrom(reached);
+        throw;
+    }
+}
+
+GIDCSPActionComponent::~GIDCSPActionComponent()
+{
+    StopFrom(cActionsStep);
+}
+
+void GIDCSPActionComponent::StopFrom(int reached) noexcept
+{
+    // The actions first: they stop receiving requests before the layers
+    // beneath them go.
+    Stop(cDeleteSaveAsActionStep, "save-as action", [this] { fSaveAsAction.reset(); });
+    Stop(cDeleteBookActionStep, "book action", [this] { fBookAction.reset(); });
+    // The hooks stay installed, as the toolkit keeps them; the special paths
+    // and the preference module go with the framework's last Finalize,
+    // which writes the preference file.
+    if (reached >= cInterfaceStep)
+#ifdef OSTREL_HAS_INTERFACE_LAYER
+        Stop(cFinalizeInterfaceStep, "interface layer", [] { GCSPUPluginUILayer::Finalize(); });
+#else
+        Stop(cFinalizeInterfaceStep, "interface layer", [] { GQUILayer::Finalize(); });
+#endif
+    if (reached >= cMessagingStep)
+        Stop(cFinalizeMessagingStep, "messaging layer", [] { GOCLOstrelCoreLayer::Finalize(); });
+    if (reached >= cFrameworkStep)
+        Stop(cFinalizeFrameworkStep, "framework", [] { GBasicFrameworkCoreLayer::Finalize(); });
+}
+
+void GIDCSPActionComponent::UpdateActionStates(IActiveContext*, IActionStateList* list, SysPoint, IPMUnknown*)
+{
+    if (!list)
+        return;
+    const int32 count = list->Length();
+    for (int32 i = 0; i < count; ++i) {
+        const ActionID action = list->GetNthAction(i);
+        if (action == kGIDCSPSaveAsActionID) {
+            list->SetNthActionState(i, HasFrontDocument());
+            if (fSaveAsAction)
+                list->SetNthActionName(i, ToHost(fSaveAsAction->GetMenuTitle()));
+            AddShortcut(action, cSaveAsShortcut);
+        } else if (action == kGIDCSPExportBookActionID) {
+            list->SetNthActionState(i, HasBookWithDocuments());
+            if (fBookAction)
+                list->SetNthActionName(i, ToHost(fBookAction->GetMenuTitle()));
+            AddShortcut(action, cBookShortcut);
+        }
+    }
+}
+
+void GIDCSPActionComponent::DoAction(IActiveContext*, ActionID action, SysPoint, IPMUnknown*)
+{
+    switch (action) {
+    case kGIDCSPExportBookActionID:
+        EnsureMainWindowHandlerSet();
+        DoBookExport();
+        break;
+    case kGIDCSPSaveAsActionID:
+        EnsureMainWindowHandlerSet();
+        DoDialog();
+        break;
+    case kGIDCSPAboutActionID:
+        DoAbout();
+        break;
+    default:
+        break;
+    }
+}
+
+void GIDCSPActionComponent::DoAbout()
+{
+    PMString message(cAboutMessage);
+    message.SetTranslatable(false);
+    CAlert::ModalAlert(message, PMString("OK"), PMString(), PMString(), 1, 1);
+}
+
+void GIDCSPActionComponent::DoDialog()
+{
+    GCPTFeatureConfiguration features;
+    features.SetFeatureAvailable(GCPTFeatureConfiguration::cFeatureSlugArea, true);
+    features.SetFeatureAvailable(GCPTFeatureConfiguration::cFeaturePrintSpreads, true);
+    features.SetFeatureAvailable(GCPTFeatureConfiguration::cFeatureBleedMarks, true);
+    features.SetFeatureAvailable(GCPTFeatureConfiguration::cFeatureTrimMarkWeight, true);
+    features.SetFeatureAvailable(GCPTFeatureConfiguration::cFeatureIncludeFilePackage, true);
+    RunDialog(*fSaveAsAction, features);
+}
+
+void GIDCSPActionComponent::DoBookExport()
+{
+    GCPTFeatureConfiguration features;
+    features.SetFeatureAvailable(GCPTFeatureConfiguration::cFeatureSlugArea, true);
+    features.SetFeatureAvailable(GCPTFeatureConfiguration::cFeaturePrintSpreads, true);
+    features.SetFeatureAvailable(GCPTFeatureConfiguration::cFeatureBleedMarks, true);
+    features.SetFeatureAvailable(GCPTFeatureConfiguration::cFeatureTrimMarkWeight, true);
+    features.SetFeatureAvailable(GCPTFeatureConfiguration::cFeaturePageRange, false);
+    features.SetFeatureAvailable(GCPTFeatureConfiguration::cFeatureIncludeFilePackage, true);
+    RunDialog(*fBookAction, features);
+}
+
+void GIDCSPActionComponent::RunDialog(GCPTSaveAsAction& action, const GCPTFeatureConfiguration& features)
+{
+    // Only the enabled action acts on the dialog's request; it must not stay
+    // enabled when the dialog ends, however it ends.
+    struct Disabler {
+        GCPTSaveAsAction& fAction;
+        ~Disabler() { fAction.SetEnabled(false); }
+    } disabler {action};
+    action.SetEnabled(true);
+    GUnitSupport::SetDefaultUnitCode(static_cast<GUnitSupport::Unit>(GetUnitCodeForHostUnit(GetHostUnit())));
+    GCPTSaveAsTool tool(action, &features);
+#ifdef OSTREL_HAS_EXPORT_DIALOG
+    GCSPUSaveAsQuillonPDFDialog dialog(action.GetDialogTitle(), tool);
+    dialog.exec();
+#endif
+}
+
+void GIDCSPActionComponent::EnsureMainWindowHandlerSet()
+{
+    if (fMainWindowHandlerSet)
+        return;
+    GQUILayer::SetMainWindowHandler(GIDCSPWindowSupport::GetMainWindowHandle);
+    fMainWindowHandlerSet = true;
+}
+
+int GIDCSPActionComponent::GetUnitCodeForHostUnit(ClassID hostUnit)
+{
+    switch (hostUnit) {
+    case 4609:
+        return GUnitSupport::cPoints;
+    case 4610:
+        return GUnitSupport::cPicas;
+    case 4611:
+    case 4612:
+        return GUnitSupport::cInches;
+    case 4613:
+        return GUnitSupport::cMillimeters;
+    case 4614:
+        return GUnitSupport::cCentimeters;
+    default:
+        return GUnitSupport::cPoints;
+    }
+}
