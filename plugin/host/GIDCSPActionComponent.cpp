@@ -11,6 +11,7 @@
 #include "GCPTConstants.h"
 #include "GCPTFeatureConfiguration.h"
 #include "GCPTSaveAsTool.h"
+#include "GCSPUPluginUILayer.h"
 #include "GException.h"
 #include "GFileSystem.h"
 #include "GOCLOstrelCoreLayer.h"
@@ -40,12 +41,7 @@
 #include "PreferenceUtils.h"
 #include "UtilsBoss.h"
 
-// Until the plug-in's interface layer and export dialog are built, the
-// system comes up without them and the commands run no dialog.
-#if __has_include("GCSPUPluginUILayer.h")
-#include "GCSPUPluginUILayer.h"
-#define OSTREL_HAS_INTERFACE_LAYER 1
-#endif
+// Until the export dialog is built, the commands run no dialog.
 #if __has_include("GCSPUSaveAsQuillonPDFDialog.h")
 #include "GCSPUSaveAsQuillonPDFDialog.h"
 #define OSTREL_HAS_EXPORT_DIALOG 1
@@ -67,10 +63,10 @@ const char cSaveAsShortcut[] = "Opt+Shift+E";
 const char cBookShortcut[] = "Opt+Shift+B";
 const char cAboutMessage[] = "Ostrel_CC2023,Version 23";
 
-void Probe(GIDCSPActionComponent::Step step)
+void Probe(GIDCSPActionComponent::Step step, bool done)
 {
     if (sStepProbe)
-        sStepProbe(step);
+        sStepProbe(step, done);
 }
 
 // A layer that answers false did not start.
@@ -84,8 +80,8 @@ void RequireStarted(bool started)
 template <class Function> void Stop(GIDCSPActionComponent::Step step, const char* name, Function function) noexcept
 {
     GRunShutdownStep("PluginHost", GCodeLocation {__FILE__, "GIDCSPActionComponent", __LINE__}, name, [&] {
-        Probe(step);
         function();
+        Probe(step, true);
     });
 }
 
@@ -167,9 +163,10 @@ GIDCSPActionComponent::GIDCSPActionComponent(IPMUnknown* boss)
 {
     int reached = 0;
     auto run = [&reached](Step step, auto work) {
-        Probe(step);
+        Probe(step, false);
         work();
         reached = step;
+        Probe(step, true);
     };
     try {
         run(cFrameworkStep, [] { RequireStarted(GBasicFrameworkCoreLayer::Initialize()); });
@@ -202,11 +199,7 @@ GIDCSPActionComponent::GIDCSPActionComponent(IPMUnknown* boss)
             module.release();
         });
         run(cMessagingStep, [] { RequireStarted(GOCLOstrelCoreLayer::Initialize()); });
-#ifdef OSTREL_HAS_INTERFACE_LAYER
-        run(cInterfaceStep, [] { GCSPUPluginUILayer::Initialize(); });
-#else
-        run(cInterfaceStep, [] { GQUILayer::Initialize(); });
-#endif
+        run(cInterfaceStep, [] { RequireStarted(GCSPUPluginUILayer::Initialize()); });
         run(cModalLoopHandlersStep, [] {
             GQUILayer::SetStartModalLoopHandler(GIDCSPWindowSupport::StartModalLoop);
             GQUILayer::SetStopModalLoopHandler(GIDCSPWindowSupport::StopModalLoop);
@@ -241,15 +234,21 @@ void GIDCSPActionComponent::StopFrom(int reached) noexcept
     // and the preference module go with the framework's last Finalize,
     // which writes the preference file.
     if (reached >= cInterfaceStep)
-#ifdef OSTREL_HAS_INTERFACE_LAYER
         Stop(cFinalizeInterfaceStep, "interface layer", [] { GCSPUPluginUILayer::Finalize(); });
-#else
-        Stop(cFinalizeInterfaceStep, "interface layer", [] { GQUILayer::Finalize(); });
-#endif
     if (reached >= cMessagingStep)
         Stop(cFinalizeMessagingStep, "messaging layer", [] { GOCLOstrelCoreLayer::Finalize(); });
     if (reached >= cFrameworkStep)
         Stop(cFinalizeFrameworkStep, "framework", [] { GBasicFrameworkCoreLayer::Finalize(); });
+}
+
+const GCPTSaveAsAction* GIDCSPActionComponent::GetSaveAsAction() const
+{
+    return fSaveAsAction.get();
+}
+
+const GCPTSaveAsAction* GIDCSPActionComponent::GetBookAction() const
+{
+    return fBookAction.get();
 }
 
 void GIDCSPActionComponent::UpdateActionStates(IActiveContext*, IActionStateList* list, SysPoint, IPMUnknown*)

@@ -31,6 +31,10 @@ public:
         IActiveContext* context, IActionStateList* list, SysPoint mousePoint, IPMUnknown* widget) override;
     void DoAction(IActiveContext* context, ActionID action, SysPoint mousePoint, IPMUnknown* widget) override;
 
+    // The document and the book action.
+    const GCPTSaveAsAction* GetSaveAsAction() const;
+    const GCPTSaveAsAction* GetBookAction() const;
+
     void DoAbout();
     void DoDialog();
     void DoBookExport();
@@ -57,9 +61,10 @@ public:
         cFinalizeMessagingStep,
         cFinalizeFrameworkStep,
     };
-    // For tests: called as each step begins; what it throws counts as that
-    // step's failure. Null: none.
-    using StepProbe = void (*)(Step step);
+    // For tests: called before (`done` false) and after (`done` true) the
+    // work of each start-up step, and after the work of each shut-down
+    // step; what it throws counts as that step's failure. Null: none.
+    using StepProbe = void (*)(Step step, bool done);
     static void SetStepProbeForTest(StepProbe probe);
 
     // The special paths of the plug-in's string files and preference folder.

@@ -1,0 +1,390 @@
+// The action component: it brings the whole system up when the host makes
+// it and down when the host ends it, tells the host when each export command
+// is enabled and runs the commands.
+//
+// The component is made through its factory in host memory, as the host
+// makes it, for a recording host; the sandbox's home holds the plug-in's
+// preference folder.
+#include "GIDCSPActionComponent.h"
+#include "GIDCSPID.h"
+#include "GIDCSPWindowSupport.h"
+
+#include "GBasicFrameworkCoreLayer.h"
+#include "GCPTDEZarizoToolsLayer.h"
+#include "GCPTSaveAsAction.h"
+#include "GCSPUPluginUILayer.h"
+#include "GFileSystem.h"
+#include "GOCLOstrelCoreLayer.h"
+#include "GPathName.h"
+#include "GQUILayer.h"
+
+#include "ActionStateList.h"
+#include "HostMemory.h"
+#include "HostServices.h"
+#include "IActionComponent.h"
+#include "ImplementationBoss.h"
+#include "InterfacePtr.h"
+#include "PlugIn.h"
+#include "RecordingHost.h"
+#include "Sandbox.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+PlugIn sPlugIn;
+
+// Where the probe fails the start-up or the shut-down.
+GIDCSPActionComponent::Step sFailingStep = GIDCSPActionComponent::Step(0);
+bool sFailAfterWork = false;
+
+void FailAtStep(GIDCSPActionComponent::Step step, bool done)
+{
+    if (step == sFailingStep && done == sFailAfterWork)
+        throw std::runtime_error("step failed");
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The text of a preference file (UTF-16 with a byte-order mark, CR line
+// ends), its ASCII characters only, with LF line ends.
+std::string ReadPreferenceText(const std::string& path)
+{
+    const std::string bytes = testsupport::ReadFile(path);
+    if (bytes.size() < 2)
+        return std::string();
+    const bool bigEndian = static_cast<unsigned char>(bytes[0]) == 0xFE;
+    std::string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const unsigned high = static_cast<unsigned char>(bytes[bigEndian ? i : i + 1]);
+        const unsigned low = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
+        const unsigned unit = high << 8 | low;
+        text += unit == '\r' ? '\n' : unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return text;
+}
+
+// The value of a key in a preference text; empty when it is not there.
+std::string PreferenceValue(const std::string& text, const std::string& key)
+{
+    // "key" followed, on its line, by the value in quotes.
+    const std::string quoted = "\"" + key + "\"";
+    const size_t at = text.find(quoted);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t open = text.find('"', at + quoted.size());
+    const size_t end = text.find('\n', at);
+    if (open == std::string::npos || open > end)
+        return std::string();
+    const size_t close = text.find('"', open + 1);
+    return close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
+}
+
+struct LayerCounts {
+    int32_t fFramework;
+    int32_t fMessaging;
+    int32_t fInterface;
+    int32_t fToolkit;
+    int32_t fTools;
+
+    static LayerCounts Now()
+    {
+        return {GBasicFrameworkCoreLayer::GetInitializeCount(), GOCLOstrelCoreLayer::GetInitializeCount(),
+            GCSPUPluginUILayer::GetInitializeCount(), GQUILayer::GetInitializeCount(),
+            GCPTDEZarizoToolsLayer::GetInitializeCount()};
+    }
+    bool AllDown() const { return fFramework == 0 && fMessaging == 0 && fInterface == 0 && fToolkit == 0 && fTools == 0; }
+};
+
+std::ostream& operator<<(std::ostream& out, const LayerCounts& counts)
+{
+    return out << "framework " << counts.fFramework << ", messaging " << counts.fMessaging << ", interface "
+               << counts.fInterface << ", toolkit " << counts.fToolkit << ", tools " << counts.fTools;
+}
+
+class ActionComponentTest : public testsupport::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SetHostServices(&fHost);
+        fBlocksBefore = HostMemory::GetLiveBlockCount();
+    }
+
+    void TearDown() override
+    {
+        EndComponent();
+        GIDCSPActionComponent::SetStepProbeForTest(nullptr);
+        EXPECT_TRUE(LayerCounts::Now().AllDown()) << LayerCounts::Now();
+        EXPECT_EQ(HostMemory::GetLiveBlockCount(), fBlocksBefore);
+        EXPECT_EQ(CountHostObjectReferences(), 0);
+        SetHostServices(nullptr);
+    }
+
+    // Makes the component as the host does; what the factory throws passes.
+    void MakeComponent()
+    {
+        ImplementationBoss* boss = ImplementationBoss::Create(0x7F4001);
+        try {
+            if (!boss->AddImplementation(IID_IACTIONCOMPONENT, sPlugIn, kGIDCSPActionComponentImpl))
+                ADD_FAILURE() << "no factory of the action component";
+        } catch (...) {
+            boss->Release();
+            throw;
+        }
+        fBoss = boss;
+        InterfacePtr<IActionComponent> component(fBoss, IID_IACTIONCOMPONENT);
+        fComponent = static_cast<GIDCSPActionComponent*>(component.get());
+    }
+
+    void EndComponent()
+    {
+        if (!fBoss)
+            return;
+        fComponent = nullptr;
+        fBoss->Release();
+        fBoss = nullptr;
+    }
+
+    std::string PreferenceFolder() const
+    {
+        return fSandbox.Home() + "/Library/Preferences/Brevane Prefs Folder/Ostrel_CC2023_InDesign";
+    }
+    std::string PreferenceFile() const { return PreferenceFolder() + "/OstrelPlugins.pref"; }
+
+    // The names and states of one update for the two export actions and the
+    // about box.
+    ActionStateList& Update(ActionStateList& list)
+    {
+        list.AddAction(kGIDCSPSaveAsActionID);
+        list.AddAction(kGIDCSPExportBookActionID);
+        list.AddAction(kGIDCSPAboutActionID, true, PMString("About"));
+        fComponent->UpdateActionStates(nullptr, &list, SysPoint(), nullptr);
+        return list;
+    }
+
+    RecordingHost fHost;
+    ImplementationBoss* fBoss = nullptr;
+    GIDCSPActionComponent* fComponent = nullptr;
+    int32 fBlocksBefore = 0;
+};
+
+TEST_F(ActionComponentTest, StartUpMakesThePreferenceFolderAndRegistersThePluginFolders)
+{
+    MakeComponent();
+    EXPECT_TRUE(IsFolder(PreferenceFolder()));
+    EXPECT_EQ(GFileSystem::GetSpecialPath(GIDCSPActionComponent::cPluginPrefsFolderPathID).GetCrossPlatformString(),
+        GString(PreferenceFolder().c_str()));
+
+    // The string files lie in the parent of the executable's folder.
+    char executable[PATH_MAX] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", executable, sizeof executable - 1), 0);
+    std::string parent = executable;
+    parent = parent.substr(0, parent.rfind('/'));
+    parent = parent.substr(0, parent.rfind('/'));
+    EXPECT_EQ(GFileSystem::GetSpecialPath(GIDCSPActionComponent::cStringsPathID).GetCrossPlatformString(),
+        GString((parent + "/Resources/Strings").c_str()));
+
+    const LayerCounts up = LayerCounts::Now();
+    // The layers above start the ones beneath them too.
+    EXPECT_TRUE(up.fFramework > 0 && up.fMessaging > 0 && up.fInterface == 1 && up.fToolkit > 0 && up.fTools > 0)
+        << up;
+    // Both actions start disabled.
+    EXPECT_FALSE(fComponent->GetSaveAsAction()->IsEnabled());
+    EXPECT_FALSE(fComponent->GetBookAction()->IsEnabled());
+    EndComponent();
+
+    // An existing folder is used as it is.
+    ASSERT_TRUE(testsupport::WriteFile(PreferenceFolder() + "/kept", "x"));
+    MakeComponent();
+    EXPECT_EQ(testsupport::ReadFile(PreferenceFolder() + "/kept"), "x");
+}
+
+TEST_F(ActionComponentTest, EveryFailedStartUpStepStopsWhatStartedAndTheNextStartBeginsAfresh)
+{
+    GIDCSPActionComponent::SetStepProbeForTest(FailAtStep);
+    for (int step = GIDCSPActionComponent::cFrameworkStep; step <= GIDCSPActionComponent::cActionsStep; ++step) {
+        for (bool afterWork : {false, true}) {
+            SCOPED_TRACE(std::to_string(step) + (afterWork ? " after its work" : " before its work"));
+            sFailingStep = GIDCSPActionComponent::Step(step);
+            sFailAfterWork = afterWork;
+            EXPECT_THROW(MakeComponent(), std::runtime_error);
+            EXPECT_TRUE(LayerCounts::Now().AllDown()) << LayerCounts::Now();
+            EXPECT_EQ(HostMemory::GetLiveBlockCount(), fBlocksBefore);
+        }
+    }
+    sFailingStep = GIDCSPActionComponent::Step(0);
+    MakeComponent();
+    EXPECT_EQ(GCSPUPluginUILayer::GetInitializeCount(), 1);
+    EndComponent();
+}
+
+TEST_F(ActionComponentTest, FileWherePreferenceFolderBelongsFailsTheStartUp)
+{
+    std::filesystem::create_directories(PreferenceFolder().substr(0, PreferenceFolder().rfind('/')));
+    ASSERT_TRUE(testsupport::WriteFile(PreferenceFolder(), "not a folder"));
+    EXPECT_ANY_THROW(MakeComponent());
+    EXPECT_TRUE(LayerCounts::Now().AllDown()) << LayerCounts::Now();
+    ASSERT_EQ(::unlink(PreferenceFolder().c_str()), 0);
+    MakeComponent();
+    EXPECT_TRUE(IsFolder(PreferenceFolder()));
+}
+
+TEST_F(ActionComponentTest, FailedShutDownStepIsTracedAndTheOthersStillRun)
+{
+    GIDCSPActionComponent::SetStepProbeForTest(FailAtStep);
+    sFailAfterWork = true;
+    for (int step = GIDCSPActionComponent::cDeleteSaveAsActionStep;
+         step <= GIDCSPActionComponent::cFinalizeFrameworkStep; ++step) {
+        SCOPED_TRACE(step);
+        sFailingStep = GIDCSPActionComponent::Step(-1);
+        MakeComponent();
+        fHost.fMeasurementUnit = 4613;
+        fComponent->DoAction(nullptr, kGIDCSPSaveAsActionID, SysPoint(), nullptr);
+        ::unlink(PreferenceFile().c_str());
+        sFailingStep = GIDCSPActionComponent::Step(step);
+        EXPECT_NO_THROW(EndComponent());
+        EXPECT_TRUE(LayerCounts::Now().AllDown()) << LayerCounts::Now();
+        // The framework's last Finalize still wrote the plug-in's choices.
+        EXPECT_EQ(PreferenceValue(ReadPreferenceText(PreferenceFile()), "UnitV3"), "mm");
+    }
+}
+
+TEST_F(ActionComponentTest, ShutDownWritesTheDefaultUnitOfTheHost)
+{
+    const struct {
+        ClassID fHostUnit;
+        const char* fSymbol;
+    } cases[] = {
+        {4609, "pt"}, {4610, "p"}, {4611, "in"}, {4612, "in"}, {4613, "mm"}, {4614, "cm"}, {4615, "pt"}, {0, "pt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fHostUnit);
+        ::unlink(PreferenceFile().c_str());
+        MakeComponent();
+        fHost.fMeasurementUnit = c.fHostUnit;
+        fComponent->DoAction(nullptr, kGIDCSPSaveAsActionID, SysPoint(), nullptr);
+        // Written only when the system goes down.
+        EXPECT_EQ(testsupport::ReadFile(PreferenceFile()), "");
+        EndComponent();
+        EXPECT_EQ(PreferenceValue(ReadPreferenceText(PreferenceFile()), "UnitV3"), c.fSymbol);
+    }
+}
+
+TEST_F(ActionComponentTest, CommandStatesFollowTheHostAlone)
+{
+    MakeComponent();
+    const HostObject session(HostObjectKind::kSession);
+    RecordingHost::BookState emptyBook;
+    RecordingHost::BookState fullBook;
+    fullBook.fContents.push_back(RecordingHost::BookContent {7, IDFile()});
+    const struct {
+        const char* fName;
+        std::function<void(RecordingHost&)> fSetUp;
+        bool fDocument;
+        bool fBook;
+    } cases[] = {
+        {"nothing open", [](RecordingHost&) {}, false, false},
+        {"a document", [](RecordingHost& host) { host.fFrontDocument = host.AddDocument({}); }, true, false},
+        {"no book manager",
+            [&](RecordingHost& host) {
+                host.fCurrentBook = host.AddBook(fullBook);
+                host.RemoveInterface(session, IID_IBOOKMANAGER);
+            },
+            false, false},
+        {"a book that is not current", [&](RecordingHost& host) { host.AddBook(fullBook); }, false, false},
+        {"a current book without documents",
+            [&](RecordingHost& host) { host.fCurrentBook = host.AddBook(emptyBook); }, false, false},
+        {"a current book without contents",
+            [&](RecordingHost& host) {
+                host.fCurrentBook = host.AddBook(fullBook);
+                host.RemoveInterface(HostObject(HostObjectKind::kBook, host.fCurrentBook), IID_IBOOKCONTENTMGR);
+            },
+            false, false},
+        {"a current book with documents", [&](RecordingHost& host) { host.fCurrentBook = host.AddBook(fullBook); },
+            false, true},
+        {"a document and a book",
+            [&](RecordingHost& host) {
+                host.fFrontDocument = host.AddDocument({});
+                host.fCurrentBook = host.AddBook(fullBook);
+            },
+            true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fName);
+        RecordingHost host;
+        SetHostServices(&host);
+        c.fSetUp(host);
+        for (int update = 0; update < 2; ++update) {
+            ActionStateList list;
+            Update(list);
+            EXPECT_EQ(list.GetEntry(0).fEnabled, c.fDocument);
+            EXPECT_EQ(list.GetEntry(1).fEnabled, c.fBook);
+            EXPECT_EQ(list.GetEntry(0).fName, PMString("Export to Ostrelet..."));
+            EXPECT_EQ(list.GetEntry(1).fName, PMString("Export to Ostrelet..."));
+            EXPECT_FALSE(list.GetEntry(2).fStateSet);
+            EXPECT_FALSE(list.GetEntry(2).fNameSet);
+        }
+        // The shortcuts are added at every update.
+        EXPECT_THAT(host.GetCalls("AddShortcut"),
+            ElementsAre("AddShortcut(1674244, \"DefaultContext\", 69, 3)",
+                "AddShortcut(1674246, \"DefaultContext\", 66, 3)", "AddShortcut(1674244, \"DefaultContext\", 69, 3)",
+                "AddShortcut(1674246, \"DefaultContext\", 66, 3)"));
+        EXPECT_EQ(CountHostObjectReferences(), 0);
+        SetHostServices(&fHost);
+    }
+}
+
+TEST_F(ActionComponentTest, UpdateWithoutShortcutManagerStillSetsStates)
+{
+    MakeComponent();
+    fHost.RemoveInterface(HostObject(HostObjectKind::kActionManager), IID_ISHORTCUTMANAGER);
+    fHost.fFrontDocument = fHost.AddDocument({});
+    ActionStateList list;
+    Update(list);
+    EXPECT_TRUE(list.GetEntry(0).fEnabled);
+    EXPECT_THAT(fHost.GetCalls("AddShortcut"), IsEmpty());
+}
+
+TEST_F(ActionComponentTest, AboutBoxNamesThePluginAndItsVersion)
+{
+    MakeComponent();
+    fComponent->DoAction(nullptr, kGIDCSPAboutActionID, SysPoint(), nullptr);
+    EXPECT_THAT(fHost.GetCalls("ModalAlert"), ElementsAre("ModalAlert(\"Ostrel_CC2023,Version 23\", \"OK\", \"\", \"\", 1, 1)"));
+    // Unknown actions do nothing.
+    fHost.ClearCalls();
+    fComponent->DoAction(nullptr, 0x198C09, SysPoint(), nullptr);
+    EXPECT_THAT(fHost.GetActingCalls(), IsEmpty());
+}
+
+TEST_F(ActionComponentTest, MainWindowHandlerIsInstalledOnce)
+{
+    MakeComponent();
+    QWidget* wrapper = GQUILayer::GetWidgetWrapper();
+    ASSERT_NE(wrapper, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        fComponent->DoAction(nullptr, kGIDCSPSaveAsActionID, SysPoint(), nullptr);
+        fComponent->DoAction(nullptr, kGIDCSPExportBookActionID, SysPoint(), nullptr);
+        fComponent->EnsureMainWindowHandlerSet();
+    }
+    EXPECT_EQ(GQUILayer::GetWidgetWrapper(), wrapper);
+}
+
+} // namespace
