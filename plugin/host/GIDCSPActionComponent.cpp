@@ -12,6 +12,7 @@
 #include "GCPTFeatureConfiguration.h"
 #include "GCPTSaveAsTool.h"
 #include "GCSPUPluginUILayer.h"
+#include "GCSPUSaveAsQuillonPDFDialog.h"
 #include "GException.h"
 #include "GFileSystem.h"
 #include "GOCLOstrelCoreLayer.h"
@@ -41,11 +42,6 @@
 #include "PreferenceUtils.h"
 #include "UtilsBoss.h"
 
-// Until the export dialog is built, the commands run no dialog.
-#if __has_include("GCSPUSaveAsQuillonPDFDialog.h")
-#include "GCSPUSaveAsQuillonPDFDialog.h"
-#define OSTREL_HAS_EXPORT_DIALOG 1
-#endif
 
 namespace {
 
@@ -332,10 +328,8 @@ void GIDCSPActionComponent::RunDialog(GCPTSaveAsAction& action, const GCPTFeatur
     action.SetEnabled(true);
     GUnitSupport::SetDefaultUnitCode(static_cast<GUnitSupport::Unit>(GetUnitCodeForHostUnit(GetHostUnit())));
     GCPTSaveAsTool tool(action, &features);
-#ifdef OSTREL_HAS_EXPORT_DIALOG
     GCSPUSaveAsQuillonPDFDialog dialog(action.GetDialogTitle(), tool);
     dialog.exec();
-#endif
 }
 
 void GIDCSPActionComponent::EnsureMainWindowHandlerSet()

@@ -12,11 +12,14 @@
 #include "GBasicFrameworkCoreLayer.h"
 #include "GCPTDEZarizoToolsLayer.h"
 #include "GCPTSaveAsAction.h"
+#include "GCPTSaveAsProperties.h"
 #include "GCSPUPluginUILayer.h"
 #include "GFileSystem.h"
 #include "GOCLOstrelCoreLayer.h"
 #include "GPathName.h"
+#include "GCSPUSaveAsQuillonPDFDialog.h"
 #include "GQUILayer.h"
+#include "GSignal.h"
 
 #include "ActionStateList.h"
 #include "HostMemory.h"
@@ -26,7 +29,12 @@
 #include "InterfacePtr.h"
 #include "PlugIn.h"
 #include "RecordingHost.h"
+#include "ModalDriver.h"
+#include "OstreletWorld.h"
+#include "QtMessageGuard.h"
 #include "Sandbox.h"
+
+#include <QRadioButton>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -57,6 +65,14 @@ void FailAtStep(GIDCSPActionComponent::Step step, bool done)
     if (step == sFailingStep && done == sFailAfterWork)
         throw std::runtime_error("step failed");
 }
+
+// A receiver of export requests that fails on each.
+class ThrowingReceiver : public GReceiver<GCPTSaveAsProperties> {
+public:
+    ThrowingReceiver() { Subscribe(cSaveAsSignalID); }
+    ~ThrowingReceiver() override { UnSubscribeAll(); }
+    void Receive(int, const GCPTSaveAsProperties&) override { throw std::runtime_error("failed inside the dialog"); }
+};
 
 bool IsFolder(const std::string& path)
 {
@@ -180,6 +196,16 @@ protected:
         return list;
     }
 
+    // Runs a command whose dialog the user cancels.
+    void RunCancelled(ActionID action)
+    {
+        qttest::ModalDriver driver;
+        driver.Then(qttest::ModalDriver::Reject());
+        driver.Run([&] { fComponent->DoAction(nullptr, action, SysPoint(), nullptr); });
+    }
+
+    int CountCalls(const std::string& name) const { return static_cast<int>(fHost.GetCalls(name).size()); }
+
     RecordingHost fHost;
     ImplementationBoss* fBoss = nullptr;
     GIDCSPActionComponent* fComponent = nullptr;
@@ -257,7 +283,7 @@ TEST_F(ActionComponentTest, FailedShutDownStepIsTracedAndTheOthersStillRun)
         sFailingStep = GIDCSPActionComponent::Step(-1);
         MakeComponent();
         fHost.fMeasurementUnit = 4613;
-        fComponent->DoAction(nullptr, kGIDCSPSaveAsActionID, SysPoint(), nullptr);
+        RunCancelled(kGIDCSPSaveAsActionID);
         ::unlink(PreferenceFile().c_str());
         sFailingStep = GIDCSPActionComponent::Step(step);
         EXPECT_NO_THROW(EndComponent());
@@ -280,7 +306,7 @@ TEST_F(ActionComponentTest, ShutDownWritesTheDefaultUnitOfTheHost)
         ::unlink(PreferenceFile().c_str());
         MakeComponent();
         fHost.fMeasurementUnit = c.fHostUnit;
-        fComponent->DoAction(nullptr, kGIDCSPSaveAsActionID, SysPoint(), nullptr);
+        RunCancelled(kGIDCSPSaveAsActionID);
         // Written only when the system goes down.
         EXPECT_EQ(testsupport::ReadFile(PreferenceFile()), "");
         EndComponent();
@@ -380,11 +406,93 @@ TEST_F(ActionComponentTest, MainWindowHandlerIsInstalledOnce)
     QWidget* wrapper = GQUILayer::GetWidgetWrapper();
     ASSERT_NE(wrapper, nullptr);
     for (int i = 0; i < 2; ++i) {
-        fComponent->DoAction(nullptr, kGIDCSPSaveAsActionID, SysPoint(), nullptr);
-        fComponent->DoAction(nullptr, kGIDCSPExportBookActionID, SysPoint(), nullptr);
+        RunCancelled(kGIDCSPSaveAsActionID);
+        RunCancelled(kGIDCSPExportBookActionID);
         fComponent->EnsureMainWindowHandlerSet();
     }
     EXPECT_EQ(GQUILayer::GetWidgetWrapper(), wrapper);
+}
+
+TEST_F(ActionComponentTest, EachCommandRunsItsDialogWithItsFeaturesAndOnlyItsActionEnabled)
+{
+    MakeComponent();
+    const struct {
+        ActionID fAction;
+        bool fPageRange;
+        bool fDocumentEnabled;
+        bool fBookEnabled;
+    } cases[] = {
+        {kGIDCSPSaveAsActionID, true, true, false},
+        {kGIDCSPExportBookActionID, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fAction);
+        fHost.ClearCalls();
+        bool seen = false;
+        bool documentEnabled = false;
+        bool bookEnabled = false;
+        bool pageRange = false;
+        QString title;
+        qttest::ModalDriver driver;
+        driver.Then([&](QWidget* modal) {
+            auto* dialog = qobject_cast<GCSPUSaveAsQuillonPDFDialog*>(modal);
+            if (dialog) {
+                seen = true;
+                title = dialog->windowTitle();
+                documentEnabled = fComponent->GetSaveAsAction()->IsEnabled();
+                bookEnabled = fComponent->GetBookAction()->IsEnabled();
+                auto* range = dialog->findChild<QRadioButton*>(GCSPUSaveAsQuillonPDFDialog::cPageRangeName);
+                pageRange = range && range->isEnabled();
+            }
+            qttest::ModalDriver::Reject()(modal);
+        });
+        driver.Run([&] { fComponent->DoAction(nullptr, c.fAction, SysPoint(), nullptr); });
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(title, QString("Export to Ostrelet"));
+        EXPECT_EQ(documentEnabled, c.fDocumentEnabled);
+        EXPECT_EQ(bookEnabled, c.fBookEnabled);
+        EXPECT_EQ(pageRange, c.fPageRange);
+        // Neither action acts once the dialog has closed.
+        EXPECT_FALSE(fComponent->GetSaveAsAction()->IsEnabled());
+        EXPECT_FALSE(fComponent->GetBookAction()->IsEnabled());
+        // The host was modal for the dialog's time.
+        EXPECT_EQ(CountCalls("AcquireModalDialogState"), 1);
+        EXPECT_EQ(CountCalls("ReleaseModalDialogState"), 1);
+        EXPECT_THAT(fHost.GetHeldModalStates(), IsEmpty());
+    }
+}
+
+TEST_F(ActionComponentTest, ExceptionInsideTheDialogLeavesNoActionEnabledAndTheHostNotModal)
+{
+    MakeComponent();
+    // One Ostrelet to export to, and the exports inside the sandbox.
+    const std::string temp = fSandbox.Path("global-temp");
+    std::filesystem::create_directories(temp);
+    GFileSystem::AddSpecialPath(GFileSystem::cGlobalTempPathID, GPathName(temp.c_str()));
+    testsupport::OstreletSetup proof;
+    proof.fName = "Proof Desk";
+    proof.fGuid = "5E1F-PROOF";
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({proof}));
+    // Fails every export request, after the enabled action has run it (and
+    // told the user of its failure in a message box).
+    ThrowingReceiver failing;
+
+    for (ActionID action : {kGIDCSPSaveAsActionID, kGIDCSPExportBookActionID}) {
+        SCOPED_TRACE(action);
+        fHost.ClearCalls();
+        qttest::ModalDriver driver;
+        driver.Then(qttest::ModalDriver::ClickButton("OK")).Then(qttest::ModalDriver::Accept());
+        EXPECT_THROW(driver.Run([&] { fComponent->DoAction(nullptr, action, SysPoint(), nullptr); }),
+            std::runtime_error);
+        EXPECT_EQ(driver.Seen().size(), 2u);
+        EXPECT_FALSE(fComponent->GetSaveAsAction()->IsEnabled());
+        EXPECT_FALSE(fComponent->GetBookAction()->IsEnabled());
+        // Every modal state the windows took was given back.
+        EXPECT_GE(CountCalls("AcquireModalDialogState"), 1);
+        EXPECT_EQ(CountCalls("AcquireModalDialogState"), CountCalls("ReleaseModalDialogState"));
+        EXPECT_THAT(fHost.GetHeldModalStates(), IsEmpty());
+        EXPECT_THAT(GIDCSPWindowSupport::GetHeldModalStates(), IsEmpty());
+    }
 }
 
 } // namespace
