@@ -14,12 +14,16 @@
 #include "GCPTSaveAsAction.h"
 #include "GCPTSaveAsProperties.h"
 #include "GCSPUPluginUILayer.h"
+#include "GAutoPtr.h"
+#include "GBuffer.h"
 #include "GFileSystem.h"
+#include "GMemoryOutStream.h"
 #include "GOCLOstrelCoreLayer.h"
 #include "GPathName.h"
 #include "GCSPUSaveAsQuillonPDFDialog.h"
 #include "GQUILayer.h"
 #include "GSignal.h"
+#include "GTrace.h"
 
 #include "ActionStateList.h"
 #include "HostMemory.h"
@@ -275,21 +279,43 @@ TEST_F(ActionComponentTest, FileWherePreferenceFolderBelongsFailsTheStartUp)
 
 TEST_F(ActionComponentTest, FailedShutDownStepIsTracedAndTheOthersStillRun)
 {
+    // A trace that logs every category into `traced`.
+    const std::string debug = fSandbox.Path("debug");
+    std::filesystem::create_directories(debug);
+    ASSERT_TRUE(testsupport::WriteFile(debug + "/Component.tpr",
+        "#BEGINPREFS\r\r\"Defaults\"\r#BEGINDICT\r\"Log\" \"true\"\r#ENDDICT\r\r#ENDPREFS\r"));
+    const struct {
+        GIDCSPActionComponent::Step fStep;
+        const char* fTraced;
+    } cases[] = {
+        {GIDCSPActionComponent::cDeleteSaveAsActionStep, "save-as action: step failed"},
+        {GIDCSPActionComponent::cDeleteBookActionStep, "book action: step failed"},
+        {GIDCSPActionComponent::cFinalizeInterfaceStep, "interface layer: step failed"},
+        {GIDCSPActionComponent::cFinalizeMessagingStep, "messaging layer: step failed"},
+        // The trace itself has gone with the framework.
+        {GIDCSPActionComponent::cFinalizeFrameworkStep, nullptr},
+    };
     GIDCSPActionComponent::SetStepProbeForTest(FailAtStep);
     sFailAfterWork = true;
-    for (int step = GIDCSPActionComponent::cDeleteSaveAsActionStep;
-         step <= GIDCSPActionComponent::cFinalizeFrameworkStep; ++step) {
-        SCOPED_TRACE(step);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fStep);
         sFailingStep = GIDCSPActionComponent::Step(-1);
         MakeComponent();
+        GBuffer traced;
+        GTrace::SetInstance(new GTrace(GPathName(debug.c_str()), GString("Component"),
+            GAutoPtr<GOutStream, GDeletePtr>(new GMemoryOutStream(traced), true)));
         fHost.fMeasurementUnit = 4613;
         RunCancelled(kGIDCSPSaveAsActionID);
         ::unlink(PreferenceFile().c_str());
-        sFailingStep = GIDCSPActionComponent::Step(step);
+        sFailingStep = c.fStep;
         EXPECT_NO_THROW(EndComponent());
         EXPECT_TRUE(LayerCounts::Now().AllDown()) << LayerCounts::Now();
         // The framework's last Finalize still wrote the plug-in's choices.
         EXPECT_EQ(PreferenceValue(ReadPreferenceText(PreferenceFile()), "UnitV3"), "mm");
+        if (c.fTraced) {
+            const std::string text(reinterpret_cast<const char*>(traced.GetBytes()), traced.GetLength());
+            EXPECT_NE(text.find(c.fTraced), std::string::npos) << text;
+        }
     }
 }
 
