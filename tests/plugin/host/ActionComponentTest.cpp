@@ -21,6 +21,7 @@
 #include "GOCLOstrelCoreLayer.h"
 #include "GPathName.h"
 #include "GCSPUSaveAsQuillonPDFDialog.h"
+#include "GCUSPDFSettingsAdjWdt.h"
 #include "GQUILayer.h"
 #include "GSignal.h"
 #include "GTrace.h"
@@ -458,6 +459,7 @@ TEST_F(ActionComponentTest, EachCommandRunsItsDialogWithItsFeaturesAndOnlyItsAct
         bool documentEnabled = false;
         bool bookEnabled = false;
         bool pageRange = false;
+        bool settingsShown = false;
         QString title;
         qttest::ModalDriver driver;
         driver.Then([&](QWidget* modal) {
@@ -469,6 +471,15 @@ TEST_F(ActionComponentTest, EachCommandRunsItsDialogWithItsFeaturesAndOnlyItsAct
                 bookEnabled = fComponent->GetBookAction()->IsEnabled();
                 auto* range = dialog->findChild<QRadioButton*>(GCSPUSaveAsQuillonPDFDialog::cPageRangeName);
                 pageRange = range && range->isEnabled();
+                // Slug area, spreads, bleed marks and mark weight are offered
+                // by both commands.
+                settingsShown = true;
+                for (const char* name : {GCUSPDFSettingsAdjWdt::cIncludeSlugAreaName,
+                         GCUSPDFSettingsAdjWdt::cPrintSpreadsName, GCUSPDFSettingsAdjWdt::cBleedMarkName,
+                         GCUSPDFSettingsAdjWdt::cWeightName}) {
+                    auto* control = dialog->findChild<QWidget*>(QLatin1String(name));
+                    settingsShown = settingsShown && control && !control->isHidden();
+                }
             }
             qttest::ModalDriver::Reject()(modal);
         });
@@ -478,6 +489,7 @@ TEST_F(ActionComponentTest, EachCommandRunsItsDialogWithItsFeaturesAndOnlyItsAct
         EXPECT_EQ(documentEnabled, c.fDocumentEnabled);
         EXPECT_EQ(bookEnabled, c.fBookEnabled);
         EXPECT_EQ(pageRange, c.fPageRange);
+        EXPECT_TRUE(settingsShown);
         // Neither action acts once the dialog has closed.
         EXPECT_FALSE(fComponent->GetSaveAsAction()->IsEnabled());
         EXPECT_FALSE(fComponent->GetBookAction()->IsEnabled());
