@@ -29,6 +29,7 @@ using FSRefUse = PMacPathNameImpBase::FSRefUse;
 using Imp = PMacFileSystemImp;
 
 const char cGlobalTempFolder[] = "/tmp";
+const char cGlobalTempSetting[] = "OSTREL_GLOBAL_TEMP";
 const char cDebugFolderName[] = "BrevaneDebug";
 const char cVolumesFolder[] = "/Volumes";
 
@@ -39,6 +40,22 @@ GString TextFromUTF8(const char* text, size_t length)
 {
     return GString(
         reinterpret_cast<const unsigned char*>(text), static_cast<int>(length), GUTF8Encoding::GetInstance());
+}
+
+
+// The root temporary folder: "/tmp", or the absolute folder the setting
+// names, so that a run can keep its exports and its debug folder in a
+// sandbox. A relative or empty setting is ignored.
+GPathName GlobalTempFolder()
+{
+    std::string folder = cGlobalTempFolder;
+    const char* setting = std::getenv(cGlobalTempSetting);
+    if (setting && setting[0] == '/') {
+        folder = setting;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+    }
+    return GPathName(TextFromUTF8(folder.data(), folder.size()));
 }
 
 
@@ -270,7 +287,7 @@ void PMacFileSystemImp::GetCurrentFolder(GPathName& path)
 
 void PMacFileSystemImp::GetDebugFolder(GPathName& path)
 {
-    path = GPathName(cGlobalTempFolder);
+    path = GlobalTempFolder();
     if (FileExists(path))
         path.ReplaceLeaf(cDebugFolderName);
     else
@@ -279,7 +296,7 @@ void PMacFileSystemImp::GetDebugFolder(GPathName& path)
 
 void PMacFileSystemImp::GetGlobalTempFolder(GPathName& path)
 {
-    path = GPathName(cGlobalTempFolder);
+    path = GlobalTempFolder();
 }
 
 // ---- Special folders ----

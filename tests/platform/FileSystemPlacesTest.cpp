@@ -157,6 +157,41 @@ TEST_F(FileSystemPlacesTest, TheProgramsOwnPaths)
     EXPECT_EQ(Native(path), "/tmp/BrevaneDebug");
 }
 
+// The setting keeps a run's exports and debug folder inside its sandbox; a
+// value that names no absolute folder leaves the system's own.
+TEST_F(FileSystemPlacesTest, TheRootTemporaryFolderFollowsItsSetting)
+{
+    const std::string sandboxTemp = Path("temp root");
+    const struct {
+        const char* setting; // null: unset
+        std::string folder;
+    } cases[] = {
+        {nullptr, "/tmp"},
+        {"", "/tmp"},
+        {"relative/temp", "/tmp"},
+        {sandboxTemp.c_str(), sandboxTemp},
+        {"/", "/"},
+    };
+    const std::string trailing = sandboxTemp + "//";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(unset)");
+        if (c.setting)
+            fSandbox.SetEnv("OSTREL_GLOBAL_TEMP", c.setting);
+        else
+            ::unsetenv("OSTREL_GLOBAL_TEMP");
+        GPathName path;
+        Imp::GetGlobalTempFolder(path);
+        EXPECT_EQ(Native(path), c.folder);
+        Imp::GetDebugFolder(path);
+        EXPECT_EQ(Native(path), WithoutTrailingSlash(c.folder) + (c.folder == "/" ? "" : "/") + "BrevaneDebug");
+    }
+    fSandbox.SetEnv("OSTREL_GLOBAL_TEMP", trailing);
+    GPathName path;
+    Imp::GetGlobalTempFolder(path);
+    EXPECT_EQ(Native(path), sandboxTemp);
+    ::unsetenv("OSTREL_GLOBAL_TEMP");
+}
+
 TEST_F(FileSystemPlacesTest, TheArgumentAreaIsLaidOutAndBoundedLikeThePlatforms)
 {
     int name[3] = {CTL_KERN, KERN_ARGMAX, 0};
