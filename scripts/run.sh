@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The main job: exports the sample document (data/main-job) to PDF through
+# the stand-in host, the plug-in module and its export dialog, and hands it
+# to a stand-in Ostrelet, all inside a fresh sandbox folder.
+#
+#   ./scripts/run.sh [--show] [--clean]
+#
+#   --show   show the export dialog to a person (needs a display) instead of
+#            answering it from data/main-job/export.script
+#   --clean  remove the sandbox folder when the job succeeded (it is kept
+#            otherwise, with the PDF, the transcript and the logs in it)
+#
+# Prints where the PDF went (with pdfinfo and qpdf --check), what the
+# Ostrelet received and where the host's transcript is. Any failure ends
+# with "MAIN JOB FAILED: <reason>" and a nonzero exit status.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+show=0
+keep=1
+for argument in "$@"; do
+  case "$argument" in
+    --show) show=1 ;;
+    --clean) keep=0 ;;
+    *) echo "usage: $0 [--show] [--clean]" >&2; exit 2 ;;
+  esac
+done
+
+sandbox=""
+ostrelet_pid=""
+fail() {
+  echo "MAIN JOB FAILED: $*" >&2
+  [ -n "$sandbox" ] && echo "(the sandbox stays for a look: $sandbox)" >&2
+  keep=1
+  exit 1
+}
+cleanup() {
+  if [ -n "$ostrelet_pid" ] && kill -0 "$ostrelet_pid" 2>/dev/null; then
+    kill -TERM "$ostrelet_pid" 2>/dev/null
+    wait "$ostrelet_pid" 2>/dev/null
+  fi
+  if [ -n "$sandbox" ] && [ "$keep" -eq 0 ]; then
+    rm -rf "$sandbox"
+  fi
+}
+trap cleanup EXIT
+trap 'fail "interrupted"' INT TERM
+
+./scripts/setup.sh || fail "the Debian packages could not be installed"
+
+build=build-release
+echo "== Building the optimised tree ($build)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_SANITIZE=OFF \
+      -DOSTREL_BUILD_TESTS=OFF > "$build.configure.log" 2>&1 \
+  || { cat "$build.configure.log" >&2; fail "cmake could not configure $build"; }
+rm -f "$build.configure.log"
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
+      --target Ostrel_CC2023 StandinHost PrinterProcessor OstreletWorld \
+  || fail "the build failed"
+
+module="$root/$build/stage/Ostrel_CC2023/MacOS/Ostrel_CC2023.so"
+host="$root/$build/tools/StandinHost"
+printer_processor="$root/$build/tools/PrinterProcessor"
+world="$root/$build/tools/OstreletWorld"
+for program in "$module" "$host" "$printer_processor" "$world"; do
+  [ -e "$program" ] || fail "the build made no $program"
+done
+
+# The sandbox: the user's folders, the root temporary folder (where the
+# exports go), the runtime folder and the shared-memory names are its own.
+sandbox=$(mktemp -d /tmp/ostrel-main-job.XXXXXX) || fail "no sandbox folder"
+mkdir -p "$sandbox/home" "$sandbox/temp" "$sandbox/run" "$sandbox/documents"
+chmod 700 "$sandbox/run"
+export HOME="$sandbox/home"
+export TMPDIR="$sandbox/temp"
+export OSTREL_GLOBAL_TEMP="$sandbox/temp"
+export OSTREL_SHM_PREFIX="mainjob$$_"
+export XDG_RUNTIME_DIR="$sandbox/run"
+export LANGUAGE=en
+export OSTREL_LANGUAGES=en
+if [ "$show" -eq 1 ]; then
+  [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || fail "--show needs a display"
+else
+  export QT_QPA_PLATFORM=offscreen
+fi
+echo "== Sandbox: $sandbox"
+
+ostrelet="Proof Desk"
+"$world" --ostrelet "$ostrelet" --build 637640 --guid MAIN-JOB-PROOF-DESK > "$sandbox/world.txt" \
+  || fail "the Ostrelet world could not be built"
+
+"$printer_processor" --log "$sandbox/ostrelet.log" > "$sandbox/ostrelet.out" 2>&1 &
+ostrelet_pid=$!
+for _ in $(seq 1 200); do
+  grep -q '^READY ' "$sandbox/ostrelet.out" 2>/dev/null && break
+  kill -0 "$ostrelet_pid" 2>/dev/null || fail "the test Ostrelet ended before it listened: $(cat "$sandbox/ostrelet.out")"
+  sleep 0.05
+done
+grep -q '^READY ' "$sandbox/ostrelet.out" || fail "the test Ostrelet did not start listening"
+echo "== Test Ostrelet \"$ostrelet\" listening (PrinterProcessor, pid $ostrelet_pid)"
+
+cp "$root"/data/main-job/Brochure.ini "$root"/data/main-job/Brochure.indd "$sandbox/documents/"
+transcript="$sandbox/transcript.json"
+host_arguments=(--plugin "$module" --document "$sandbox/documents/Brochure.ini" --transcript "$transcript" --timeout 120)
+if [ "$show" -eq 1 ]; then
+  host_arguments+=(--show)
+else
+  host_arguments+=(--script "$root/data/main-job/export.script")
+fi
+echo "== Exporting Brochure.indd through the stand-in host"
+"$host" "${host_arguments[@]}" > "$sandbox/host.out" 2>&1
+host_status=$?
+cat "$sandbox/host.out"
+[ "$host_status" -eq 0 ] || fail "the stand-in host ended with status $host_status (transcript: $transcript)"
+
+# The boxes the plug-in showed: an export that reports a failure is no
+# success.
+if command -v python3 > /dev/null; then
+  python3 - "$transcript" <<'EOF' || fail "the plug-in reported a failure (transcript: $transcript)"
+import json, sys
+record = json.load(open(sys.argv[1]))
+boxes = record.get("boxes", [])
+for box in boxes:
+    print("message box: %s: %s" % (box.get("title"), box.get("text")))
+sys.exit(1 if boxes else 0)
+EOF
+fi
+
+logon=$(id -un)
+pdf="$OSTREL_GLOBAL_TEMP/$logon/$ostrelet/Brochure.pdf"
+[ -f "$pdf" ] || fail "no PDF at $pdf"
+
+# The Ostrelet takes the job on its next tick; give it a moment, then let
+# it end.
+for _ in $(seq 1 100); do
+  grep -q '^145' "$sandbox/ostrelet.log" 2>/dev/null && break
+  sleep 0.05
+done
+kill -TERM "$ostrelet_pid" 2>/dev/null
+wait "$ostrelet_pid" 2>/dev/null
+ostrelet_pid=""
+grep -q '^145' "$sandbox/ostrelet.log" 2>/dev/null || fail "the Ostrelet received no job record"
+
+echo
+echo "== The PDF: $pdf"
+pdfinfo "$pdf" || fail "pdfinfo cannot read the PDF"
+qpdf --check "$pdf" || fail "qpdf finds the PDF damaged"
+pages=$(pdfinfo "$pdf" | sed -n 's/^Pages: *//p')
+[ "$pages" = "4" ] || fail "the PDF has $pages pages, not 4"
+echo "-- Page texts:"
+pdftotext -layout "$pdf" - | grep -v '^\s*$' || fail "pdftotext cannot read the PDF"
+
+echo
+echo "== What the Ostrelet received (type, sender, user, file, Ostrelet, port, copies, printer, validity, record):"
+grep '^145' "$sandbox/ostrelet.log" | tr '\t' '|'
+echo
+echo "== Transcript of the host: $transcript"
+if [ "$keep" -eq 1 ]; then
+  echo "(the sandbox stays: $sandbox)"
+else
+  echo "(the sandbox is removed now)"
+fi
+echo "MAIN JOB DONE"
