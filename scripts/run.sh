@@ -55,7 +55,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_SANITIZE=OFF
       -DOSTREL_BUILD_TESTS=OFF > "$build.configure.log" 2>&1 \
   || { cat "$build.configure.log" >&2; fail "cmake could not configure $build"; }
 rm -f "$build.configure.log"
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}" \
       --target Ostrel_CC2023 StandinHost PrinterProcessor OstreletWorld \
   || fail "the build failed"
 
@@ -112,7 +112,12 @@ echo "== Exporting Brochure.indd through the stand-in host"
 "$host" "${host_arguments[@]}" > "$sandbox/host.out" 2>&1
 host_status=$?
 cat "$sandbox/host.out"
-[ "$host_status" -eq 0 ] || fail "the stand-in host ended with status $host_status (transcript: $transcript)"
+case "$host_status" in
+  0) ;;
+  2) fail "the plug-in's action component could not be made (transcript: $transcript)" ;;
+  3) fail "the export did not run as the script says: the dialog did not come up, a step was left over or the watchdog had to end it (transcript: $transcript)" ;;
+  *) fail "the stand-in host ended with status $host_status (transcript: $transcript)" ;;
+esac
 
 # The boxes the plug-in showed: an export that reports a failure is no
 # success.
