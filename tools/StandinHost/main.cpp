@@ -121,6 +121,20 @@ bool ReadOptions(int argc, char** argv, Options& options)
             || options.fCommand == "none");
 }
 
+Transcript* sTranscript = nullptr;
+
+// Qt's messages go to the transcript; only the serious ones to standard
+// error too.
+void RecordQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    static const char* const kinds[] = {"debug", "warning", "critical", "fatal", "info"};
+    const char* kind = type >= 0 && type <= QtInfoMsg ? kinds[type] : "message";
+    if (sTranscript)
+        sTranscript->Add("qt_messages", QJsonObject {{"kind", kind}, {"text", text}}, text);
+    if (type == QtCriticalMsg || type == QtFatalMsg || !sTranscript)
+        std::fprintf(stderr, "Qt %s: %s\n", kind, text.toUtf8().constData());
+}
+
 QString Hex(uint32 value)
 {
     return "0x" + QString::number(value, 16).toUpper();
@@ -193,6 +207,19 @@ int main(int argc, char** argv)
         return 1;
     }
     Transcript transcript(Q(options.fTranscript));
+    // Qt's messages are recorded while the transcript lives.
+    struct QtMessagesRecorded {
+        explicit QtMessagesRecorded(Transcript& transcript)
+        {
+            sTranscript = &transcript;
+            qInstallMessageHandler(RecordQtMessage);
+        }
+        ~QtMessagesRecorded()
+        {
+            qInstallMessageHandler(nullptr);
+            sTranscript = nullptr;
+        }
+    } recorded(transcript);
     transcript.Set("plugin", Q(options.fPlugin));
     transcript.Set("command", Q(options.fCommand));
 

@@ -1,0 +1,468 @@
+// test-resource-lock: GIPC_PP
+// The whole system from the outside, with real processes: the stand-in host
+// program loads the plug-in module, runs a command on its documents or
+// books, and the export dialog is answered from a script; the test Ostrelet
+// (tools/PrinterProcessor) logs the job records it receives; the PDFs are
+// read back with Debian's own PDF tools. Each case has a sandbox of its own
+// (HOME, the root temporary folder, the shared-memory names), and every
+// process it starts is ended and reaped.
+#include "ChildProcess.h"
+#include "Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testsupport::ChildProcess;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+const char cLaunchManually[] = "Unable to automatically launch Ostrelet. Launch the Ostrelet manually and try again.";
+const char cExportErrorTitle[] = "Export to Ostrelet error";
+
+std::string LogonName()
+{
+    const passwd* user = ::getpwuid(::geteuid());
+    return user ? user->pw_name : "";
+}
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The tab-separated fields of each log line, escapes undone.
+std::vector<std::vector<std::string>> LogRecords(const std::string& text)
+{
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            records.push_back(fields);
+            fields.assign(1, "");
+        } else if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\' && i + 1 < text.size()) {
+            const char next = text[++i];
+            fields.back() += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return records;
+}
+
+// Runs a program to its end and gives its standard output.
+int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string& output)
+{
+    ChildProcess child(program, args);
+    std::string line;
+    output.clear();
+    while (child.ReadLine(line, 60000))
+        output += line + "\n";
+    return child.Wait(60000);
+}
+
+struct HostRun {
+    int fStatus = -1;
+    QJsonObject fTranscript;
+
+    QJsonArray List(const char* name) const { return fTranscript.value(name).toArray(); }
+    // The texts of one field over a list's entries.
+    QStringList Texts(const char* list, const char* field) const
+    {
+        QStringList texts;
+        for (const QJsonValue& entry : List(list))
+            texts << entry.toObject().value(field).toString();
+        return texts;
+    }
+};
+
+class EndToEndTest : public testsupport::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        fGlobalTemp = fSandbox.Path("global temp");
+        fDocuments = fSandbox.Path("documents");
+        ASSERT_EQ(::mkdir(fGlobalTemp.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(fDocuments.c_str(), 0755), 0);
+        const std::string runtime = fSandbox.Path("runtime");
+        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+        fSandbox.SetEnv("OSTREL_GLOBAL_TEMP", fGlobalTemp);
+        fSandbox.SetEnv("XDG_RUNTIME_DIR", runtime);
+        fSandbox.SetEnv("QT_QPA_PLATFORM", "offscreen");
+        fSandbox.SetEnv("LANGUAGE", "en");
+        fSandbox.SetEnv("OSTREL_LANGUAGES", "en");
+    }
+
+    void TearDown() override { StopOstrelet(); }
+
+    // The Ostrelets' registry entries, files and archives, by the world tool.
+    void BuildWorld(const std::vector<std::string>& args)
+    {
+        std::string output;
+        ASSERT_EQ(RunProgram(OSTRELET_WORLD_PATH, args, output), 0) << output;
+    }
+
+    void StartOstrelet()
+    {
+        fOstreletLog = fSandbox.Path("ostrelet" + std::to_string(++fOstrelets) + ".log");
+        fOstrelet.reset(new ChildProcess(PRINTER_PROCESSOR_PATH, {"--log", fOstreletLog, "--tick-ms", "5"}));
+        std::string line;
+        bool ready = false;
+        while (!ready && fOstrelet->ReadLine(line, 20000))
+            ready = line.compare(0, 6, "READY ") == 0;
+        ASSERT_TRUE(ready);
+    }
+
+    // Ends the Ostrelet (it takes what is queued first) and gives its job
+    // records.
+    std::vector<std::vector<std::string>> StopOstrelet()
+    {
+        if (!fOstrelet)
+            return {};
+        fOstrelet->Kill(SIGTERM);
+        EXPECT_EQ(fOstrelet->Wait(20000), 0);
+        fOstrelet.reset();
+        std::vector<std::vector<std::string>> jobs;
+        for (const auto& record : LogRecords(ReadFile(fOstreletLog))) {
+            if (!record.empty() && record[0] == "145")
+                jobs.push_back(record);
+        }
+        return jobs;
+    }
+
+    // A document file for the host and the document file itself.
+    std::string Document(const std::string& name, const std::string& settings)
+    {
+        const std::string ini = fDocuments + "/" + name + ".ini";
+        EXPECT_TRUE(WriteFile(ini, "[document]\nname=" + name + "\n" + settings));
+        EXPECT_TRUE(WriteFile(fDocuments + "/" + name, "document " + name + "\n"));
+        return ini;
+    }
+
+    std::string Book(const std::string& name, const std::string& settings)
+    {
+        const std::string ini = fDocuments + "/" + name + ".ini";
+        EXPECT_TRUE(WriteFile(ini, "[book]\nname=" + name + "\n" + settings));
+        EXPECT_TRUE(WriteFile(fDocuments + "/" + name, "book " + name + "\n"));
+        return ini;
+    }
+
+    HostRun RunHost(const std::vector<std::string>& args, const std::string& script)
+    {
+        ++fRuns;
+        const std::string scriptPath = fSandbox.Path("script" + std::to_string(fRuns) + ".txt");
+        const std::string transcript = fSandbox.Path("transcript" + std::to_string(fRuns) + ".json");
+        EXPECT_TRUE(WriteFile(scriptPath, script));
+        std::vector<std::string> all = {"--plugin", OSTREL_PLUGIN_MODULE, "--script", scriptPath, "--transcript",
+            transcript, "--timeout", "90"};
+        all.insert(all.end(), args.begin(), args.end());
+        HostRun run;
+        std::string output;
+        run.fStatus = RunProgram(STANDIN_HOST_PATH, all, output);
+        run.fTranscript = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(transcript))).object();
+        EXPECT_FALSE(run.fTranscript.isEmpty()) << output;
+        return run;
+    }
+
+    // Where the plug-in puts an Ostrelet's exports.
+    std::string OutputFolder(const std::string& ostrelet) const
+    {
+        return fGlobalTemp + "/" + LogonName() + "/" + ostrelet;
+    }
+
+    // The page count and the page texts of a PDF, by Debian's PDF tools; the
+    // PDF must pass qpdf's check.
+    void ReadPdf(const std::string& pdf, int& pages, std::vector<std::string>& texts)
+    {
+        std::string output;
+        ASSERT_EQ(RunProgram("/usr/bin/qpdf", {"--check", pdf}, output), 0) << output;
+        ASSERT_EQ(RunProgram("/usr/bin/pdfinfo", {pdf}, output), 0) << output;
+        const size_t at = output.find("\nPages:");
+        ASSERT_NE(at, std::string::npos) << output;
+        pages = std::stoi(output.substr(at + 7));
+        texts.clear();
+        for (int page = 1; page <= pages; ++page) {
+            const std::string number = std::to_string(page);
+            ASSERT_EQ(RunProgram("/usr/bin/pdftotext", {"-f", number, "-l", number, pdf, "-"}, output), 0);
+            QString text = Q(output).simplified();
+            texts.push_back(text.toStdString());
+        }
+    }
+
+    std::string fGlobalTemp;
+    std::string fDocuments;
+    std::string fOstreletLog;
+    std::unique_ptr<ChildProcess> fOstrelet;
+    int fRuns = 0;
+    int fOstrelets = 0;
+};
+
+TEST_F(EndToEndTest, DocumentExportWritesThePdfAndHandsItToTheOstrelet)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    StartOstrelet();
+    const std::string document = Document("Report.indd", "pages=3\n");
+
+    const HostRun run = RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\n");
+    EXPECT_EQ(run.fStatus, 0);
+
+    // The host's view: both commands registered in their menus, the document
+    // command enabled with its shortcut, the modal state given back.
+    EXPECT_EQ(run.Texts("registrations", "action"), (QStringList {"0x198C04", "0x198C06"}));
+    EXPECT_EQ(run.Texts("registrations", "area"), (QStringList {"KBSCE File menu", "KBSCE Palette Menus: Book: "}));
+    EXPECT_EQ(run.Texts("menu_items", "menu"), (QStringList {"Main:&File", "BookPanelPopup"}));
+    const QJsonArray states = run.List("action_states");
+    ASSERT_GE(states.size(), 2);
+    EXPECT_TRUE(states[0].toObject().value("enabled").toBool());
+    EXPECT_EQ(states[0].toObject().value("name").toString(), "Export to Ostrelet...");
+    EXPECT_FALSE(states[1].toObject().value("enabled").toBool());
+    EXPECT_TRUE(run.Texts("shortcuts", "text").contains("Opt+Shift+E"));
+    const QJsonObject modal = run.fTranscript.value("modal").toObject();
+    EXPECT_GE(modal.value("acquired").toInt(), 1);
+    EXPECT_EQ(modal.value("acquired").toInt(), modal.value("released").toInt());
+    EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+
+    // One export command with the Ostrelet's job options, all pages.
+    const QJsonArray commands = run.List("commands");
+    ASSERT_EQ(commands.size(), 1);
+    const QJsonObject command = commands[0].toObject();
+    EXPECT_EQ(command.value("class").toInt(), 9477);
+    EXPECT_EQ(command.value("job_options").toArray().size(), 1);
+    EXPECT_EQ(command.value("pages").toArray(), (QJsonArray {1, 2, 3}));
+
+    const std::string pdf = OutputFolder("Proof Desk") + "/Report.pdf";
+    EXPECT_EQ(command.value("output").toString().toStdString(), pdf);
+    int pages = 0;
+    std::vector<std::string> texts;
+    ReadPdf(pdf, pages, texts);
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(texts, (std::vector<std::string> {"Report.indd page 1", "Report.indd page 2", "Report.indd page 3"}));
+
+    const auto jobs = StopOstrelet();
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_GE(jobs[0].size(), 9u);
+    EXPECT_EQ(jobs[0][2], LogonName());
+    EXPECT_EQ(jobs[0][3], pdf);
+    EXPECT_EQ(jobs[0][4], "Proof Desk");
+    EXPECT_EQ(jobs[0][8], "valid");
+}
+
+TEST_F(EndToEndTest, BookExportTakesTheDocumentsSelectedInTheBookPanel)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    StartOstrelet();
+    Document("Intro.indd", "pages=2\n");
+    Document("Prices.indd", "pages=1\n");
+    Document("Index.indd", "pages=2\n");
+    const std::string book = Book("Catalog.indb",
+        "documents=Intro.indd.ini, Prices.indd.ini, Index.indd.ini\n"
+        "selection=Prices.indd.ini, Index.indd.ini\n"
+        "open=Intro.indd.ini\n");
+
+    const HostRun run = RunHost({"--book", book, "--command", "book"}, "dialog choose \"Proof Desk\" ok\n");
+    EXPECT_EQ(run.fStatus, 0);
+    EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+    // The book command is enabled, and its dialog offers no page range.
+    EXPECT_TRUE(run.List("action_states")[1].toObject().value("enabled").toBool());
+    ASSERT_EQ(run.List("dialogs").size(), 1);
+    EXPECT_FALSE(run.List("dialogs")[0].toObject().value("range_enabled").toBool(true));
+    // Every document is checked for fonts; those the host had closed are
+    // closed again, the open one stays open.
+    EXPECT_EQ(run.Texts("opened", "document"), (QStringList {"Prices.indd", "Index.indd"}));
+    EXPECT_EQ(run.Texts("closed", "document"), (QStringList {"Prices.indd", "Index.indd"}));
+
+    QJsonObject export_;
+    for (const QJsonValue& command : run.List("commands")) {
+        if (command.toObject().value("class").toInt() == 65563)
+            export_ = command.toObject();
+    }
+    ASSERT_FALSE(export_.isEmpty());
+    EXPECT_FALSE(export_.value("whole_book").toBool(true));
+    EXPECT_TRUE(export_.value("current_book_is_target").toBool());
+    EXPECT_EQ(export_.value("documents").toArray(), (QJsonArray {"Prices.indd", "Index.indd"}));
+
+    const std::string pdf = OutputFolder("Proof Desk") + "/Catalog.pdf";
+    int pages = 0;
+    std::vector<std::string> texts;
+    ReadPdf(pdf, pages, texts);
+    EXPECT_EQ(texts, (std::vector<std::string> {"Prices.indd page 1", "Index.indd page 1", "Index.indd page 2"}));
+
+    const auto jobs = StopOstrelet();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0][3], pdf);
+}
+
+TEST_F(EndToEndTest, PageRangeExportsThePagesItNamesAndRefusesOthers)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    StartOstrelet();
+    const std::string document = Document("Report.indd", "pages=5\n");
+
+    const HostRun run = RunHost({"--document", document}, "dialog choose \"Proof Desk\" range 2-3,5 ok\n");
+    EXPECT_EQ(run.fStatus, 0);
+    EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+    int pages = 0;
+    std::vector<std::string> texts;
+    ReadPdf(OutputFolder("Proof Desk") + "/Report.pdf", pages, texts);
+    EXPECT_EQ(texts, (std::vector<std::string> {"Report.indd page 2", "Report.indd page 3", "Report.indd page 5"}));
+
+    // A page the document does not have: the toolkit's "Pages" in the
+    // plug-in's error frame, and nothing more is written or sent.
+    const HostRun refused = RunHost({"--document", document}, "dialog choose \"Proof Desk\" range 7 ok\nbox ok\n");
+    EXPECT_EQ(refused.fStatus, 0);
+    EXPECT_EQ(refused.Texts("boxes", "text"), (QStringList {"Plug-in Error: Pages"}));
+    EXPECT_EQ(refused.Texts("boxes", "title"), (QStringList {cExportErrorTitle}));
+    EXPECT_TRUE(refused.List("commands").isEmpty());
+    EXPECT_EQ(StopOstrelet().size(), 1u);
+}
+
+// Ostrelets before build 637640 get the package as a plain path, later ones
+// (and build 666) as a file URL marked as an InDesign package.
+TEST_F(EndToEndTest, PackageGoesWithThePdfAsPathOrFileURLByTheOstreletsBuild)
+{
+    const struct {
+        const char* name;
+        const char* build;
+        bool url;
+    } cases[] = {
+        {"Old Desk", "637639", false},
+        {"New Desk", "637640", true},
+        {"Special Desk", "666", true},
+    };
+    std::vector<std::string> world;
+    for (const auto& c : cases) {
+        world.insert(world.end(), {"--ostrelet", c.name, "--build", c.build, "--setting", "UserSettings=true",
+                                      "--setting", "IncludeFilePackage=false"});
+    }
+    BuildWorld(world);
+    const std::string document = Document("Report.indd", "pages=2\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartOstrelet();
+        const HostRun run = RunHost(
+            {"--document", document}, std::string("dialog choose \"") + c.name + "\" package on ok\n");
+        EXPECT_EQ(run.fStatus, 0);
+        EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+        const std::string folder = OutputFolder(c.name) + "/Report Folder";
+        const QDir package(Q(folder));
+        EXPECT_TRUE(package.exists("Report.indd"));
+        EXPECT_TRUE(package.exists("Fonts"));
+        EXPECT_TRUE(package.exists("Links"));
+        EXPECT_TRUE(package.exists("Instructions.txt"));
+
+        const auto jobs = StopOstrelet();
+        ASSERT_EQ(jobs.size(), 2u);
+        EXPECT_EQ(jobs[0][3], OutputFolder(c.name) + "/Report.pdf");
+        QString announced = Q(jobs[1][3]);
+        if (c.url) {
+            const QUrl url(announced);
+            EXPECT_EQ(url.scheme(), "file");
+            EXPECT_EQ(url.query(), "isinddpkg=true");
+            announced = url.toLocalFile();
+        }
+        while (announced.endsWith('/'))
+            announced.chop(1);
+        EXPECT_EQ(announced.toStdString(), folder);
+    }
+}
+
+TEST_F(EndToEndTest, WithoutARunningOstreletTheUserIsToldToLaunchIt)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    const std::string document = Document("Report.indd", "pages=1\n");
+
+    const HostRun run = RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\nbox ok\n");
+    EXPECT_EQ(run.fStatus, 0);
+    EXPECT_EQ(run.Texts("boxes", "text"), (QStringList {cLaunchManually}));
+    EXPECT_EQ(run.Texts("boxes", "title"), (QStringList {cExportErrorTitle}));
+}
+
+TEST_F(EndToEndTest, MissingFontsStopTheExportWithTheirList)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    StartOstrelet();
+    const std::string document = Document("Report.indd", "pages=2\nmissing_fonts=Minion Pro, Myriad Pro\n");
+
+    const HostRun run = RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\nbox ok\n");
+    EXPECT_EQ(run.fStatus, 0);
+    EXPECT_EQ(run.Texts("boxes", "text"),
+        (QStringList {"Plug-in Error: Fonts are Missing! Correct the following fonts and try again:\n"
+                      "    1. Minion Pro\n"
+                      "    2. Myriad Pro\n"}));
+    EXPECT_FALSE(QFileInfo::exists(Q(OutputFolder("Proof Desk") + "/Report.pdf")));
+    EXPECT_TRUE(run.List("commands").isEmpty());
+    EXPECT_TRUE(StopOstrelet().empty());
+}
+
+TEST_F(EndToEndTest, AltOKRemovesTheOstreletForThisAndTheNextRun)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640", "--ostrelet", "Press Room", "--build", "637640"});
+    const std::string document = Document("Report.indd", "pages=1\n");
+
+    const HostRun first
+        = RunHost({"--document", document}, "dialog choose \"Press Room\" remove\ndialog cancel\n");
+    EXPECT_EQ(first.fStatus, 0);
+    const QJsonArray dialogs = first.List("dialogs");
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_EQ(dialogs[0].toObject().value("listed").toArray(), (QJsonArray {"Press Room", "Proof Desk"}));
+    EXPECT_EQ(dialogs[0].toObject().value("ok_text_while_alt").toString(), "Remove");
+    EXPECT_EQ(dialogs[1].toObject().value("listed").toArray(), (QJsonArray {"Proof Desk"}));
+    EXPECT_TRUE(first.List("commands").isEmpty());
+
+    const HostRun second = RunHost({"--document", document}, "dialog cancel\n");
+    EXPECT_EQ(second.fStatus, 0);
+    ASSERT_EQ(second.List("dialogs").size(), 1);
+    EXPECT_EQ(second.List("dialogs")[0].toObject().value("listed").toArray(), (QJsonArray {"Proof Desk"}));
+}
+
+TEST_F(EndToEndTest, ChoicesAreRememberedFromOneHostRunToTheNext)
+{
+    BuildWorld({"--ostrelet", "Alpha Desk", "--build", "637640", "--setting", "UserSettings=true", "--setting",
+        "IncludeFilePackage=false", "--ostrelet", "Proof Desk", "--build", "637640", "--setting",
+        "UserSettings=true", "--setting", "IncludeFilePackage=false"});
+    const std::string document = Document("Report.indd", "pages=1\n");
+
+    const HostRun first = RunHost({"--document", document}, "dialog choose \"Proof Desk\" package on cancel\n");
+    EXPECT_EQ(first.fStatus, 0);
+    ASSERT_EQ(first.List("dialogs").size(), 1);
+    // Without a remembered choice the first Ostrelet is chosen.
+    EXPECT_EQ(first.List("dialogs")[0].toObject().value("selected").toString(), "Alpha Desk");
+    // The plug-in's preference file is UTF-16 with a byte-order mark.
+    const std::string prefs = ReadFile(
+        fSandbox.Home() + "/Library/Preferences/Brevane Prefs Folder/Ostrel_CC2023_InDesign/OstrelPlugins.pref");
+    const QString prefsText = QString::fromUtf16(
+        reinterpret_cast<const ushort*>(prefs.data()), static_cast<int>(prefs.size() / 2));
+    EXPECT_TRUE(prefsText.contains("\"LastSelectedPDFSetting\"")) << prefsText.toStdString();
+    EXPECT_TRUE(prefsText.contains("Proof Desk")) << prefsText.toStdString();
+
+    const HostRun second = RunHost({"--document", document}, "dialog cancel\n");
+    EXPECT_EQ(second.fStatus, 0);
+    ASSERT_EQ(second.List("dialogs").size(), 1);
+    const QJsonObject dialog = second.List("dialogs")[0].toObject();
+    EXPECT_EQ(dialog.value("selected").toString(), "Proof Desk");
+    EXPECT_TRUE(dialog.value("package_checked").toBool());
+}
+
+} // namespace
