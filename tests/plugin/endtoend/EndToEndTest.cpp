@@ -341,6 +341,41 @@ TEST_F(EndToEndTest, PageRangeExportsThePagesItNamesAndRefusesOthers)
     EXPECT_EQ(StopOstrelet().size(), 1u);
 }
 
+// The Ostrelet's own settings become the export preferences on top of its
+// job options; with spreads the PDF holds a page per spread.
+TEST_F(EndToEndTest, TheOstreletsSettingsShapeTheExportAndSpreadsArePagedTogether)
+{
+    BuildWorld({"--ostrelet", "Spread Desk", "--build", "637640", "--setting", "UserSettings=false", "--setting",
+        "PrintSpreads=true", "--setting", "BleedChoice=BleedValueSet", "--setting", "BleedTopValue=3.000000",
+        "--setting", "MarkWeight=MarkWeight050"});
+    StartOstrelet();
+    const std::string document = Document("Report.indd", "pages=5\n");
+
+    const HostRun run = RunHost({"--document", document}, "dialog choose \"Spread Desk\" ok\n");
+    EXPECT_EQ(run.fStatus, 0);
+    EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+    ASSERT_EQ(run.List("commands").size(), 1);
+    const QJsonObject command = run.List("commands")[0].toObject();
+    EXPECT_TRUE(command.value("spreads").toBool());
+    const QJsonObject prefs = command.value("prefs").toObject();
+    EXPECT_EQ(prefs.value("Spreads").toDouble(), 1.0);
+    EXPECT_EQ(prefs.value("UseDocumentBleed").toDouble(-1), 0.0);
+    EXPECT_EQ(prefs.value("BleedTop").toDouble(), 3.0);
+    EXPECT_EQ(prefs.value("MarkWeight").toDouble(), 0.5);
+
+    int pages = 0;
+    std::vector<std::string> texts;
+    ReadPdf(OutputFolder("Spread Desk") + "/Report.pdf", pages, texts);
+    EXPECT_EQ(pages, 3);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "Report.indd page 1");
+    for (const char* page : {"Report.indd page 2", "Report.indd page 3"})
+        EXPECT_NE(texts[1].find(page), std::string::npos) << texts[1];
+    for (const char* page : {"Report.indd page 4", "Report.indd page 5"})
+        EXPECT_NE(texts[2].find(page), std::string::npos) << texts[2];
+    EXPECT_EQ(StopOstrelet().size(), 1u);
+}
+
 // Ostrelets before build 637640 get the package as a plain path, later ones
 // (and build 666) as a file URL marked as an InDesign package.
 TEST_F(EndToEndTest, PackageGoesWithThePdfAsPathOrFileURLByTheOstreletsBuild)
@@ -466,6 +501,33 @@ TEST_F(EndToEndTest, ChoicesAreRememberedFromOneHostRunToTheNext)
     const QJsonObject dialog = second.List("dialogs")[0].toObject();
     EXPECT_EQ(dialog.value("selected").toString(), "Proof Desk");
     EXPECT_TRUE(dialog.value("package_checked").toBool());
+}
+
+// The host never hangs on a window nobody answers: its watchdog closes it
+// and the run says so; a step it cannot carry out cancels the dialog rather
+// than export something the script did not ask for.
+TEST_F(EndToEndTest, TheHostEndsWindowsNobodyAnswersAndStepsItCannotTake)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    const std::string document = Document("Report.indd", "pages=1\n");
+
+    ++fRuns;
+    const std::string transcript = fSandbox.Path("watched.json");
+    std::string output;
+    const int status = RunProgram(STANDIN_HOST_PATH,
+        {"--plugin", fModule, "--document", document, "--show", "--timeout", "2", "--transcript", transcript},
+        output);
+    EXPECT_EQ(status, 3);
+    const QJsonObject watched = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(transcript))).object();
+    EXPECT_TRUE(watched.value("watchdog").toBool());
+    EXPECT_TRUE(watched.value("commands").toArray().isEmpty());
+
+    const HostRun refused = RunHost({"--document", document}, "dialog choose \"No Such Desk\" ok\n");
+    EXPECT_EQ(refused.fStatus, 0);
+    ASSERT_EQ(refused.List("dialogs").size(), 1);
+    EXPECT_EQ(refused.List("dialogs")[0].toObject().value("problem").toString(),
+        "no Ostrelet shown as \"No Such Desk\"");
+    EXPECT_TRUE(refused.List("commands").isEmpty());
 }
 
 // The plug-in's texts in a second language: a German string file and Qt
