@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 
 QString Text(const PMString& text)

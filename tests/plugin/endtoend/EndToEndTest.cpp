@@ -503,6 +503,52 @@ TEST_F(EndToEndTest, ChoicesAreRememberedFromOneHostRunToTheNext)
     EXPECT_TRUE(dialog.value("package_checked").toBool());
 }
 
+// A document with unsaved changes is saved before it is exported; when the
+// save fails, nothing is exported.
+TEST_F(EndToEndTest, AnUnsavedDocumentIsSavedFirstOrNotExported)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    StartOstrelet();
+    const struct {
+        const char* settings;
+        bool saved;
+        QStringList boxes;
+    } cases[] = {
+        {"saved=false\n", true, {}},
+        {"saved=false\nsave_fails=true\n", false,
+            {"Plug-in Error: Unable to save current document. Save the document and try again."}},
+    };
+    int exported = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const std::string document = Document("Report.indd", std::string("pages=1\n") + c.settings);
+        const HostRun run = RunHost(
+            {"--document", document}, std::string("dialog choose \"Proof Desk\" ok\n") + (c.saved ? "" : "box ok\n"));
+        EXPECT_EQ(run.fStatus, 0);
+        const QJsonArray saves = run.List("saves");
+        ASSERT_EQ(saves.size(), 1);
+        EXPECT_EQ(saves[0].toObject().value("saved").toBool(), c.saved);
+        EXPECT_EQ(run.Texts("boxes", "text"), c.boxes);
+        EXPECT_EQ(run.List("commands").size(), c.saved ? 1 : 0);
+        exported += c.saved ? 1 : 0;
+    }
+    EXPECT_EQ(StopOstrelet().size(), static_cast<size_t>(exported));
+}
+
+TEST_F(EndToEndTest, TheAboutCommandIsAHostAlert)
+{
+    const HostRun run = RunHost({"--command", "about"}, "");
+    EXPECT_EQ(run.fStatus, 0);
+    const QJsonArray alerts = run.List("alerts");
+    ASSERT_EQ(alerts.size(), 1);
+    const QJsonObject alert = alerts[0].toObject();
+    EXPECT_TRUE(alert.value("message").toString().contains("Ostrel_CC2023"));
+    EXPECT_TRUE(alert.value("message").toString().endsWith(",Version 23"));
+    EXPECT_EQ(alert.value("buttons").toArray(), (QJsonArray {"OK", "", ""}));
+    EXPECT_EQ(alert.value("default").toInt(), 1);
+    EXPECT_EQ(alert.value("kind").toInt(), 1);
+}
+
 // The host never hangs on a window nobody answers: its watchdog closes it
 // and the run says so; a step it cannot carry out cancels the dialog rather
 // than export something the script did not ask for.
