@@ -22,8 +22,6 @@
 #include <QUrl>
 
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -576,48 +574,20 @@ TEST_F(EndToEndTest, TheHostEndsWindowsNobodyAnswersAndStepsItCannotTake)
     EXPECT_TRUE(refused.List("commands").isEmpty());
 }
 
-// The plug-in's texts in a second language: a German string file and Qt
-// translation beside a copy of the staged module, as a localised plug-in
-// ships them.
+// The plug-in's texts in a second language, from the translations staged in
+// its bundle: the menu, the dialog and the messages in German.
 TEST_F(EndToEndTest, ASecondLanguageShowsTheGermanTexts)
 {
-    namespace fs = std::filesystem;
-    const fs::path staged = fs::path(OSTREL_PLUGIN_MODULE).parent_path().parent_path();
-    const fs::path bundle = fSandbox.Path("stage/Ostrel_CC2023");
-    fs::create_directories(bundle / "MacOS");
-    fs::copy(staged / "MacOS", bundle / "MacOS", fs::copy_options::recursive);
-    fs::copy(staged / "Resources", bundle / "Resources", fs::copy_options::recursive);
-    fs::create_directories(bundle / "Resources/Strings");
-    fs::create_directories(bundle / "QtLibs");
-    fModule = (bundle / "MacOS/Ostrel_CC2023.so").string();
-    const std::string strings = (bundle / "Resources/Strings").string();
-    ASSERT_TRUE(WriteFile(strings + "/CSP_deDE.lng",
-        "StringTable deDE MacRomanEncoding\n"
-        "String 30060003, \"Das Ostrelet konnte nicht gestartet werden. Starten Sie es von Hand.\"\n"
-        "String 30060014, \"Fehler beim Export an Ostrelet\"\n"));
-    const std::string ts = strings + "/Plugin_deDE.ts";
-    ASSERT_TRUE(WriteFile(ts,
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\" language=\"de_DE\">\n"
-        "<context><name>QObject</name>"
-        "<message><source>Export to Ostrelet...</source><translation>An Ostrelet exportieren ...</translation></message>"
-        "<message><source>Export to Ostrelet</source><translation>An Ostrelet exportieren</translation></message>"
-        "</context>\n<context><name>GCSPUSaveAsQuillonPDFDialog</name>"
-        "<message><source>PDF Settings:</source><translation>PDF-Einstellungen:</translation></message>"
-        "<message><source>Remove</source><translation>Entfernen</translation></message>"
-        "</context>\n</TS>\n"));
-    const std::string lrelease = "lrelease -silent '" + ts + "' -qm '" + strings + "/Plugin_deDE.qm' >/dev/null 2>&1";
-    if (std::system(lrelease.c_str()) != 0)
-        GTEST_SKIP() << "lrelease is not installed";
     fSandbox.SetEnv("LANGUAGE", "de");
     fSandbox.SetEnv("OSTREL_LANGUAGES", "de-DE,en");
-
     BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640", "--ostrelet", "Press Room", "--build", "637640"});
     const std::string document = Document("Bericht.indd", "pages=1\n");
+
     // No Ostrelet runs: the export ends with the German message.
     const HostRun run = RunHost({"--document", document},
         "dialog choose \"Press Room\" remove\ndialog choose \"Proof Desk\" ok\nbox ok\n");
     EXPECT_EQ(run.fStatus, 0);
-    EXPECT_EQ(run.List("action_states")[0].toObject().value("name").toString(), "An Ostrelet exportieren ...");
+    EXPECT_EQ(run.List("action_states")[0].toObject().value("name").toString(), "An Ostrelet exportieren...");
     const QJsonArray dialogs = run.List("dialogs");
     ASSERT_EQ(dialogs.size(), 2);
     EXPECT_EQ(dialogs[0].toObject().value("title").toString(), "An Ostrelet exportieren");
@@ -625,7 +595,8 @@ TEST_F(EndToEndTest, ASecondLanguageShowsTheGermanTexts)
     EXPECT_EQ(dialogs[0].toObject().value("ok_text_while_alt").toString(), "Entfernen");
     EXPECT_EQ(run.Texts("boxes", "title"), (QStringList {"Fehler beim Export an Ostrelet"}));
     EXPECT_EQ(run.Texts("boxes", "text"),
-        (QStringList {"Das Ostrelet konnte nicht gestartet werden. Starten Sie es von Hand."}));
+        (QStringList {"Das Ostrelet kann nicht automatisch gestartet werden. Starten Sie das Ostrelet manuell und "
+                      "versuchen Sie es erneut."}));
 }
 
 } // namespace
