@@ -424,6 +424,36 @@ TEST_F(EndToEndTest, PackageGoesWithThePdfAsPathOrFileURLByTheOstreletsBuild)
     }
 }
 
+// A book's package holds the book file and its documents, without a report.
+TEST_F(EndToEndTest, BookPackageHoldsTheBookAndItsDocuments)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637639", "--setting", "UserSettings=true", "--setting",
+        "IncludeFilePackage=true"});
+    StartOstrelet();
+    Document("Intro.indd", "pages=1\n");
+    Document("Index.indd", "pages=1\n");
+    const std::string book = Book("Catalog.indb", "documents=Intro.indd.ini, Index.indd.ini\n");
+
+    const HostRun run = RunHost({"--book", book}, "dialog choose \"Proof Desk\" ok\n");
+    EXPECT_EQ(run.fStatus, 0);
+    EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+    // The Ostrelet's own package choice is the box's state.
+    EXPECT_TRUE(run.List("dialogs")[0].toObject().value("package_sent").toBool());
+    const std::string folder = OutputFolder("Proof Desk") + "/Catalog Folder";
+    const QDir package(Q(folder));
+    for (const char* item : {"Catalog.indb", "Intro.indd", "Index.indd", "Fonts", "Links"})
+        EXPECT_TRUE(package.exists(item)) << item;
+    EXPECT_FALSE(package.exists("Instructions.txt"));
+
+    const auto jobs = StopOstrelet();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0][3], OutputFolder("Proof Desk") + "/Catalog.pdf");
+    QString announced = Q(jobs[1][3]);
+    while (announced.endsWith('/'))
+        announced.chop(1);
+    EXPECT_EQ(announced.toStdString(), folder);
+}
+
 TEST_F(EndToEndTest, WithoutARunningOstreletTheUserIsToldToLaunchIt)
 {
     BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
