@@ -175,7 +175,7 @@ protected:
         const std::string scriptPath = fSandbox.Path("script" + std::to_string(fRuns) + ".txt");
         const std::string transcript = fSandbox.Path("transcript" + std::to_string(fRuns) + ".json");
         EXPECT_TRUE(WriteFile(scriptPath, script));
-        std::vector<std::string> all = {"--plugin", fModule, "--script", scriptPath, "--transcript",
+        std::vector<std::string> all = {"--plugin", OSTREL_PLUGIN_MODULE, "--script", scriptPath, "--transcript",
             transcript, "--timeout", "90"};
         all.insert(all.end(), args.begin(), args.end());
         HostRun run;
@@ -211,7 +211,6 @@ protected:
         }
     }
 
-    std::string fModule = OSTREL_PLUGIN_MODULE;
     std::string fGlobalTemp;
     std::string fDocuments;
     std::string fOstreletLog;
@@ -589,7 +588,7 @@ TEST_F(EndToEndTest, TheHostEndsWindowsNobodyAnswersAndStepsItCannotTake)
     const std::string transcript = fSandbox.Path("watched.json");
     std::string output;
     const int status = RunProgram(STANDIN_HOST_PATH,
-        {"--plugin", fModule, "--document", document, "--show", "--timeout", "2", "--transcript", transcript},
+        {"--plugin", OSTREL_PLUGIN_MODULE, "--document", document, "--show", "--timeout", "2", "--transcript", transcript},
         output);
     EXPECT_EQ(status, 3);
     const QJsonObject watched = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(transcript))).object();
