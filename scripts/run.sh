@@ -121,8 +121,8 @@ esac
 
 # The boxes the plug-in showed: an export that reports a failure is no
 # success.
-if command -v python3 > /dev/null; then
-  python3 - "$transcript" <<'EOF' || fail "the plug-in reported a failure (transcript: $transcript)"
+command -v python3 > /dev/null || fail "python3 is needed to read the host's transcript"
+python3 - "$transcript" <<'EOF' || fail "the plug-in reported a failure (transcript: $transcript)"
 import json, sys
 record = json.load(open(sys.argv[1]))
 boxes = record.get("boxes", [])
@@ -130,7 +130,6 @@ for box in boxes:
     print("message box: %s: %s" % (box.get("title"), box.get("text")))
 sys.exit(1 if boxes else 0)
 EOF
-fi
 
 logon=$(id -un)
 pdf="$OSTREL_GLOBAL_TEMP/$logon/$ostrelet/Brochure.pdf"
@@ -146,6 +145,10 @@ kill -TERM "$ostrelet_pid" 2>/dev/null
 wait "$ostrelet_pid" 2>/dev/null
 ostrelet_pid=""
 grep -q '^145' "$sandbox/ostrelet.log" 2>/dev/null || fail "the Ostrelet received no job record"
+# The job must name the PDF and be one the Ostrelet accepts.
+PDF="$pdf" awk -F '\t' '$1 == "145" && $4 == ENVIRON["PDF"] && $9 == "valid" { found = 1 } END { exit !found }' \
+    "$sandbox/ostrelet.log" \
+  || fail "the Ostrelet received no valid job record for $pdf: $(grep '^145' "$sandbox/ostrelet.log" | tr '\t' '|')"
 
 echo
 echo "== The PDF: $pdf"

@@ -10,7 +10,7 @@ packages=(
   libicu-dev libquazip1-qt5-dev zlib1g-dev
   qtbase5-dev qttools5-dev qttools5-dev-tools
   unicode-data fonts-dejavu-core
-  poppler-utils qpdf
+  poppler-utils qpdf python3
 )
 
 missing=()
