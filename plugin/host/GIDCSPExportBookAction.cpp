@@ -37,7 +37,6 @@
 
 namespace {
 
-const char cFolder[] = " Folder";
 // What the book export writes: PDF, with the host's export options.
 const ClassID cExportKind = kPDFExportKind;
 const int32 cExportOptions = 0xFF;
@@ -272,15 +271,6 @@ bool GIDCSPExportBookAction::CreatePackage(const GPathName& folder)
         return Fail(errorId);
     package->SetBook(book);
 
-    GString name = GPathName(ToGString(book->GetBookFile().GetFileName())).GetLeafWithoutExtension();
-    name += GString(cFolder);
-    GPathName packageFolder;
-    GetUniqueFolderPath(folder, name, packageFolder);
-    package->SetFolder(GIDCSConvertMethods::ConvertToIDFile(packageFolder));
-    SetPackageOptions(*package);
-
-    if (package->Run() != kSuccess)
-        return Fail(H::cPackageCommandFailedID);
-    SetPackagePath(packageFolder);
-    return true;
+    const GString name = GPathName(ToGString(book->GetBookFile().GetFileName())).GetLeafWithoutExtension();
+    return RunPackage(*package, folder, name);
 }

@@ -146,6 +146,21 @@ void GIDCSPSaveAsAction::SetPackageOptions(IPackage& package)
     package.SetOption7(false);
 }
 
+bool GIDCSPSaveAsAction::RunPackage(IPackage& package, const GPathName& folder, const GString& name)
+{
+    GString leaf = name;
+    leaf += GString(cFolder);
+    GPathName packageFolder;
+    GetUniqueFolderPath(folder, leaf, packageFolder);
+    package.SetFolder(GIDCSConvertMethods::ConvertToIDFile(packageFolder));
+    SetPackageOptions(package);
+
+    if (package.Run() != kSuccess)
+        return Fail(H::cPackageCommandFailedID);
+    SetPackagePath(packageFolder);
+    return true;
+}
+
 bool GIDCSPSaveAsAction::CreatePackage(const GPathName& folder)
 {
     InterfacePtr<IDocumentPackage> package(CreateObject2<IDocumentPackage>(kDocumentPackageBoss));
@@ -156,17 +171,8 @@ bool GIDCSPSaveAsAction::CreatePackage(const GPathName& folder)
         return Fail(H::cNoCurrentDocumentID);
     package->SetDocument(document);
 
-    GString name = LeafWithoutExtension(document->GetName());
-    name += GString(cFolder);
-    GPathName packageFolder;
-    GetUniqueFolderPath(folder, name, packageFolder);
-    package->SetFolder(GIDCSConvertMethods::ConvertToIDFile(packageFolder));
-
-    SetPackageOptions(*package);
-
-    if (package->Run() != kSuccess)
-        return Fail(H::cPackageCommandFailedID);
-    SetPackagePath(packageFolder);
+    if (!RunPackage(*package, folder, LeafWithoutExtension(document->GetName())))
+        return false;
 
     InterfacePtr<IPackageReport> report(CreateObject2<IPackageReport>(kPackageReportBoss));
     if (!report)

@@ -20,8 +20,13 @@ protected:
     bool SaveAsPDF(const GCPTSaveAsProperties& request, const GPathName& folder) override;
     bool CreatePackage(const GPathName& folder) override;
 
-    // The eight package options, the same for documents and books.
-    static void SetPackageOptions(IPackage& package);
+    // Runs `package` into a new folder "<name> Folder" below `folder`, with
+    // the eight package options, and records that folder as the package.
+    bool RunPackage(IPackage& package, const GPathName& folder, const GString& name);
     // Stores the failure's text as the last error; always false.
     bool Fail(int errorId, const GString& extra = GString());
+
+private:
+    // The eight package options, the same for documents and books.
+    static void SetPackageOptions(IPackage& package);
 };
