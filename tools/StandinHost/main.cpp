@@ -38,6 +38,9 @@
 #include "InterfaceFactory.h"
 #include "PlugIn.h"
 
+// The leak check's hooks for Qt's offscreen platform, shared with the tests.
+#include "OffscreenLeakHooks.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -179,25 +182,6 @@ void RecordStates(Transcript& transcript, const ActionStateList& list, const QSt
 }
 
 } // namespace
-
-// Qt's offscreen platform leaves its screen objects behind at the end of the
-// application; in a sanitizer build the leak check must not take them for
-// the plug-in's. The sanitizer's run-time finds these hooks only when they
-// are exported; other builds never call them.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\n"
-           "leak:QScreen::QScreen\n"
-           "leak:QPlatformScreen::QPlatformScreen\n"
-           "leak:QWindowSystemInterface::handleScreenAdded\n"
-           "leak:QObject::QObject\n"
-           "leak:ExternalRefCountData::getAndRef\n";
-}
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options()
-{
-    return "print_suppressions=0";
-}
 
 int main(int argc, char** argv)
 {

@@ -2,6 +2,7 @@
 // a private runtime folder inside the sandbox, and a guard that fails a test
 // on any Qt warning. No Qt application is made here: a test makes or shares
 // one as it needs (qttest::Application, the toolkit layer).
+#include "OffscreenLeakHooks.h"
 #include "QtApplication.h"
 #include "QtMessageGuard.h"
 #include "Sandbox.h"
@@ -16,24 +17,6 @@
 #include <string>
 
 #include <sys/stat.h>
-
-// Qt's offscreen platform leaves its screen objects behind at the end of
-// every application; the leak check must not take them for ours. The
-// sanitizer's run-time finds these hooks only when they are exported.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\n"
-           "leak:QScreen::QScreen\n"
-           "leak:QPlatformScreen::QPlatformScreen\n"
-           "leak:QWindowSystemInterface::handleScreenAdded\n"
-           "leak:QObject::QObject\n"
-           "leak:ExternalRefCountData::getAndRef\n";
-}
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options()
-{
-    return "print_suppressions=0";
-}
 
 namespace {
 
