@@ -6,6 +6,7 @@
 #include "GPPPrinterProcessorLayer.h"
 #include "GUTF8Encoding.h"
 #include "MessagingTestSupport.h"
+#include "OstreletLog.h"
 #include "Sandbox.h"
 #include "TextProbes.h"
 
@@ -29,32 +30,10 @@ std::string Bytes(const GString& text)
     return std::string(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));
 }
 
-// A log line of the stand-in Ostrelet, its fields unescaped.
-std::vector<std::string> Fields(const std::string& line)
-{
-    std::vector<std::string> fields(1);
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '\t') {
-            fields.emplace_back();
-        } else if (c == '\\' && i + 1 < line.size()) {
-            const char next = line[++i];
-            fields.back() += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
+// The records the stand-in Ostrelet logged in `path`.
 std::vector<std::vector<std::string>> LogRecords(const std::string& path)
 {
-    std::vector<std::vector<std::string>> records;
-    const std::string text = testsupport::ReadFile(path);
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        records.push_back(Fields(text.substr(start, end - start)));
-    return records;
+    return testsupport::OstreletLogRecords(testsupport::ReadFile(path));
 }
 
 // The stand-in Ostrelet of tools/, started with switches, ready once it
@@ -64,13 +43,7 @@ public:
     explicit Ostrelet(const std::vector<std::string>& args)
         : fChild(PRINTER_PROCESSOR_PATH, args)
     {
-        std::string line;
-        while (fChild.ReadLine(line, 20000)) {
-            if (line.compare(0, 6, "READY ") == 0) {
-                fReady = true;
-                break;
-            }
-        }
+        fReady = testsupport::WaitUntilReady(fChild);
     }
 
     bool IsReady() const { return fReady; }

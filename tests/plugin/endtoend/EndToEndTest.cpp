@@ -7,6 +7,7 @@
 // (HOME, the root temporary folder, the shared-memory names), and every
 // process it starts is ended and reaped.
 #include "ChildProcess.h"
+#include "OstreletLog.h"
 #include "Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -48,28 +49,6 @@ std::string LogonName()
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-// The tab-separated fields of each log line, escapes undone.
-std::vector<std::vector<std::string>> LogRecords(const std::string& text)
-{
-    std::vector<std::vector<std::string>> records;
-    std::vector<std::string> fields(1);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n') {
-            records.push_back(fields);
-            fields.assign(1, "");
-        } else if (c == '\t') {
-            fields.emplace_back();
-        } else if (c == '\\' && i + 1 < text.size()) {
-            const char next = text[++i];
-            fields.back() += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
-        } else {
-            fields.back() += c;
-        }
-    }
-    return records;
 }
 
 // Runs a program to its end and gives its standard output.
@@ -128,11 +107,7 @@ protected:
     {
         fOstreletLog = fSandbox.Path("ostrelet" + std::to_string(++fOstrelets) + ".log");
         fOstrelet.reset(new ChildProcess(PRINTER_PROCESSOR_PATH, {"--log", fOstreletLog, "--tick-ms", "5"}));
-        std::string line;
-        bool ready = false;
-        while (!ready && fOstrelet->ReadLine(line, 20000))
-            ready = line.compare(0, 6, "READY ") == 0;
-        ASSERT_TRUE(ready);
+        ASSERT_TRUE(testsupport::WaitUntilReady(*fOstrelet));
     }
 
     // Ends the Ostrelet (it takes what is queued first) and gives its job
@@ -145,7 +120,7 @@ protected:
         EXPECT_EQ(fOstrelet->Wait(20000), 0);
         fOstrelet.reset();
         std::vector<std::vector<std::string>> jobs;
-        for (const auto& record : LogRecords(ReadFile(fOstreletLog))) {
+        for (const auto& record : testsupport::OstreletLogRecords(ReadFile(fOstreletLog))) {
             if (!record.empty() && record[0] == "145")
                 jobs.push_back(record);
         }

@@ -7,6 +7,7 @@
 #include "ChildProcess.h"
 #include "GPPPrinterProcessorLayer.h"
 #include "GUTF8Encoding.h"
+#include "OstreletLog.h"
 #include "PSystem.h"
 #include "Sandbox.h"
 #include "TextProbes.h"
@@ -22,24 +23,6 @@ namespace {
 using testsupport::Text;
 using testsupport::Utf8;
 
-// The tab-separated fields of the first log line, escapes undone.
-std::vector<std::string> FirstRecord(const std::string& text)
-{
-    std::vector<std::string> fields(1);
-    for (size_t i = 0; i < text.size() && text[i] != '\n'; ++i) {
-        const char c = text[i];
-        if (c == '\t') {
-            fields.emplace_back();
-        } else if (c == '\\' && i + 1 < text.size()) {
-            const char next = text[++i];
-            fields.back() += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
 class OstreletNotificationTest : public testsupport::SandboxTest {
 protected:
     void SetUp() override { ASSERT_TRUE(GPPPrinterProcessorLayer::Initialize()); }
@@ -51,11 +34,7 @@ TEST_F(OstreletNotificationTest, AListeningOstreletGetsTheFileUnderThePluginsPor
     const std::string log = fSandbox.Path("ostrelet.log");
     testsupport::ChildProcess ostrelet(PRINTER_PROCESSOR_PATH,
                                        {"--log", log, "--tick-ms", "5", "--exit-after", "1"});
-    std::string line;
-    bool ready = false;
-    while (!ready && ostrelet.ReadLine(line, 20000))
-        ready = line.compare(0, 6, "READY ") == 0;
-    ASSERT_TRUE(ready);
+    ASSERT_TRUE(testsupport::WaitUntilReady(ostrelet));
 
     const std::string pdf = fSandbox.Path("out/Report Ü.pdf");
     EXPECT_TRUE(DEZarizoTools::NotifyPrinterProcessor(Utf8("Proof Desk"), GPathName(Utf8(pdf))));
@@ -63,7 +42,9 @@ TEST_F(OstreletNotificationTest, AListeningOstreletGetsTheFileUnderThePluginsPor
 
     GString logon;
     PSystem::GetLogonName(logon);
-    const std::vector<std::string> record = FirstRecord(testsupport::ReadFile(log));
+    const auto records = testsupport::OstreletLogRecords(testsupport::ReadFile(log));
+    ASSERT_FALSE(records.empty());
+    const std::vector<std::string>& record = records.front();
     ASSERT_GE(record.size(), 9u);
     const std::vector<std::string> fields(record.begin(), record.begin() + 9);
     const std::vector<std::string> expected = {

@@ -18,6 +18,7 @@
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
 #include "GUserMessage.h"
+#include "OstreletLog.h"
 #include "OstreletWorld.h"
 #include "PSystem.h"
 #include "Sandbox.h"
@@ -171,11 +172,7 @@ protected:
     {
         auto child = std::make_unique<testsupport::ChildProcess>(PRINTER_PROCESSOR_PATH,
             std::vector<std::string>{"--log", LogPath(), "--tick-ms", "5", "--exit-after", std::to_string(jobs)});
-        std::string line;
-        bool ready = false;
-        while (!ready && child->ReadLine(line, 20000))
-            ready = line.compare(0, 6, "READY ") == 0;
-        EXPECT_TRUE(ready);
+        EXPECT_TRUE(testsupport::WaitUntilReady(*child));
         return child;
     }
     std::string LogPath() const { return fSandbox.Path("ostrelet.log"); }
@@ -183,24 +180,7 @@ protected:
     // The logged records, each split into its tab-separated fields.
     std::vector<std::vector<std::string>> LogRecords() const
     {
-        std::vector<std::vector<std::string>> records;
-        const std::string text = testsupport::ReadFile(LogPath());
-        std::vector<std::string> fields(1);
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '\n') {
-                records.push_back(fields);
-                fields.assign(1, std::string());
-            } else if (c == '\t') {
-                fields.emplace_back();
-            } else if (c == '\\' && i + 1 < text.size()) {
-                const char next = text[++i];
-                fields.back() += next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next;
-            } else {
-                fields.back() += c;
-            }
-        }
-        return records;
+        return testsupport::OstreletLogRecords(testsupport::ReadFile(LogPath()));
     }
 
     std::string fTemp;
