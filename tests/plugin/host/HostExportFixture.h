@@ -5,17 +5,11 @@
 // reached directly through Exposed.
 #pragma once
 
-#include "GBasicFrameworkCoreLayer.h"
-#include "GCPTDEZarizoToolsLayer.h"
 #include "GCPTSaveAsProperties.h"
-#include "GFileSystem.h"
 #include "GGPCPluginCSSettings.h"
 #include "GMemoryOutStream.h"
 #include "GPathName.h"
-#include "GPrefFileModule.h"
-#include "GPreferences.h"
 #include "GTrace.h"
-#include "GUnicodeEncoding.h"
 #include "PSystem.h"
 
 #include "HostServices.h"
@@ -25,6 +19,7 @@
 
 #include "OstreletWorld.h"
 #include "PathProbes.h"
+#include "PluginToolsWorld.h"
 #include "TextProbes.h"
 #include "ToolkitTest.h"
 
@@ -69,15 +64,7 @@ protected:
     {
         qttest::ToolkitTest::SetUp();
         fTemp = fSandbox.Path("global-temp");
-        std::filesystem::create_directories(fTemp);
-        ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
-        GFileSystem::AddSpecialPath(GFileSystem::cGlobalTempPathID, GPathName(Utf8(fTemp)));
-        GPathName folder = GFileSystem::GetSpecialPath(GFileSystem::cUserPrefsFolderPathID);
-        folder.Append(GString("Ostrel_CC2023_InDesign"));
-        GFileSystem::CreateFolder(folder);
-        folder.Append(GString("OstrelPlugins.pref"));
-        GPreferences::SetPrefModule(-3, new GPrefFileModule(folder, GUnicodeEncoding::GetInstance()), true);
-        ASSERT_TRUE(GCPTDEZarizoToolsLayer::Initialize());
+        ASSERT_TRUE(testsupport::StartPluginTools(fTemp));
 
         testsupport::OstreletSetup proof;
         proof.fName = "Proof";
@@ -98,8 +85,7 @@ protected:
         SetHostServices(nullptr);
         fHostStore.reset();
         fRequest.reset();
-        GCPTDEZarizoToolsLayer::Finalize();
-        GBasicFrameworkCoreLayer::Finalize();
+        testsupport::StopPluginTools();
         qttest::ToolkitTest::TearDown();
     }
 

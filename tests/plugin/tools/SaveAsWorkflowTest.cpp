@@ -8,21 +8,18 @@
 
 #include "ChildProcess.h"
 #include "DEZarizoTools.h"
-#include "GBasicFrameworkCoreLayer.h"
-#include "GCPTDEZarizoToolsLayer.h"
 #include "GFileSystem.h"
 #include "GGPCPluginCSSettings.h"
 #include "GPPJobInfo.h"
-#include "GPrefFileModule.h"
-#include "GPreferences.h"
 #include "GUTF8Encoding.h"
-#include "GUnicodeEncoding.h"
 #include "GUserMessage.h"
 #include "OstreletLog.h"
 #include "OstreletWorld.h"
 #include "PSystem.h"
 #include "Sandbox.h"
 #include "PathProbes.h"
+#include "PluginToolsWorld.h"
+#include "RecordingUserMessage.h"
 #include "TextProbes.h"
 
 #include <gtest/gtest.h>
@@ -51,26 +48,6 @@ std::string Logon()
     PSystem::GetLogonName(logon);
     return Text(logon);
 }
-
-// Every message box the export would show.
-struct ShownMessages {
-    std::vector<std::pair<std::string, std::string>> fErrors;
-};
-
-class RecordingUserMessage : public GUserMessage {
-public:
-    explicit RecordingUserMessage(ShownMessages& shown)
-        : fShown(shown)
-    {
-    }
-    void ShowErrorMessage(const GString& title, const GString& text) const override
-    {
-        fShown.fErrors.emplace_back(Text(title), Text(text));
-    }
-
-private:
-    ShownMessages& fShown;
-};
 
 // An action whose "export" writes a real file into the folder it is given,
 // as the host does: the PDF named after the document, the package folder
@@ -147,22 +124,13 @@ protected:
     void SetUp() override
     {
         fTemp = fSandbox.Path("global-temp");
-        fs::create_directories(fTemp);
-        ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
-        GFileSystem::AddSpecialPath(GFileSystem::cGlobalTempPathID, GPathName(Utf8(fTemp)));
-        GPathName folder = GFileSystem::GetSpecialPath(GFileSystem::cUserPrefsFolderPathID);
-        folder.Append(GString("Ostrel_CC2023_InDesign"));
-        GFileSystem::CreateFolder(folder);
-        folder.Append(GString("OstrelPlugins.pref"));
-        GPreferences::SetPrefModule(-3, new GPrefFileModule(folder, GUnicodeEncoding::GetInstance()), true);
-        ASSERT_TRUE(GCPTDEZarizoToolsLayer::Initialize());
-        GUserMessage::SetInstance(new RecordingUserMessage(fShown));
+        ASSERT_TRUE(testsupport::StartPluginTools(fTemp));
+        GUserMessage::SetInstance(new testsupport::RecordingUserMessage(fShown));
     }
     void TearDown() override
     {
         GUserMessage::SetInstance(nullptr);
-        GCPTDEZarizoToolsLayer::Finalize();
-        GBasicFrameworkCoreLayer::Finalize();
+        testsupport::StopPluginTools();
     }
 
     std::string OutputFolder(const std::string& ostrelet) const { return fTemp + "/" + Logon() + "/" + ostrelet; }
@@ -184,7 +152,7 @@ protected:
     }
 
     std::string fTemp;
-    ShownMessages fShown;
+    testsupport::ShownMessages fShown;
 };
 
 const std::string cLaunchManually =

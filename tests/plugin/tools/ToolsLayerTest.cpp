@@ -12,12 +12,11 @@
 #include "GBasicFrameworkCoreLayer.h"
 #include "GFileSystem.h"
 #include "GPPPrinterProcessorLayer.h"
-#include "GPrefFileModule.h"
 #include "GPreferences.h"
 #include "GStringPool.h"
 #include "GUTF8Encoding.h"
-#include "GUnicodeEncoding.h"
 #include "OstreletWorld.h"
+#include "PluginToolsWorld.h"
 #include "Sandbox.h"
 
 #include <QCoreApplication>
@@ -89,13 +88,7 @@ protected:
         ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
         GFileSystem::AddSpecialPath(GFileSystem::cGlobalTempPathID, Path(fTemp));
         GFileSystem::AddSpecialPath(GFileSystem::cLngPathID, Path(fStrings));
-        GPathName folder = GFileSystem::GetSpecialPath(GFileSystem::cUserPrefsFolderPathID);
-        folder.Append(GString("Ostrel_CC2023_InDesign"));
-        GFileSystem::CreateFolder(folder);
-        GPathName file = folder;
-        file.Append(GString("OstrelPlugins.pref"));
-        fPrefFile = Native(file);
-        GPreferences::SetPrefModule(-3, new GPrefFileModule(file, GUnicodeEncoding::GetInstance()), true);
+        fPrefFile = Native(testsupport::UsePluginPreferenceFile());
         for (const auto& [key, value] : listed)
             GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer(key.c_str()), Utf8(value));
         ASSERT_TRUE(GCPTDEZarizoToolsLayer::Initialize());

@@ -6,29 +6,25 @@
 #include "GCSPUSaveAsQuillonPDFDialog.h"
 
 #include "DEZarizoTools.h"
-#include "GBasicFrameworkCoreLayer.h"
-#include "GCPTDEZarizoToolsLayer.h"
 #include "GCPTFeatureConfiguration.h"
 #include "GCPTPluginPrefTool.h"
 #include "GCPTSaveAsAction.h"
 #include "GCPTSaveAsTool.h"
 #include "GCUSPDFSettingsAdjWdt.h"
 #include "GException.h"
-#include "GFileSystem.h"
 #include "GGPCPluginCSSettings.h"
 #include "GMemoryOutStream.h"
 #include "GPPActorRegistry.h"
 #include "GPPSettings.h"
-#include "GPrefFileModule.h"
-#include "GPreferences.h"
 #include "GQUICollapsibleFrame.h"
 #include "GTrace.h"
-#include "GUnicodeEncoding.h"
 #include "GUserMessage.h"
 
 #include "ModalDriver.h"
 #include "OstreletWorld.h"
 #include "PathProbes.h"
+#include "PluginToolsWorld.h"
+#include "RecordingUserMessage.h"
 #include "TextProbes.h"
 #include "ToolkitTest.h"
 
@@ -79,25 +75,6 @@ const std::string cExportErrorTitle = "Export to Ostrelet error";
 const std::string cRecordedText = "recorded by the test";
 // The id the throwing export throws.
 const int32_t cExportFailureID = 40063;
-
-struct ShownMessages {
-    std::vector<std::pair<std::string, std::string>> fErrors;
-};
-
-class RecordingUserMessage : public GUserMessage {
-public:
-    explicit RecordingUserMessage(ShownMessages& shown)
-        : fShown(shown)
-    {
-    }
-    void ShowErrorMessage(const GString& title, const GString& text) const override
-    {
-        fShown.fErrors.emplace_back(Text(title), Text(text));
-    }
-
-private:
-    ShownMessages& fShown;
-};
 
 // What one export got.
 struct SeenRequest {
@@ -175,16 +152,8 @@ protected:
     {
         ToolkitTest::SetUp();
         fTemp = fSandbox.Path("global-temp");
-        fs::create_directories(fTemp);
-        ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
-        GFileSystem::AddSpecialPath(GFileSystem::cGlobalTempPathID, GPathName(Utf8(fTemp)));
-        GPathName folder = GFileSystem::GetSpecialPath(GFileSystem::cUserPrefsFolderPathID);
-        folder.Append(GString("Ostrel_CC2023_InDesign"));
-        GFileSystem::CreateFolder(folder);
-        folder.Append(GString("OstrelPlugins.pref"));
-        GPreferences::SetPrefModule(-3, new GPrefFileModule(folder, GUnicodeEncoding::GetInstance()), true);
-        ASSERT_TRUE(GCPTDEZarizoToolsLayer::Initialize());
-        GUserMessage::SetInstance(new RecordingUserMessage(fShown));
+        ASSERT_TRUE(testsupport::StartPluginTools(fTemp));
+        GUserMessage::SetInstance(new testsupport::RecordingUserMessage(fShown));
         fAction.reset(new RecordingAction);
         fAction->SetEnabled(true);
         UseCommand(Command::cDocument);
@@ -197,8 +166,7 @@ protected:
         if (fTrace != nullptr && GTrace::GetInstance() == fTrace)
             GTrace::SetInstance(nullptr);
         GUserMessage::SetInstance(nullptr);
-        GCPTDEZarizoToolsLayer::Finalize();
-        GBasicFrameworkCoreLayer::Finalize();
+        testsupport::StopPluginTools();
         ToolkitTest::TearDown();
     }
 
@@ -298,7 +266,7 @@ protected:
     }
 
     std::string fTemp;
-    ShownMessages fShown;
+    testsupport::ShownMessages fShown;
     std::unique_ptr<RecordingAction> fAction;
     std::unique_ptr<GCPTFeatureConfiguration> fFeatures;
     std::unique_ptr<GCPTSaveAsTool> fTool;

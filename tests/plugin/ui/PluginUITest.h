@@ -9,10 +9,8 @@
 
 #include "GBasicFrameworkCoreLayer.h"
 #include "GFileSystem.h"
-#include "GPrefFileModule.h"
-#include "GPreferences.h"
 #include "GQUILayer.h"
-#include "GUnicodeEncoding.h"
+#include "PluginToolsWorld.h"
 #include "Sandbox.h"
 #include "TextProbes.h"
 
@@ -50,12 +48,7 @@ protected:
     {
         ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
         GFileSystem::AddSpecialPath(GFileSystem::cLngPathID, PathOf(StringsFolder()));
-        GPathName folder = GFileSystem::GetSpecialPath(GFileSystem::cUserPrefsFolderPathID);
-        folder.Append(GString("Ostrel_CC2023_InDesign"));
-        GFileSystem::CreateFolder(folder);
-        GPathName file = folder;
-        file.Append(GString("OstrelPlugins.pref"));
-        GPreferences::SetPrefModule(-3, new GPrefFileModule(file, GUnicodeEncoding::GetInstance()), true);
+        testsupport::UsePluginPreferenceFile();
         GQUILayer::SetPrefFileName(PathOf(fSandbox.Path("UIGeometrySettingsQt5.ini")));
     }
 
