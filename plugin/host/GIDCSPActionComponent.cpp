@@ -2,6 +2,7 @@
 
 #include "GIDCSConvertMethods.h"
 #include "GIDCSPExportBookAction.h"
+#include "GIDCSPHostAccess.h"
 #include "GIDCSPID.h"
 #include "GIDCSPInterfaceFactory.h"
 #include "GIDCSPSaveAsAction.h"
@@ -28,7 +29,6 @@
 #include "CAlert.h"
 #include "IActionManager.h"
 #include "IActionStateList.h"
-#include "IApplication.h"
 #include "IBook.h"
 #include "IBookContentMgr.h"
 #include "IBookManager.h"
@@ -83,13 +83,7 @@ template <class Function> void Stop(GIDCSPActionComponent::Step step, const char
 
 void AddShortcut(ActionID action, const char* text)
 {
-    ISession* session = GetExecutionContextSession();
-    if (!session)
-        return;
-    InterfacePtr<IApplication> application(session->QueryApplication());
-    if (!application)
-        return;
-    InterfacePtr<IActionManager> actions(application->QueryActionManager());
+    InterfacePtr<IActionManager> actions(GIDCSPHostAccess::QueryActionManager());
     if (!actions)
         return;
     InterfacePtr<IShortcutManager> shortcuts(actions, IID_ISHORTCUTMANAGER);

@@ -2,6 +2,7 @@
 
 #include "AcquireCurrentBook.h"
 #include "GIDCSConvertMethods.h"
+#include "GIDCSPHostAccess.h"
 #include "GIDCSPHelperMethods.h"
 
 #include "GBuffer.h"
@@ -56,8 +57,7 @@ GString ToGString(const PMString& text)
 IDocument* FindOpenDocument(const IDFile& file, bool& known)
 {
     known = false;
-    ISession* session = GetExecutionContextSession();
-    InterfacePtr<IApplication> application(session ? session->QueryApplication() : nullptr);
+    InterfacePtr<IApplication> application(GIDCSPHostAccess::QueryApplication());
     InterfacePtr<IDocumentList> documents(application, IID_IDOCUMENTLIST);
     if (!documents)
         return nullptr;

@@ -1,12 +1,11 @@
 #include "GIDCSPStartupShutdown.h"
 
+#include "GIDCSPHostAccess.h"
 #include "GIDCSPID.h"
 #include "GIDCSPInterfaceFactory.h"
 
 #include "IActionManager.h"
-#include "IApplication.h"
 #include "IMenuManager.h"
-#include "ISession.h"
 #include "InterfaceFactory.h"
 #include "InterfacePtr.h"
 
@@ -43,13 +42,7 @@ GIDCSPStartupShutdown::GIDCSPStartupShutdown(IPMUnknown* boss)
 
 void GIDCSPStartupShutdown::Startup()
 {
-    ISession* session = GetExecutionContextSession();
-    if (!session)
-        return;
-    InterfacePtr<IApplication> application(session->QueryApplication());
-    if (!application)
-        return;
-    InterfacePtr<IActionManager> actions(application->QueryActionManager());
+    InterfacePtr<IActionManager> actions(GIDCSPHostAccess::QueryActionManager());
     if (!actions)
         return;
     InterfacePtr<IMenuManager> menus(actions, IID_IMENUMANAGER);
