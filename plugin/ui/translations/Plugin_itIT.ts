@@ -167,7 +167,7 @@
     </message>
 </context>
 <context>
-    <name>ZipArchive</name>
+    <name>Brevane::ZipArchive</name>
     <message>
         <source>No last error, the user should not get this message.</source>
         <translation>Nessun ultimo errore, l&apos;utente non dovrebbe vedere questo messaggio.</translation>

@@ -167,7 +167,7 @@
     </message>
 </context>
 <context>
-    <name>ZipArchive</name>
+    <name>Brevane::ZipArchive</name>
     <message>
         <source>No last error, the user should not get this message.</source>
         <translation>Brak ostatniego błędu; użytkownik nie powinien zobaczyć tego komunikatu.</translation>

@@ -167,7 +167,7 @@
     </message>
 </context>
 <context>
-    <name>ZipArchive</name>
+    <name>Brevane::ZipArchive</name>
     <message>
         <source>No last error, the user should not get this message.</source>
         <translation>没有上一个错误,用户不应看到此消息。</translation>

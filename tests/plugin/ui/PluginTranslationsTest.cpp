@@ -6,6 +6,7 @@
 // all of it through the interface layer.
 #include "GCUSPDFSettingsAdjWdt.h"
 #include "PluginUITest.h"
+#include "ZipArchive.h"
 
 #include "GCPTApplicationLocale.h"
 #include "GCPTDEZarizoToolsLayer.h"
@@ -41,6 +42,10 @@ const char* const cDialogTexts[] = {"PDF Settings:", "Pages:", "All", "Range:", 
     ". Launch the Ostrelet manually and try again.", "Export as Quillon PDF error",
     "Unable to remove selected PDF setting.", "Remove", "OK", "Cancel"};
 
+// The context in which the archive reader's tr() looks its texts up: its
+// meta-object's class name, with the namespace.
+const char* const cZipContext = Brevane::ZipArchive::staticMetaObject.className();
+
 // The texts of plugin/tools: the actions' titles and the archive reader's
 // errors.
 struct ContextText {
@@ -50,15 +55,15 @@ struct ContextText {
 const ContextText cToolsTexts[] = {
     {"QObject", "Export to Ostrelet..."},
     {"QObject", "Export to Ostrelet"},
-    {"ZipArchive", "No last error, the user should not get this message."},
-    {"ZipArchive", "Can't extract %1: its name leads outside %2."},
-    {"ZipArchive", "Can't create folder %1."},
-    {"ZipArchive", "Can't extract %1: it is larger than allowed."},
-    {"ZipArchive", "Can't read file %1 from %2. %2 is probably corrupt."},
-    {"ZipArchive", "Can't write in %1."},
-    {"ZipArchive", "Can't read from %1"},
-    {"ZipArchive", "Can't write to %1."},
-    {"ZipArchive", "Can't close current file %1."},
+    {cZipContext, "No last error, the user should not get this message."},
+    {cZipContext, "Can't extract %1: its name leads outside %2."},
+    {cZipContext, "Can't create folder %1."},
+    {cZipContext, "Can't extract %1: it is larger than allowed."},
+    {cZipContext, "Can't read file %1 from %2. %2 is probably corrupt."},
+    {cZipContext, "Can't write in %1."},
+    {cZipContext, "Can't read from %1"},
+    {cZipContext, "Can't write to %1."},
+    {cZipContext, "Can't close current file %1."},
 };
 
 const int cFirstMessage = 30060000;
@@ -191,7 +196,10 @@ TEST_F(PluginTranslationsTest, AGermanUserGetsThePluginInGerman)
     EXPECT_EQ(translate(cDialogContext, "Remove"), "Entfernen");
     EXPECT_EQ(translate("QObject", "Export to Ostrelet..."), "An Ostrelet exportieren...");
     EXPECT_EQ(
-        translate("ZipArchive", "Can't create folder %1."), "Der Ordner %1 kann nicht erstellt werden.");
+        translate(cZipContext, "Can't create folder %1."), "Der Ordner %1 kann nicht erstellt werden.");
+    // The archive reader's own texts.
+    EXPECT_EQ(Brevane::ZipArchive(QStringLiteral("missing.zip")).GetLastError().toStdString(),
+        "Kein letzter Fehler, diese Meldung sollte nicht erscheinen.");
 
     {
         GCUSPDFSettingsAdjWdt panel(nullptr);
