@@ -36,6 +36,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QSpacerItem>
 #include <QStringList>
 #include <QTest>
 
@@ -317,6 +319,66 @@ TEST_F(ExportDialogTest, ListsThePublishedOstreletsSortedByTheirShownNames)
     EXPECT_EQ(List()->currentIndex(), 0);
     EXPECT_EQ(LastUsed(), "Mid");
     EXPECT_EQ(Text(fTool->GetPrinterName()), "Mid");
+}
+
+TEST_F(ExportDialogTest, ItsTextsSitInTheirRowsAndColumns)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof")}));
+    Dialog& dialog = MakeDialog();
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout()->itemAt(0)->layout());
+    ASSERT_NE(grid, nullptr) << "the grid comes first";
+    const auto labelled = [&](const char* text) -> QWidget* {
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text() == QString::fromUtf8(text))
+                return label;
+        ADD_FAILURE() << "no label " << text;
+        return nullptr;
+    };
+    struct Cell {
+        const char* fWhat;
+        QWidget* fWidget;
+        int fRow, fColumn, fColumnSpan;
+    };
+    const Cell cells[] = {
+        {"PDF Settings:", labelled("PDF Settings:"), 0, 0, 1},
+        {"list", List(), 0, 1, 2},
+        {"Pages:", labelled("Pages:"), 2, 0, 1},
+        {"All", AllPages(), 2, 1, 1},
+        {"Range:", PageRange(), 3, 1, 1},
+        {"range text", RangeText(), 3, 2, 1},
+        {"package", PackageBox(), 5, 0, 4},
+        {"options", Options(), 6, 0, 4},
+    };
+    for (const Cell& cell : cells) {
+        SCOPED_TRACE(cell.fWhat);
+        ASSERT_NE(cell.fWidget, nullptr);
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        const int index = grid->indexOf(cell.fWidget);
+        ASSERT_GE(index, 0);
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(row, cell.fRow);
+        EXPECT_EQ(column, cell.fColumn);
+        EXPECT_EQ(rowSpan, 1);
+        EXPECT_EQ(columnSpan, cell.fColumnSpan);
+    }
+    for (int row : {1, 4}) {
+        SCOPED_TRACE(row);
+        QLayoutItem* item = grid->itemAtPosition(row, 0);
+        ASSERT_NE(item, nullptr);
+        QSpacerItem* gap = item->spacerItem();
+        ASSERT_NE(gap, nullptr);
+        EXPECT_EQ(gap->sizeHint(), QSize(0, 10));
+        EXPECT_EQ(gap->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+        EXPECT_EQ(gap->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+    }
+
+    EXPECT_EQ(AllPages()->text(), QStringLiteral("All"));
+    EXPECT_EQ(PageRange()->text(), QStringLiteral("Range:"));
+    EXPECT_EQ(PackageBox()->text(), QStringLiteral("Include File Package"));
+    EXPECT_EQ(PackageBox()->toolTip(), QStringLiteral("Check this option to deliver an InDesign file Package."));
+    EXPECT_NE(labelled("Options"), nullptr);
+    EXPECT_NE(labelled("Hold down the \"Alt\" key to remove a Ostrelet from the list."), nullptr);
+    EXPECT_EQ(OkButton()->text(), QStringLiteral("OK"));
 }
 
 TEST_F(ExportDialogTest, ChoosesTheOstreletUsedLastElseTheFirstAndExtractsItOnce)
@@ -602,8 +664,13 @@ TEST_F(ExportDialogTest, ThePackageChoiceFollowsTheOstreletsUserSettingsRule)
     MakeDialog();
     List()->setCurrentIndex(List()->findData(QStringLiteral("Own")));
     EXPECT_FALSE(PackageBox()->isChecked());
+    // Spreads on in the options of "Own": they belong to "Own" only.
+    auto* spreads = fDialog->findChild<QCheckBox*>(QLatin1String(GCUSPDFSettingsAdjWdt::cPrintSpreadsName));
+    ASSERT_NE(spreads, nullptr);
+    spreads->setChecked(true);
 
-    // A hidden box still goes into the request.
+    // A hidden box still goes into the request, and options the Ostrelet
+    // does not offer leave its settings as they are.
     List()->setCurrentIndex(List()->findData(QStringLiteral("Fixed")));
     qttest::ModalDriver ok;
     ok.Then([&](QWidget*) { OkButton()->click(); });
@@ -611,6 +678,7 @@ TEST_F(ExportDialogTest, ThePackageChoiceFollowsTheOstreletsUserSettingsRule)
     ASSERT_EQ(fAction->fSeen.size(), 1u);
     EXPECT_EQ(fAction->fSeen[0].fName, "Fixed");
     EXPECT_TRUE(fAction->fSeen[0].fIncludePackage);
+    EXPECT_FALSE(fAction->fSeen[0].fPrintSpreads);
 }
 
 TEST_F(ExportDialogTest, AltTurnsOkIntoRemoveUntilAnyKeyIsReleased)

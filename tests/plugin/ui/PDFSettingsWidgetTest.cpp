@@ -186,6 +186,59 @@ TEST_F(PDFSettingsWidgetTest, TheControlsShowTheSettingsAndWriteThemBack)
     }
 }
 
+TEST_F(PDFSettingsWidgetTest, EachControlHasItsTextAndTooltip)
+{
+    const QString marks = QStringLiteral("Select marks to be included in the final PDF.");
+    const QString weight = QStringLiteral("Enter the line weight amount for crop and bleed mark lines.");
+    const QString offset = QStringLiteral("Marks are offset from the page by this value.");
+    struct Control {
+        const char* fName;
+        QString fText; // of a box or a label
+        QString fTip;
+    };
+    const Control controls[] = {
+        {Panel::cAllPrinterMarksName, QStringLiteral("All Printer's Marks"), marks},
+        {Panel::cCropName, QStringLiteral("Crop"), marks},
+        {Panel::cBleedMarkName, QStringLiteral("Bleed"), marks},
+        {Panel::cRegistrationName, QStringLiteral("Registration"), marks},
+        {Panel::cColorBarsName, QStringLiteral("Color Bars"), marks},
+        {Panel::cPageInformationName, QStringLiteral("Page Information"), marks},
+        {Panel::cWeightLabelName, QStringLiteral("Weight:"), weight},
+        {Panel::cWeightName, QString(), weight},
+        {Panel::cOffsetLabelName, QStringLiteral("Offset:"), offset},
+        {Panel::cMarkOffsetName, QString(), offset},
+        {Panel::cBleedName, QStringLiteral("Bleed:"), QStringLiteral("Check this option and enter the bleed amount.")},
+        {Panel::cBleedAmountName, QString(), QString()},
+        {Panel::cUseDocBleedName, QStringLiteral("Use Document Bleed Settings"),
+            QStringLiteral("Check this option to use the bleed amounts defined within the original document")},
+        {Panel::cIncludeSlugAreaName, QStringLiteral("Include Slug Area (For Bleed)"),
+            QStringLiteral("Check this option to include a slug area in the bleed.")},
+        {Panel::cPrintSpreadsName, QStringLiteral("Print Spreads"),
+            QStringLiteral("Check this to print spreads from an InDesign document.")},
+    };
+    for (const Control& control : controls) {
+        SCOPED_TRACE(control.fName);
+        QWidget* widget = fPanel->findChild<QWidget*>(QString::fromLatin1(control.fName));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->toolTip(), control.fTip);
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            EXPECT_EQ(box->text(), control.fText);
+        }
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            EXPECT_EQ(label->text(), control.fText);
+        }
+    }
+    EXPECT_EQ(Number(Panel::cBleedAmountName)->maximumWidth(), 80);
+    EXPECT_EQ(Number(Panel::cMarkOffsetName)->maximumWidth(), 80);
+    QComboBox* weights = Weight();
+    ASSERT_EQ(weights->count(), 3);
+    const char* const texts[] = {"0.125 pt", "0.25 pt", "0.50 pt"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(weights->itemText(i), QString::fromLatin1(texts[i]));
+        EXPECT_EQ(weights->itemData(i), QVariant(i));
+    }
+}
+
 TEST_F(PDFSettingsWidgetTest, TheBleedBoxesEnableEachOther)
 {
     QCheckBox* bleed = Box(Panel::cBleedName);
