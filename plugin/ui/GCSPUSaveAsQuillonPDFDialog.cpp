@@ -181,6 +181,10 @@ void GCSPUSaveAsQuillonPDFDialog::BuildLayout()
     fMessageLabel->setObjectName(QLatin1String(cMessageLabelName));
     fButtonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     fButtonBox->setObjectName(QLatin1String(cButtonBoxName));
+    // The buttons speak the plug-in's language from the start, not only
+    // after the first key release names OK again.
+    fButtonBox->button(QDialogButtonBox::Ok)->setText(tr("OK"));
+    fButtonBox->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(PlainLabel(tr("Hold down the \"Alt\" key to remove a Ostrelet from the list."), this));
     buttons->addItem(new QSpacerItem(20, 0));

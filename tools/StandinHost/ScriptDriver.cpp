@@ -253,6 +253,8 @@ void ScriptDriver::DriveDialog(QWidget* dialog)
     QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
     QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
     record.insert("ok_enabled", ok && ok->isEnabled());
+    record.insert("ok_text", ok ? ok->text() : QString());
+    record.insert("cancel_text", cancel ? cancel->text() : QString());
     QStringList labels;
     for (QLabel* label : DirectChildren<QLabel>(dialog)) {
         if (label->isVisible() && !label->text().isEmpty())

@@ -597,6 +597,7 @@ TEST_F(EndToEndTest, ASecondLanguageShowsTheGermanTexts)
     EXPECT_EQ(dialogs[0].toObject().value("title").toString(), "An Ostrelet exportieren");
     EXPECT_TRUE(dialogs[0].toObject().value("labels").toArray().contains("PDF-Einstellungen:"));
     EXPECT_EQ(dialogs[0].toObject().value("ok_text_while_alt").toString(), "Entfernen");
+    EXPECT_EQ(dialogs[0].toObject().value("cancel_text").toString(), "Abbrechen");
     EXPECT_EQ(run.Texts("boxes", "title"), (QStringList {"Fehler beim Export an Ostrelet"}));
     EXPECT_EQ(run.Texts("boxes", "text"),
         (QStringList {"Das Ostrelet kann nicht automatisch gestartet werden. Starten Sie das Ostrelet manuell und "
