@@ -10,11 +10,6 @@ GSharedObject<GASCIIEncoding> GASCIIEncoding::sTheASCIIEncoding;
 
 GASCIIEncoding::~GASCIIEncoding() = default;
 
-GASCIIEncoding* GASCIIEncoding::GetInstance()
-{
-    return sTheASCIIEncoding.Get();
-}
-
 void GASCIIEncoding::SetInstance(GASCIIEncoding* encoding)
 {
     sTheASCIIEncoding = encoding;
@@ -52,38 +47,9 @@ int GASCIIEncoding::ConvertTo(const GBuffer& src, const GUnicodeEncoding* target
     return status;
 }
 
-namespace {
-
-// Each byte as the low byte of a unit; the storage of the two never overlaps.
-void Widen(const unsigned char* __restrict bytes, int count, unsigned char* __restrict units)
-{
-    for (int i = 0; i < count; ++i) {
-        const uint16_t unit = bytes[i];
-        std::memcpy(units + 2 * i, &unit, 2);
-    }
-}
-
-}  // namespace
-
 bool GASCIIEncoding::WidenToUnicode(const unsigned char* bytes, int count, unsigned char* units) const
 {
-    // The characters 0x07 to 0x7F are their own units: widened in one pass
-    // that vectorises, the bytes without a character mended afterwards.
-    uint8_t highest = 0;
-    for (int i = 0; i < count; ++i) {
-        // 0x07 to 0x7F become 0x00 to 0x78.
-        const uint8_t shifted = static_cast<uint8_t>(bytes[i] - 0x07);
-        highest = shifted > highest ? shifted : highest;
-    }
-    Widen(bytes, count, units);
-    if (highest > 0x78) {
-        for (int i = 0; i < count; ++i) {
-            if (GEncodingTables::sASCIIToUnicode[bytes[i]] == 0) {
-                unsigned char* at = units + 2 * i;
-                GEncodingOutput::PutUnit(at, DefaultUnit());
-            }
-        }
-    }
+    GEncodingOutput::WidenASCII(bytes, count, units, DefaultUnit());
     return true;
 }
 

@@ -6,7 +6,8 @@
 #include "GEncoding.h"
 #include "GSharedObject.h"
 
-class GASCIIEncoding : public GEncoding {
+// Final: strings widen text of the registered instance themselves.
+class GASCIIEncoding final : public GEncoding {
 public:
     using GEncoding::ConvertTo;
 
@@ -26,7 +27,7 @@ public:
 
     // The registered instance, without a reference (null before start-up
     // and after shut-down).
-    static GASCIIEncoding* GetInstance();
+    static GASCIIEncoding* GetInstance() { return sTheASCIIEncoding.Get(); }
     // References the new instance and releases the one registered before.
     static void SetInstance(GASCIIEncoding* encoding);
 

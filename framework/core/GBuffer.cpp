@@ -379,7 +379,7 @@ void GBuffer::Swap(GBuffer& other) noexcept
 
 // ---- Appending and editing ----
 
-void GBuffer::AppendByteArray(const unsigned char* bytes, int length)
+void GBuffer::AppendLongRun(const unsigned char* bytes, int length)
 {
     if (!bytes || length <= 0)
         return;
@@ -404,10 +404,19 @@ void GBuffer::AppendByteArray(const unsigned char* bytes, int length)
     fData[fLength + 1] = 0;
 }
 
-GBuffer& GBuffer::operator+=(const GBuffer& other)
+void GBuffer::GrowForAppend(int n)
 {
-    AppendByteArray(other.fData, other.fLength);
-    return *this;
+    const int64_t newLength = int64_t(fLength) + n;
+    if (newLength > cMaxLength)
+        throw GMemoryException();
+    // The size an append of n bytes would take.
+    const int64_t size = GrowSize(newLength + 2);
+    unsigned char* block = AllocBlock(size);
+    if (fLength > 0)
+        std::memcpy(block, fData, static_cast<size_t>(fLength));
+    FreeOwned();
+    fData = block;
+    fAllocation = cOwnedBit | static_cast<uint32_t>(size);
 }
 
 GBuffer& GBuffer::operator+=(const char* text)

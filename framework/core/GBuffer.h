@@ -110,8 +110,39 @@ public:
 
     // Appends; the bytes may lie inside this buffer. Growth takes a third
     // more than needed (at least 8 bytes).
-    void AppendByteArray(const unsigned char* bytes, int length);
-    GBuffer& operator+=(const GBuffer& other);
+    void AppendByteArray(const unsigned char* bytes, int length)
+    {
+        // Short runs into room the block already has are copied here; the
+        // rest, and every growth, goes out of line.
+        if (bytes != nullptr && length > 0 && length <= cShortRun && HasRoomFor(length)) {
+            unsigned char* end = fData + fLength;
+            CopyShortRun(end, bytes, length);
+            end += length;
+            fLength += length;
+            end[0] = 0;
+            end[1] = 0;
+            return;
+        }
+        AppendLongRun(bytes, length);
+    }
+    // Makes the bytes n longer in a block of the buffer's own, grown as an
+    // append grows it, and returns where the n new bytes (not cleared)
+    // begin; two zero bytes follow them. n must be above 0.
+    unsigned char* AppendRoom(int n)
+    {
+        if (!HasRoomFor(n))
+            GrowForAppend(n);
+        unsigned char* room = fData + fLength;
+        fLength += n;
+        room[n] = 0;
+        room[n + 1] = 0;
+        return room;
+    }
+    GBuffer& operator+=(const GBuffer& other)
+    {
+        AppendByteArray(other.fData, other.fLength);
+        return *this;
+    }
     GBuffer& operator+=(const char* text);
     GBuffer& operator+=(unsigned char byte);
     // One 16-bit unit in machine byte order.
@@ -204,7 +235,51 @@ private:
 
     static const unsigned char cNoBytes[1];
 
+    // Runs up to this length are appended without a library call.
+    static constexpr int cShortRun = 32;
+
     int Size() const { return static_cast<int>(fAllocation & cSizeMask); }
+    // An owned block with room for n more bytes and the two zero bytes.
+    bool HasRoomFor(int n) const
+    {
+        return IsOwned() && int64_t(fLength) + n + 2 <= int64_t(Size());
+    }
+    // Copies 1 to cShortRun bytes; every byte is read before any is
+    // written, so the runs may overlap.
+    static void CopyShortRun(unsigned char* to, const unsigned char* from, int n)
+    {
+        if (n >= 16) {
+            unsigned char head[16];
+            unsigned char tail[16];
+            __builtin_memcpy(head, from, 16);
+            __builtin_memcpy(tail, from + n - 16, 16);
+            __builtin_memcpy(to, head, 16);
+            __builtin_memcpy(to + n - 16, tail, 16);
+        } else if (n >= 8) {
+            uint64_t head;
+            uint64_t tail;
+            __builtin_memcpy(&head, from, 8);
+            __builtin_memcpy(&tail, from + n - 8, 8);
+            __builtin_memcpy(to, &head, 8);
+            __builtin_memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            uint32_t head;
+            uint32_t tail;
+            __builtin_memcpy(&head, from, 4);
+            __builtin_memcpy(&tail, from + n - 4, 4);
+            __builtin_memcpy(to, &head, 4);
+            __builtin_memcpy(to + n - 4, &tail, 4);
+        } else {
+            const unsigned char first = from[0];
+            const unsigned char middle = from[n / 2];
+            const unsigned char last = from[n - 1];
+            to[0] = first;
+            to[n / 2] = middle;
+            to[n - 1] = last;
+        }
+    }
+    void AppendLongRun(const unsigned char* bytes, int length);
+    void GrowForAppend(int n);
     void MakeOwned() const;
     void FreeOwned() noexcept;
     void Borrow(const void* bytes, int length, int size);

@@ -310,6 +310,14 @@ void GString::Set(const unsigned char* bytes, int length, const GEncoding* encod
 {
     // Bytes from elsewhere are converted where they lie, not copied first.
     if (!keepEncoding && bytes != nullptr && length > 0 && !LiesWithin(bytes, fBytes)) {
+        // UTF-8, the common case, is decoded here, as the UTF-16 encoding
+        // would have the UTF-8 encoding do it.
+        const GUnicodeEncoding* unicode = GUnicodeEncoding::GetInstance();
+        if (encoding == GUTF8Encoding::GetInstance() && encoding != nullptr && unicode != nullptr) {
+            GUTF8Encoding::Decode(bytes, length, fBytes);
+            SetEncoding(unicode);
+            return;
+        }
         GBuffer borrowed;
         borrowed.SetFromStatic(reinterpret_cast<const char*>(bytes), length, -1);
         if (SetConvertedToUnicode(borrowed, encoding))

@@ -149,7 +149,15 @@ public:
     void ToLower();
     void ToUpper();
 
-    GString& operator+=(const GString& other);
+    GString& operator+=(const GString& other)
+    {
+        // Text in the same encoding joins as bytes, here; the rest out of line.
+        if (fEncoding != nullptr && fEncoding == other.fEncoding && !IsEmpty()) {
+            fBytes += other.fBytes;
+            return *this;
+        }
+        return Append(other);
+    }
 
     // Fills %1 to %9 with the parameter of that number and each %s with the
     // next parameter in order; inserted text is not scanned again. A null
@@ -200,6 +208,9 @@ private:
     // Appends the other's UTF-16 view to the stored bytes (this string being
     // UTF-16 already).
     void AppendUnicodeView(const GString& other);
+    // operator+= for strings of different encodings, empty strings and
+    // strings without encoding.
+    GString& Append(const GString& other);
     // Orders the UTF-16 view of `narrow` against the stored bytes of the
     // UTF-16 string `wide` as byte strings (below 0, 0, above 0) without a
     // scratch buffer; false when that view needs the converter or composing.

@@ -3,6 +3,9 @@
 // string are clamped, never trusted.
 #include "GString.h"
 
+#include "GASCIIEncoding.h"
+#include "GEncodingOutput.h"
+#include "GException.h"
 #include "GUnicodeEncoding.h"
 #include "PCaseMapping.h"
 
@@ -260,8 +263,24 @@ void GString::ToUpper()
 
 // ---- Appending ----
 
-GString& GString::operator+=(const GString& other)
+GString& GString::Append(const GString& other)
 {
+    // ASCII onto UTF-16 first, without a look at anything but the two
+    // strings and the registered encodings.
+    const GEncoding* encoding = fEncoding;
+    if (encoding != nullptr && other.fEncoding == GASCIIEncoding::GetInstance() && other.fEncoding != nullptr
+        && encoding == GUnicodeEncoding::GetInstance() && !IsEmpty()) {
+        const int count = other.fBytes.GetLength();
+        if (count > 0) {
+            if (2 * int64_t(count) > INT_MAX)
+                throw GMemoryException();
+            // ASCII and the default character lie below U+0300: the units
+            // need no composing.
+            GEncodingOutput::WidenASCII(other.fBytes.GetBytes(), count, fBytes.AppendRoom(2 * count),
+                static_cast<unsigned char>(GEncoding::GetDefaultCharacter()));
+        }
+        return *this;
+    }
     if (IsEmpty() || Encoding() == nullptr) {
         if (this != &other)
             *this = other;
@@ -291,20 +310,11 @@ void GString::AppendUnicodeView(const GString& other)
     // Widening nothing asks the encoding whether it widens at all.
     if (IsUnicode() && encoding != nullptr && GUnicodeEncoding::GetInstance() != nullptr
         && 2 * int64_t(count) <= room && encoding->WidenToUnicode(nullptr, 0, nullptr)) {
-        // Single-byte text is widened straight into this string's bytes;
-        // growth by a third, as appending bytes does.
+        // Single-byte text is widened straight into this string's bytes,
+        // which grow as appending bytes makes them grow.
         const int start = fBytes.GetLength();
-        const int end = start + 2 * count;
-        if (fBytes.GetAllocatedLength() < end || !fBytes.IsOwned()) {
-            const int64_t grown = int64_t(end) + end / 3;
-            fBytes.Allocate(static_cast<int>(std::min<int64_t>(grown, INT_MAX - 2)));
-        }
-        // Owned storage after the check above: written in place.
-        unsigned char* units = const_cast<unsigned char*>(fBytes.GetBytes()) + start;
+        unsigned char* units = fBytes.AppendRoom(2 * count);
         if (encoding->WidenToUnicode(other.fBytes.GetBytes(), count, units)) {
-            units[2 * count] = 0;
-            units[2 * count + 1] = 0;
-            fBytes.SetLength(end);
             if (!GUnicodeEncoding::IsCertainlyComposed(units, count)) {
                 // The appended text alone is composed, as its view would be.
                 GBuffer piece(units, 2 * count);
@@ -314,6 +324,7 @@ void GString::AppendUnicodeView(const GString& other)
             }
             return;
         }
+        fBytes.SetLength(start);
     }
     GBuffer scratch;
     fBytes += other.UnicodeView(scratch);

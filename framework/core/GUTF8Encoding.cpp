@@ -27,19 +27,12 @@ inline bool IsLowSurrogate(uint16_t u)
 }
 
 #if defined(__SSE2__)
-// Copies 16 ASCII bytes (none zero) as 16 units; false, copying nothing,
-// when the block holds anything else.
-inline bool WidenASCIIBlock(const unsigned char* in, unsigned char* out)
-{
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i zero = _mm_setzero_si128();
-    if (_mm_movemask_epi8(bytes) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)) != 0)
-        return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(bytes, zero));
-    return true;
-}
+constexpr bool cHasBlocks = true;
+#else
+constexpr bool cHasBlocks = false;
+#endif
 
+#if defined(__SSE2__)
 // Copies 8 units below 0x80 as 8 bytes; false, copying nothing, otherwise.
 inline bool NarrowASCIIBlock(const unsigned char* in, unsigned char* out)
 {
@@ -56,11 +49,6 @@ inline bool NarrowASCIIBlock(const unsigned char* in, unsigned char* out)
 
 GUTF8Encoding::~GUTF8Encoding() = default;
 
-GUTF8Encoding* GUTF8Encoding::GetInstance()
-{
-    return sUTF8Encoding.Get();
-}
-
 void GUTF8Encoding::SetInstance(GUTF8Encoding* encoding)
 {
     sUTF8Encoding = encoding;
@@ -73,18 +61,31 @@ int GUTF8Encoding::Decode(const unsigned char* in, int length, GBuffer& utf16)
     unsigned char* p = start;
     int status = cConversionExact;
     int i = 0;
-    bool malformed = false;
-    while (i < length && !malformed) {
+    while (i < length) {
 #if defined(__SSE2__)
-        if (i + 16 <= length && WidenASCIIBlock(in + i, p)) {
-            i += 16;
-            p += 32;
-            continue;
+        // ASCII in blocks of 16 bytes, up to the next byte that is not.
+        // The whole block is written: the output has room for two bytes
+        // per input byte, and what lies past the ASCII is written again.
+        if (i + 16 <= length) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_unpackhi_epi8(bytes, zero));
+            const unsigned beyond = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+            const int ascii = beyond != 0 ? __builtin_ctz(beyond) : 16;
+            const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+            if ((zeros & ((1u << ascii) - 1)) != 0)
+                status = cConversionLossy;
+            i += ascii;
+            p += 2 * ascii;
+            if (ascii == 16)
+                continue;
         }
 #endif
-        // Character by character until the next block.
-        const int stop = std::min(length, i + 16);
-        while (i < stop) {
+        // Character by character while there is no block of 16 bytes, or
+        // up to the next ASCII byte.
+        bool malformed = false;
+        do {
             const unsigned char lead = in[i];
             if (lead < 0x80) {
                 if (lead == 0)
@@ -95,28 +96,35 @@ int GUTF8Encoding::Decode(const unsigned char* in, int length, GBuffer& utf16)
             }
             const int left = length - i;
             if (lead >= 0xC2 && lead <= 0xDF) {
-                if (left < 2 || !IsContinuation(in[i + 1]))
+                if (left < 2 || !IsContinuation(in[i + 1])) {
+                    malformed = true;
                     break;
+                }
                 PutUnit(p, static_cast<uint16_t>((lead & 0x1F) << 6 | (in[i + 1] & 0x3F)));
                 i += 2;
             } else if (lead >= 0xE0 && lead <= 0xEF) {
-                if (left < 3 || !IsContinuation(in[i + 1]) || !IsContinuation(in[i + 2]))
-                    break;
                 // E0 80 .. E0 9F would be overlong forms of values below U+0800.
-                if (lead == 0xE0 && in[i + 1] < 0xA0)
+                if (left < 3 || !IsContinuation(in[i + 1]) || !IsContinuation(in[i + 2])
+                    || (lead == 0xE0 && in[i + 1] < 0xA0)) {
+                    malformed = true;
                     break;
+                }
                 PutUnit(p, static_cast<uint16_t>((lead & 0x0F) << 12 | (in[i + 1] & 0x3F) << 6 |
                                                  (in[i + 2] & 0x3F)));
                 i += 3;
             } else if (lead >= 0xF0 && lead <= 0xF4) {
                 if (left < 4 || !IsContinuation(in[i + 1]) || !IsContinuation(in[i + 2]) ||
-                    !IsContinuation(in[i + 3]))
+                    !IsContinuation(in[i + 3])) {
+                    malformed = true;
                     break;
+                }
                 const uint32_t value = uint32_t(lead & 0x07) << 18 | uint32_t(in[i + 1] & 0x3F) << 12 |
                                        uint32_t(in[i + 2] & 0x3F) << 6 | uint32_t(in[i + 3] & 0x3F);
                 // Below U+10000 is an overlong form; above U+10FFFF is no character.
-                if (value < 0x10000 || value > 0x10FFFF)
+                if (value < 0x10000 || value > 0x10FFFF) {
+                    malformed = true;
                     break;
+                }
                 const uint32_t offset = value - 0x10000;
                 PutUnit(p, static_cast<uint16_t>(0xD800 | offset >> 10));
                 PutUnit(p, static_cast<uint16_t>(0xDC00 | (offset & 0x3FF)));
@@ -124,10 +132,12 @@ int GUTF8Encoding::Decode(const unsigned char* in, int length, GBuffer& utf16)
             } else {
                 // A stray continuation byte, an overlong lead (C0, C1) or a
                 // lead of a value above U+10FFFF (F5 to FF).
+                malformed = true;
                 break;
             }
-        }
-        malformed = i < stop;
+        } while (i < length && (!cHasBlocks || i + 16 > length || in[i] >= 0x80));
+        if (malformed)
+            break;
     }
     if (i < length)
         status = cConversionFailed;

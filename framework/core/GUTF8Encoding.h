@@ -13,7 +13,8 @@
 #include "GEncoding.h"
 #include "GSharedObject.h"
 
-class GUTF8Encoding : public GEncoding {
+// Final: strings decode text of the registered instance themselves.
+class GUTF8Encoding final : public GEncoding {
 public:
     using GEncoding::ConvertTo;
 
@@ -37,7 +38,7 @@ public:
 
     // The registered instance, without a reference (null before start-up
     // and after shut-down).
-    static GUTF8Encoding* GetInstance();
+    static GUTF8Encoding* GetInstance() { return sUTF8Encoding.Get(); }
     // References the new instance and releases the one registered before.
     static void SetInstance(GUTF8Encoding* encoding);
 

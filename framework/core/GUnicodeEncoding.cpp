@@ -141,11 +141,6 @@ void GUnicodeEncoding::PlaceName(GTable<GBuffer>& names, const GBuffer& name)
 
 // ---- Registry ----
 
-GUnicodeEncoding* GUnicodeEncoding::GetInstance()
-{
-    return sTheUnicodeEncoding.Get();
-}
-
 GUnicodeEncoding* GUnicodeEncoding::GetRequiredInstance()
 {
     GUnicodeEncoding* unicode = sTheUnicodeEncoding.Get();

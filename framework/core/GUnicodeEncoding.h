@@ -24,8 +24,9 @@ public:
     GUnicodeEncoding() = default;
     ~GUnicodeEncoding() override;
 
-    // The source's own conversion to UTF-16.
-    int ConvertFrom(const GBuffer& src, const GEncoding* srcEncoding, GBuffer& out) const override;
+    // The source's own conversion to UTF-16. Final: strings ask the
+    // registered UTF-8 encoding for its UTF-16 themselves.
+    int ConvertFrom(const GBuffer& src, const GEncoding* srcEncoding, GBuffer& out) const final;
     // A copy; status 1.
     int ConvertTo(const GBuffer& src, const GUnicodeEncoding* target, GBuffer& out) const override;
     // Unit by unit into the single-byte tables; a unit without a byte (and
@@ -77,7 +78,7 @@ public:
 
     // The registered instance, without a reference (null before start-up
     // and after shut-down).
-    static GUnicodeEncoding* GetInstance();
+    static GUnicodeEncoding* GetInstance() { return sTheUnicodeEncoding.Get(); }
     // The registered instance for work that cannot go on without it: throws
     // GSimpleException (cGeneralExceptionID) when there is none.
     static GUnicodeEncoding* GetRequiredInstance();

@@ -288,6 +288,76 @@ TEST(BufferGrowthTest, AppendsWithRoomStayInPlace)
     EXPECT_EQ(b.GetPtr()[65], 0);
 }
 
+// Short runs are copied without a library call when the block has room;
+// every length around the copy widths, into room and past it, from another
+// buffer and from the buffer's own bytes.
+TEST(BufferGrowthTest, AppendsOfEveryShortLength)
+{
+    std::string source;
+    for (int i = 0; i < 80; ++i)
+        source += static_cast<char>(i % 3 == 0 ? 0x80 + i : 0x20 + i);
+    for (int length = 0; length <= 80; ++length) {
+        for (const bool withRoom : {false, true}) {
+            SCOPED_TRACE("length " + std::to_string(length) + (withRoom ? " into room" : " growing"));
+            GBuffer b = Bytes("head");
+            if (withRoom)
+                b.Allocate(200);
+            const unsigned char* block = b.GetBytes();
+            b.AppendByteArray(reinterpret_cast<const unsigned char*>(source.data()), length);
+            EXPECT_EQ(Text(b), "head" + source.substr(0, static_cast<size_t>(length)));
+            EXPECT_EQ(b.GetPtr()[b.GetLength()], 0);
+            EXPECT_EQ(b.GetPtr()[b.GetLength() + 1], 0);
+            if (withRoom) {
+                EXPECT_EQ(b.GetBytes(), block);
+            }
+
+            // The buffer's own bytes, from every start that has them.
+            GBuffer own = Bytes(source.substr(0, static_cast<size_t>(length)));
+            if (withRoom)
+                own.Allocate(200);
+            for (int start = 0; start < length; start += 7) {
+                GBuffer copy(own);
+                if (withRoom)
+                    copy.Allocate(200);
+                copy.AppendByteArray(copy.GetBytes() + start, length - start);
+                EXPECT_EQ(Text(copy), source.substr(0, static_cast<size_t>(length))
+                                          + source.substr(static_cast<size_t>(start),
+                                              static_cast<size_t>(length - start)));
+            }
+        }
+    }
+}
+
+TEST(BufferGrowthTest, RoomForAppendingGrowsAsAppendsDo)
+{
+    // Into an empty buffer: the block of "ten bytes into empty".
+    GBuffer b;
+    unsigned char* room = b.AppendRoom(10);
+    std::memcpy(room, "0123456789", 10);
+    EXPECT_EQ(Text(b), "0123456789");
+    EXPECT_EQ(b.GetAllocatedLength(), 14);
+    EXPECT_EQ(b.GetPtr()[10], 0);
+    // Into room the block has: in place.
+    room = b.AppendRoom(2);
+    EXPECT_EQ(room, b.GetBytes() + 10);
+    std::memcpy(room, "ab", 2);
+    EXPECT_EQ(Text(b), "0123456789ab");
+    EXPECT_EQ(b.GetAllocatedLength(), 14);
+    // Past it: a third more than needed, the bytes kept.
+    b.AppendRoom(3)[0] = 'x';
+    EXPECT_EQ(b.GetLength(), 15);
+    EXPECT_EQ(b.GetAllocatedLength(), 20);
+    EXPECT_EQ(Text(b).substr(0, 13), "0123456789abx");
+    // Borrowed bytes are copied, never written.
+    static const char sLiteral[] = "lit";
+    GBuffer borrowed;
+    borrowed.SetFromStatic(sLiteral);
+    borrowed.AppendRoom(1)[0] = '!';
+    EXPECT_EQ(Text(borrowed), "lit!");
+    EXPECT_STREQ(sLiteral, "lit");
+    EXPECT_TRUE(borrowed.IsOwned());
+}
+
 TEST(BufferGrowthTest, LengthsBeyondTheSizeFieldAreRefused)
 {
     GBuffer b("abc");

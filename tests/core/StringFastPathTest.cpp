@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -234,6 +235,182 @@ TEST(StringFastPath, ManyAppendsKeepEveryPiece)
     // The stored bytes stay terminated for readers that ask for that.
     const unsigned char* terminated = text.GetEncodedBuffer().GetPtr();
     EXPECT_EQ(terminated[text.GetEncodedBuffer().GetLength()], 0);
+}
+
+// Pieces of every length up to 80 bytes, with each byte that lies at an
+// edge of ASCII (no character below 0x07, none from 0x80 on) at every place:
+// the widening goes by blocks of 16, 8 and 4 bytes and must mend each one.
+TEST(StringFastPath, ASCIIPiecesOfEveryLengthWithEdgeBytesAnywhere)
+{
+    const GEncoding* ascii = GASCIIEncoding::GetInstance();
+    const unsigned char edges[] = {0x00, 0x06, 0x07, 0x7F, 0x80, 0xFF};
+    for (const char defaultCharacter : {'@', '?'}) {
+        GEncoding::SetDefaultCharacter(defaultCharacter);
+        GString all(u"\u00E9");
+        std::u16string expectedAll = u"\u00E9";
+        for (int length = 0; length <= 80; ++length) {
+            std::string filler(static_cast<size_t>(length), 'a');
+            for (int i = 0; i < length; ++i)
+                filler[static_cast<size_t>(i)] = static_cast<char>(0x20 + (i * 7) % 0x5F);
+            std::vector<std::string> pieces = {filler};
+            for (const unsigned char edge : edges) {
+                for (int at = 0; at < length; ++at) {
+                    std::string piece = filler;
+                    piece[static_cast<size_t>(at)] = static_cast<char>(edge);
+                    pieces.push_back(piece);
+                }
+            }
+            for (const std::string& piece : pieces) {
+                const std::u16string view = Units(ReferenceView(Bytes(piece), ascii));
+                GString text(u"x\u00E9");
+                text += GString(Bytes(piece), ascii, true);
+                ASSERT_EQ(Units(text), u"x\u00E9" + view) << "length " << length << " default " << defaultCharacter;
+                const GBuffer& stored = text.GetEncodedBuffer();
+                EXPECT_EQ(stored.GetPtr()[stored.GetLength()], 0);
+                EXPECT_EQ(stored.GetPtr()[stored.GetLength() + 1], 0);
+                all += GString(Bytes(piece), ascii, true);
+                expectedAll += view;
+            }
+        }
+        EXPECT_EQ(Units(all), expectedAll) << "default " << defaultCharacter;
+    }
+    GEncoding::SetDefaultCharacter('@');
+}
+
+// UTF-16 pieces of every length up to 40 units joined as bytes, also a string
+// onto itself.
+TEST(StringFastPath, SameEncodingPiecesOfEveryLength)
+{
+    GString text(u"\u00E9");
+    std::u16string expected = u"\u00E9";
+    for (int length = 0; length <= 40; ++length) {
+        std::u16string piece(static_cast<size_t>(length), u'\0');
+        for (int i = 0; i < length; ++i)
+            piece[static_cast<size_t>(i)] = static_cast<char16_t>(i % 3 == 0 ? 0x4E00 + i : 0x41 + i);
+        text += UTF16(piece);
+        expected += piece;
+        ASSERT_EQ(Units(text), expected) << "length " << length;
+        GString doubled = UTF16(piece.empty() ? u"z" : piece);
+        doubled += doubled;
+        EXPECT_EQ(Units(doubled), piece.empty() ? u"zz" : piece + piece) << "length " << length;
+    }
+    const unsigned char* terminated = text.GetEncodedBuffer().GetPtr();
+    EXPECT_EQ(terminated[text.GetEncodedBuffer().GetLength()], 0);
+}
+
+// ---- UTF-8 around the blocks of 16 bytes ----
+
+// The decoder as its rules say, one character at a time: overlong forms,
+// values above U+10FFFF, stray continuation bytes and sequences cut short
+// stop it with status 4, keeping what came before; a zero byte is U+0000
+// with status 2; encoded surrogates are characters.
+int ReferenceDecode(const std::string& bytes, std::u16string& out)
+{
+    out.clear();
+    int status = GEncoding::cConversionExact;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            if (lead == 0)
+                status = GEncoding::cConversionLossy;
+            out += static_cast<char16_t>(lead);
+            ++i;
+            continue;
+        }
+        size_t trail = 0;
+        uint32_t value = 0;
+        uint32_t lowest = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            trail = 1;
+            value = lead & 0x1F;
+            lowest = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            trail = 2;
+            value = lead & 0x0F;
+            lowest = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            trail = 3;
+            value = lead & 0x07;
+            lowest = 0x10000;
+        } else {
+            return GEncoding::cConversionFailed;
+        }
+        if (bytes.size() - i - 1 < trail)
+            return GEncoding::cConversionFailed;
+        for (size_t k = 1; k <= trail; ++k) {
+            const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return GEncoding::cConversionFailed;
+            value = value << 6 | (next & 0x3F);
+        }
+        if (value < lowest || value > 0x10FFFF)
+            return GEncoding::cConversionFailed;
+        if (value >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 | (value - 0x10000) >> 10);
+            out += static_cast<char16_t>(0xDC00 | ((value - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(value);
+        }
+        i += trail + 1;
+    }
+    return status;
+}
+
+TEST(StringFastPath, UTF8CharactersAndFaultsAtEveryOffsetAroundTheBlocks)
+{
+    struct Sequence {
+        const char* name;
+        std::string bytes;
+    };
+    const Sequence sequences[] = {
+        {"2-byte", "\xC3\xA9"},
+        {"3-byte", "\xE2\x82\xAC"},
+        {"4-byte", "\xF0\x9F\x98\x80"},
+        {"two 2-byte", "\xC3\xA9\xC3\xA8"},
+        {"encoded surrogate", "\xED\xA0\x80"},
+        {"NUL", std::string(1, '\0')},
+        {"DEL", "\x7F"},
+        {"stray continuation", "\x80"},
+        {"cut 3-byte", "\xE2\x82"},
+        {"cut 4-byte", "\xF0\x9F\x98"},
+        {"overlong slash", "\xC0\xAF"},
+        {"overlong 3-byte", "\xE0\x80\x80"},
+        {"overlong 4-byte", "\xF0\x80\x80\x80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"},
+        {"lead F5", "\xF5\x80\x80\x80"},
+        {"lead FF", "\xFF"},
+    };
+    const GUTF8Encoding* utf8 = GUTF8Encoding::GetInstance();
+    for (const Sequence& sequence : sequences) {
+        for (size_t total = sequence.bytes.size(); total <= 50; ++total) {
+            for (size_t at = 0; at + sequence.bytes.size() <= total; ++at) {
+                std::string text;
+                for (size_t i = 0; i < at; ++i)
+                    text += static_cast<char>('a' + i % 26);
+                text += sequence.bytes;
+                while (text.size() < total)
+                    text += static_cast<char>('A' + text.size() % 26);
+                // The same text cut inside the sequence, too.
+                for (const std::string& bytes : {text, text.substr(0, at + sequence.bytes.size() - 1)}) {
+                    std::u16string expected;
+                    const int expectedStatus = ReferenceDecode(bytes, expected);
+                    GBuffer decoded;
+                    const int status = GUTF8Encoding::Decode(
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), decoded);
+                    ASSERT_EQ(Units(decoded), expected)
+                        << sequence.name << " at " << at << " in " << bytes.size() << " bytes";
+                    ASSERT_EQ(status, expectedStatus)
+                        << sequence.name << " at " << at << " in " << bytes.size() << " bytes";
+                    GString set(u"old text");
+                    set.Set(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
+                        utf8, false);
+                    ASSERT_EQ(Units(set), expected) << sequence.name << " at " << at;
+                    EXPECT_EQ(set.GetEncoding(), Unicode());
+                }
+            }
+        }
+    }
 }
 
 // ---- Comparing ----
