@@ -4,6 +4,8 @@
 #include "GUnicodeEncoding.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,6 +33,14 @@ constexpr bool cHasBlocks = true;
 #else
 constexpr bool cHasBlocks = false;
 #endif
+
+// True when the 8 bytes at `in` are all ASCII.
+inline bool StartsASCIIRun(const unsigned char* in)
+{
+    uint64_t bytes;
+    std::memcpy(&bytes, in, 8);
+    return (bytes & 0x8080808080808080u) == 0;
+}
 
 #if defined(__SSE2__)
 // Copies 8 units below 0x80 as 8 bytes; false, copying nothing, otherwise.
@@ -83,7 +93,8 @@ int GUTF8Encoding::Decode(const unsigned char* in, int length, GBuffer& utf16)
         }
 #endif
         // Character by character while there is no block of 16 bytes, or
-        // up to the next ASCII byte.
+        // up to the next run of ASCII: a lone space between words of other
+        // scripts is not worth a block.
         bool malformed = false;
         do {
             const unsigned char lead = in[i];
@@ -135,7 +146,7 @@ int GUTF8Encoding::Decode(const unsigned char* in, int length, GBuffer& utf16)
                 malformed = true;
                 break;
             }
-        } while (i < length && (!cHasBlocks || i + 16 > length || in[i] >= 0x80));
+        } while (i < length && (!cHasBlocks || i + 16 > length || !StartsASCIIRun(in + i)));
         if (malformed)
             break;
     }

@@ -368,6 +368,8 @@ TEST(StringFastPath, UTF8CharactersAndFaultsAtEveryOffsetAroundTheBlocks)
         {"3-byte", "\xE2\x82\xAC"},
         {"4-byte", "\xF0\x9F\x98\x80"},
         {"two 2-byte", "\xC3\xA9\xC3\xA8"},
+        {"2-byte, space, 3-byte", "\xC3\xA9 \xE2\x82\xAC"},
+        {"2-byte, 8 ASCII, 2-byte", "\xC3\xA9" "12345678" "\xC3\xA8"},
         {"encoded surrogate", "\xED\xA0\x80"},
         {"NUL", std::string(1, '\0')},
         {"DEL", "\x7F"},
