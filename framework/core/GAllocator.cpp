@@ -469,7 +469,7 @@ void* GAllocator::AllocSlow(size_t size)
         // No block can be that large; the class size would wrap around.
         if (size > size_t(PTRDIFF_MAX))
             throw GMemoryException();
-        return new char[size];
+        return AllocLarge(size);
     }
     const size_t bin = BinOf(size);
     // Without a cache (the thread is ending) one block is taken at a time.
@@ -481,7 +481,7 @@ void* GAllocator::AllocSlow(size_t size)
 void GAllocator::FreeSlow(void* p, size_t size)
 {
     if (size > cMaxListedSize) {
-        delete[] static_cast<char*>(p);
+        std::free(p);
         CountOneFree();
         return;
     }
@@ -499,6 +499,46 @@ void GAllocator::FreeSlow(void* p, size_t size)
         GiveToCentral(bin, p, 1);
     }
     CountOneFree();
+}
+
+// Large blocks come from the C library, so that they can be resized; when it
+// has no memory, the new handler runs as it would for operator new.
+void* GAllocator::AllocLarge(size_t size)
+{
+    for (;;) {
+        if (void* block = std::malloc(size))
+            return block;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* GAllocator::Resize(void* p, size_t oldSize, size_t newSize)
+{
+    if (p == nullptr)
+        return Alloc(newSize);
+    if (oldSize > cMaxListedSize && newSize > cMaxListedSize) {
+        if (newSize > size_t(PTRDIFF_MAX))
+            throw GMemoryException();
+        CheckFree(p, oldSize);
+        for (;;) {
+            // On failure the block stays as it was.
+            if (void* block = std::realloc(p, newSize)) {
+                CountOneFree();
+                return block;
+            }
+            std::new_handler handler = std::get_new_handler();
+            if (!handler)
+                throw std::bad_alloc();
+            handler();
+        }
+    }
+    void* block = Alloc(newSize);
+    std::memcpy(block, p, oldSize < newSize ? oldSize : newSize);
+    Free(p, oldSize);
+    return block;
 }
 
 GThreadCache* GAllocator::BindCache()

@@ -55,6 +55,10 @@ public:
     void* Alloc(size_t size);
     // `size` must be the one given to Alloc for `p`. A null pointer is ignored.
     void Free(void* p, size_t size);
+    // A block of `newSize` bytes that holds the first bytes of the block `p`
+    // of `oldSize` (as many as both have); `p` is given back. Large blocks
+    // grow in place where the system can, sparing the copy.
+    void* Resize(void* p, size_t oldSize, size_t newSize);
 
     // Gives free memory back to the system; returns the bytes released.
     // `limit` is -1 for no limit, else the most free-listed blocks to release
@@ -90,6 +94,7 @@ private:
     static GAllocator* CreateInstance();
 
     void* AllocSlow(size_t size);
+    static void* AllocLarge(size_t size);
     void FreeSlow(void* p, size_t size);
     GThreadCache* BindCache();
     void AttachCache(GThreadCache& cache);

@@ -22,6 +22,13 @@ unsigned char* AllocBlock(int64_t size)
     return static_cast<unsigned char*>(GAllocator::GetInstance()->Alloc(static_cast<size_t>(size)));
 }
 
+// An owned block grown to `size` bytes, its bytes kept; it may move.
+unsigned char* ResizeBlock(unsigned char* block, int oldSize, int64_t size)
+{
+    return static_cast<unsigned char*>(
+        GAllocator::GetInstance()->Resize(block, static_cast<size_t>(oldSize), static_cast<size_t>(size)));
+}
+
 void FreeBlock(void* p, int size)
 {
     GAllocator::GetInstance()->Free(p, static_cast<size_t>(size));
@@ -389,6 +396,14 @@ void GBuffer::AppendLongRun(const unsigned char* bytes, int length)
     const int64_t need = newLength + 2;
     if (IsOwned() && Size() >= need) {
         std::memmove(fData + fLength, bytes, static_cast<size_t>(length));
+    } else if (IsOwned()) {
+        // The bytes may lie in the block, which may move as it grows.
+        const bool inside = PointsInto(bytes, fData, Size());
+        const size_t offset = inside ? static_cast<size_t>(bytes - fData) : 0;
+        const int64_t size = GrowSize(need);
+        fData = ResizeBlock(fData, Size(), size);
+        fAllocation = cOwnedBit | static_cast<uint32_t>(size);
+        std::memmove(fData + fLength, inside ? fData + offset : bytes, static_cast<size_t>(length));
     } else {
         const int64_t size = GrowSize(need);
         unsigned char* block = AllocBlock(size);
@@ -411,6 +426,11 @@ void GBuffer::GrowForAppend(int n)
         throw GMemoryException();
     // The size an append of n bytes would take.
     const int64_t size = GrowSize(newLength + 2);
+    if (IsOwned()) {
+        fData = ResizeBlock(fData, Size(), size);
+        fAllocation = cOwnedBit | static_cast<uint32_t>(size);
+        return;
+    }
     unsigned char* block = AllocBlock(size);
     if (fLength > 0)
         std::memcpy(block, fData, static_cast<size_t>(fLength));

@@ -200,6 +200,49 @@ TEST_F(AllocatorTest, PoolServesAgainAfterItsChunkWasReleased)
     EXPECT_EQ(fAllocator.ReleaseFreeLists(-1), GAllocator::cChunkSize);
 }
 
+// Resizing keeps the bytes both sizes have, across every kind of block: pool,
+// list and system blocks, growing and shrinking; it counts as one free.
+TEST_F(AllocatorTest, ResizeKeepsTheBytesBothSizesHave)
+{
+    struct Case {
+        size_t from;
+        size_t to;
+    };
+    const Case cases[] = {
+        {16, 100},     {100, 16},     {100, 1000},   {1000, 2048},  {2048, 3000},
+        {3000, 2048},  {3000, 50000}, {50000, 3000}, {200000, 4000000}, {4000000, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        auto* p = static_cast<unsigned char*>(fAllocator.Alloc(c.from));
+        for (size_t i = 0; i < c.from; ++i)
+            p[i] = static_cast<unsigned char>(i * 7 + 3);
+        const int32_t frees = fAllocator.GetFreeCounter();
+        auto* q = static_cast<unsigned char*>(fAllocator.Resize(p, c.from, c.to));
+        EXPECT_EQ(fAllocator.GetFreeCounter(), frees + 1);
+        const size_t kept = c.from < c.to ? c.from : c.to;
+        size_t wrong = 0;
+        for (size_t i = 0; i < kept; ++i)
+            wrong += q[i] != static_cast<unsigned char>(i * 7 + 3);
+        EXPECT_EQ(wrong, 0u);
+        // The whole new size is usable, and it goes back with that size.
+        std::memset(q, 0xAB, c.to);
+        fAllocator.Free(q, c.to);
+    }
+    void* fresh = fAllocator.Resize(nullptr, 0, 5000);
+    ASSERT_NE(fresh, nullptr);
+    fAllocator.Free(fresh, 5000);
+}
+
+TEST_F(AllocatorTest, ResizeToASizeNoBlockCanHoldThrowsAndKeepsTheBlock)
+{
+    auto* p = static_cast<unsigned char*>(fAllocator.Alloc(3000));
+    p[2999] = 0x5A;
+    EXPECT_THROW(fAllocator.Resize(p, 3000, SIZE_MAX - 7), GMemoryException);
+    EXPECT_EQ(p[2999], 0x5A);
+    fAllocator.Free(p, 3000);
+}
+
 TEST_F(AllocatorTest, RequestsNoBlockCanHoldThrowMemoryException)
 {
     const size_t sizes[] = {SIZE_MAX, SIZE_MAX - 1, SIZE_MAX - 7, SIZE_MAX / 2 + 1};
@@ -385,6 +428,16 @@ TEST_F(AllocatorSanitizerTest, FreeOfAnotherBlockOrWithAnotherSizeIsReported)
             },
             "GAllocator: bad free");
     }
+}
+
+TEST_F(AllocatorSanitizerTest, ResizeWithAnotherSizeIsReported)
+{
+    EXPECT_DEATH(
+        {
+            void* p = fAllocator.Alloc(3000);
+            fAllocator.Resize(p, 2500, 6000);
+        },
+        "GAllocator: bad free");
 }
 
 TEST_F(AllocatorSanitizerTest, SecondFreeIsReported)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -326,6 +327,33 @@ TEST(BufferGrowthTest, AppendsOfEveryShortLength)
             }
         }
     }
+}
+
+// Large blocks grow in place where they can; the bytes stay, also when the
+// appended bytes are the buffer's own and the block moves.
+TEST(BufferGrowthTest, LargeBlocksGrowWithTheirBytes)
+{
+    std::string expected;
+    for (int i = 0; i < 5000; ++i)
+        expected += static_cast<char>('a' + i % 26);
+    GBuffer b = Bytes(expected);
+    for (int round = 0; round < 12; ++round) {
+        const int start = (round * 997) % b.GetLength();
+        const int length = std::min(b.GetLength() - start, 3000 + round * 100);
+        const std::string piece = expected.substr(static_cast<size_t>(start), static_cast<size_t>(length));
+        b.AppendByteArray(b.GetBytes() + start, length);
+        expected += piece;
+        unsigned char* room = b.AppendRoom(4000);
+        std::memset(room, 'z', 4000);
+        expected += std::string(4000, 'z');
+        ASSERT_EQ(Text(b), expected) << "round " << round;
+        EXPECT_EQ(b.GetPtr()[b.GetLength()], 0);
+    }
+    // Growth stays a third more than needed.
+    GBuffer exact = Bytes(std::string(3000, 'x'));
+    exact.AppendByteArray(exact.GetBytes(), 3000);
+    EXPECT_EQ(exact.GetAllocatedLength(), (6002 + 6002 / 3) - 2);
+    EXPECT_EQ(Text(exact), std::string(6000, 'x'));
 }
 
 TEST(BufferGrowthTest, RoomForAppendingGrowsAsAppendsDo)
