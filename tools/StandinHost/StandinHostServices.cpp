@@ -43,23 +43,6 @@ QString Hex(uint32 value)
     return "0x" + QString::number(value, 16).toUpper();
 }
 
-// The interfaces each command class has in the host.
-bool CommandHas(ClassID commandClass, PMIID interfaceID)
-{
-    if (interfaceID == IID_ICOMMAND)
-        return true;
-    switch (commandClass) {
-    case kPDFExportCmdBoss:
-        return interfaceID == IID_IPDFEXPORTPREFS || interfaceID == IID_ISYSFILEDATA
-            || interfaceID == IID_IOUTPUTPAGES;
-    case kPDFExportPrefsCmdBoss:
-        return interfaceID == IID_IPDFEXPORTPREFS;
-    case kBookExportCmdBoss:
-        return interfaceID == IID_IBOOKEXPORTDATA;
-    }
-    return false;
-}
-
 // The object classes the host makes and the interface each has.
 bool IsKnownObject(ClassID objectClass, PMIID interfaceID)
 {
@@ -132,7 +115,7 @@ bool StandinHostServices::HasInterface(const HostObject& object, PMIID interface
     }
     case HostObjectKind::kCommand: {
         const auto found = fCommands.find(object.fID);
-        return found != fCommands.end() && CommandHas(found->second.fClass, interfaceID);
+        return found != fCommands.end() && IsInterfaceOfCommand(found->second.fClass, interfaceID);
     }
     case HostObjectKind::kObject: {
         const auto found = fObjects.find(object.fID);

@@ -203,6 +203,8 @@ public:
 // Whether the SDK hands out that interface for objects of that kind; the
 // host decides object by object whether one has it (HasInterface).
 bool IsInterfaceOfKind(HostObjectKind kind, PMIID interfaceID);
+// Whether a command of that class has that interface in the host.
+bool IsInterfaceOfCommand(ClassID commandClass, PMIID interfaceID);
 
 // Installs the host's services (nil: none). The SDK's objects of the
 // previous host end with it, so the plug-in must hold none of them then.

@@ -1,5 +1,7 @@
 #include "HostBoss.h"
 
+#include "IDClassIDs.h"
+
 #include <algorithm>
 #include <set>
 
@@ -96,6 +98,22 @@ bool IsInterfaceOfKind(HostObjectKind kind, PMIID interfaceID)
         if (entry.fKind == kind)
             return std::find(entry.fInterfaces.begin(), entry.fInterfaces.end(), interfaceID)
                 != entry.fInterfaces.end();
+    }
+    return false;
+}
+
+bool IsInterfaceOfCommand(ClassID commandClass, PMIID interfaceID)
+{
+    if (interfaceID == IID_ICOMMAND)
+        return true;
+    switch (commandClass) {
+    case kPDFExportCmdBoss:
+        return interfaceID == IID_IPDFEXPORTPREFS || interfaceID == IID_ISYSFILEDATA
+            || interfaceID == IID_IOUTPUTPAGES;
+    case kPDFExportPrefsCmdBoss:
+        return interfaceID == IID_IPDFEXPORTPREFS;
+    case kBookExportCmdBoss:
+        return interfaceID == IID_IBOOKEXPORTDATA;
     }
     return false;
 }

@@ -71,23 +71,6 @@ std::string Arg(const std::vector<UID>& uids)
     return text + "]";
 }
 
-// The interfaces each command class has in the host.
-bool CommandHas(ClassID commandClass, PMIID interfaceID)
-{
-    if (interfaceID == IID_ICOMMAND)
-        return true;
-    switch (commandClass) {
-    case kPDFExportCmdBoss:
-        return interfaceID == IID_IPDFEXPORTPREFS || interfaceID == IID_ISYSFILEDATA
-            || interfaceID == IID_IOUTPUTPAGES;
-    case kPDFExportPrefsCmdBoss:
-        return interfaceID == IID_IPDFEXPORTPREFS;
-    case kBookExportCmdBoss:
-        return interfaceID == IID_IBOOKEXPORTDATA;
-    }
-    return false;
-}
-
 // Page numbers counted from 1, single or as a range, separated by commas.
 bool ReadPageNumbers(const std::string& text, int32 pageCount, std::vector<int32>& numbers)
 {
@@ -290,7 +273,7 @@ bool RecordingHost::HasInterface(const HostObject& object, PMIID interfaceID)
         return false;
     if (object.fKind == HostObjectKind::kCommand) {
         const ClassID commandClass = fCommands[object.fID].fClass;
-        return CommandHas(commandClass, interfaceID)
+        return IsInterfaceOfCommand(commandClass, interfaceID)
             && !fMissingCommandInterfaces.count({commandClass, interfaceID});
     }
     if (object.fKind == HostObjectKind::kObject)
