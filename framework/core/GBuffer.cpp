@@ -390,31 +390,16 @@ void GBuffer::AppendLongRun(const unsigned char* bytes, int length)
 {
     if (!bytes || length <= 0)
         return;
-    const int64_t newLength = int64_t(fLength) + length;
-    if (newLength > cMaxLength)
-        throw GMemoryException();
-    const int64_t need = newLength + 2;
-    if (IsOwned() && Size() >= need) {
-        std::memmove(fData + fLength, bytes, static_cast<size_t>(length));
-    } else if (IsOwned()) {
+    if (!HasRoomFor(length)) {
         // The bytes may lie in the block, which may move as it grows.
-        const bool inside = PointsInto(bytes, fData, Size());
+        const bool inside = IsOwned() && PointsInto(bytes, fData, Size());
         const size_t offset = inside ? static_cast<size_t>(bytes - fData) : 0;
-        const int64_t size = GrowSize(need);
-        fData = ResizeBlock(fData, Size(), size);
-        fAllocation = cOwnedBit | static_cast<uint32_t>(size);
-        std::memmove(fData + fLength, inside ? fData + offset : bytes, static_cast<size_t>(length));
-    } else {
-        const int64_t size = GrowSize(need);
-        unsigned char* block = AllocBlock(size);
-        if (fLength > 0)
-            std::memcpy(block, fData, static_cast<size_t>(fLength));
-        std::memcpy(block + fLength, bytes, static_cast<size_t>(length));
-        FreeOwned();
-        fData = block;
-        fAllocation = cOwnedBit | static_cast<uint32_t>(size);
+        GrowForAppend(length);
+        if (inside)
+            bytes = fData + offset;
     }
-    fLength = static_cast<int>(newLength);
+    std::memmove(fData + fLength, bytes, static_cast<size_t>(length));
+    fLength += length;
     fData[fLength] = 0;
     fData[fLength + 1] = 0;
 }
