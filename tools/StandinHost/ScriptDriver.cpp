@@ -32,6 +32,10 @@ namespace {
 
 const char cExportDialogClass[] = "GCSPUSaveAsQuillonPDFDialog";
 
+// Marks a message box once it has been answered or recorded. The mark goes
+// with the box: a later box made where an earlier one stood is a new one.
+const char cSeenProperty[] = "standinHostSeen";
+
 // Words of a line; text in double quotes is one word.
 QStringList Words(const QString& line, bool& ok)
 {
@@ -220,7 +224,7 @@ void ScriptDriver::Poll()
     if (!modal || !modal->isVisible())
         return;
     if (QMessageBox* box = qobject_cast<QMessageBox*>(modal)) {
-        if (!fSeenBoxes.contains(box))
+        if (!box->property(cSeenProperty).toBool())
             AnswerBox(box);
         return;
     }
@@ -366,7 +370,7 @@ void ScriptDriver::DriveDialog(QWidget* dialog)
 void ScriptDriver::AnswerBox(QWidget* widget)
 {
     QMessageBox* box = static_cast<QMessageBox*>(widget);
-    fSeenBoxes.insert(box);
+    box->setProperty(cSeenProperty, true);
     QJsonArray buttons;
     for (QAbstractButton* button : box->buttons())
         buttons.append(button->text());

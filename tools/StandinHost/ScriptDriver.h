@@ -23,7 +23,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -77,7 +76,6 @@ private:
     std::deque<Step> fSteps;
     QTimer* fPoll = nullptr;
     QTimer* fWatchdog = nullptr;
-    QSet<QWidget*> fSeenBoxes;
     QPointer<QWidget> fBusy;
     bool fTimedOut = false;
 };
