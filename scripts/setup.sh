@@ -11,6 +11,7 @@ packages=(
   qtbase5-dev qttools5-dev qttools5-dev-tools
   unicode-data fonts-dejavu-core
   poppler-utils qpdf python3
+  libqpdf-dev libplist-dev xvfb xauth zip unzip
 )
 
 missing=()
