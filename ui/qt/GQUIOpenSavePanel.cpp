@@ -49,9 +49,12 @@ GTable<const GFileType*> TypeTable(const GFileType* type)
     return types;
 }
 
+// The file system names files by their bytes: the answer keeps the form the
+// chosen name has on disk (a decomposed name composed would name another
+// file, or none).
 void SetFromAnswer(const QString& answer, GPathName& path)
 {
-    path.SetNativePathString(GQStringSupport::ToGString(answer, true));
+    path.SetNativePathString(GQStringSupport::ToGString(answer, false));
 }
 
 } // namespace

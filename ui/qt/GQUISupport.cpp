@@ -91,7 +91,8 @@ QString GQUISupport::CreateIconString(const QString& name)
     if (QDir::isAbsolutePath(name))
         return name;
     GPathName path = GFileSystem::GetSpecialPath(GFileSystem::cArtworkPathID);
-    path /= GQStringSupport::ToGPathName(name, true);
+    // As the name is spelt: the file system compares names byte for byte.
+    path /= GQStringSupport::ToGPathName(name, false);
     return GQUIPathNameSupport::ConvertToUIQString(path);
 }
 

@@ -220,6 +220,52 @@ TEST_F(PanelTest, SaveOverAnExistingFileAsksFirst)
     EXPECT_TRUE(chosen.IsEmpty());
 }
 
+// Names are compared byte for byte here: a decomposed name chosen in a panel
+// comes back decomposed, so it names the file the user saw.
+TEST_F(PanelTest, PanelsGiveTheChosenNamesBytes)
+{
+    const std::string decomposed = "cafe\xCC\x81.txt";
+    testsupport::WriteFile(Home("docs/" + decomposed), "text");
+    const QString typed = QString::fromStdString(decomposed);
+    const std::string expected = Home("docs/" + decomposed);
+
+    {
+        SCOPED_TRACE("one file");
+        GPathName chosen;
+        ModalDriver driver;
+        driver.Then(Choose(typed));
+        EXPECT_TRUE(driver.Run([&] { return GQUIOpenSavePanel::ChooseOpen(chosen, GString("Open"), nullptr, Docs()); }));
+        EXPECT_EQ(Native(chosen), expected);
+    }
+    {
+        SCOPED_TRACE("several files");
+        GTable<GPathName> files;
+        ModalDriver driver;
+        driver.Then(Choose(QLatin1Char('"') + typed + Q("\" \"a.pdf\"")));
+        EXPECT_TRUE(driver.Run([&] { return GQUIOpenSavePanel::ChooseOpen(files, GString("Open"), nullptr, Docs()); }));
+        ASSERT_EQ(files.GetCount(), 2);
+        EXPECT_EQ(Native(files[0]), expected);
+    }
+    {
+        SCOPED_TRACE("save, replacing");
+        GPathName chosen;
+        ModalDriver driver;
+        driver.Then(Choose(typed));
+        driver.Then([](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr) << "no question before replacing the file";
+            box->button(QMessageBox::Yes)->click();
+        });
+        EXPECT_TRUE(driver.Run([&] { return GQUIOpenSavePanel::ChooseSave(chosen, GString("Save"), GString("x"), Docs(), nullptr); }));
+        EXPECT_EQ(Native(chosen), expected);
+        // Writing where the panel said replaces the file: no second one.
+        testsupport::WriteFile(Native(chosen), "replaced");
+        QStringList names = QDir(fHome + Q("/docs")).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(names, QStringList({Q("a.pdf"), Q("b.pdf"), typed}));
+        EXPECT_EQ(testsupport::ReadFile(expected), "replaced");
+    }
+}
+
 TEST_F(PanelTest, AbsoluteSaveNameThrowsAfterTellingTheHostTheModalStateEnded)
 {
     HostHookRecorder hooks;

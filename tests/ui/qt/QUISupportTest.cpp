@@ -88,6 +88,16 @@ TEST_F(SupportTest, ColoursRoundTripWithoutAlpha)
     EXPECT_NEAR(back.fBlue, 1.0, step);
 }
 
+TEST_F(SupportTest, ArtworkNamesKeepTheirBytes)
+{
+    // Written as decomposed "cafe" + combining acute; a composed name would
+    // name a file that does not exist here.
+    const QString decomposed = QString::fromUtf8("cafe\xCC\x81.png");
+    Image(decomposed, 8, 4, Qt::black);
+    EXPECT_EQ(GQUISupport::CreateIconString(decomposed).toUtf8(), (fArtwork + QLatin1Char('/')).toUtf8() + "cafe\xCC\x81.png");
+    EXPECT_EQ(GQUISupport::CreatePixmap(decomposed, -1, -1).size(), QSize(8, 4));
+}
+
 TEST_F(SupportTest, ArtworkNamesAndPixmapSizes)
 {
     EXPECT_EQ(GQUISupport::CreateIconString(QStringLiteral("wide.png")), fArtwork + QStringLiteral("/wide.png"));
