@@ -68,6 +68,13 @@ QByteArray Encode(const char* codecName, const QString& text)
     return Encode(QTextCodec::codecForName(codecName), text);
 }
 
+// UTF-8, UTF-16 and UTF-32 in either byte order: Qt's own codecs, which
+// count what they cannot read.
+bool IsUnicodeMIB(int mib)
+{
+    return mib == 106 || (mib >= 1013 && mib <= 1019 && mib != 1016);
+}
+
 // The chain for bytes of unstated encoding. Every test reads only the
 // `count` bytes given.
 QString Recognise(const char* bytes, int count)
@@ -155,8 +162,21 @@ bool GBQCEncode::isValidEncoding(const QByteArray& name, const QByteArray& bytes
     if (codec == nullptr)
         return false;
     QTextCodec::ConverterState state;
-    codec->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
+    const QString text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    // Qt's own codecs count what they could not read or hold back.
+    if (state.invalidChars != 0 || state.remainingChars != 0)
+        return false;
+    // The codecs over ICU count nothing: bytes they hold back at the end show
+    // when a line end follows, which then reads otherwise than it does alone.
+    const char lineEnd = '\n';
+    QTextCodec::ConverterState fresh;
+    if (codec->toUnicode(&lineEnd, 1, &state) != codec->toUnicode(&lineEnd, 1, &fresh))
+        return false;
+    // Bytes they cannot read become replacement characters, which count only
+    // where the bytes encode them (a Unicode encoding, GB 18030).
+    if (!IsUnicodeMIB(codec->mibEnum()) && text.contains(QChar(QChar::ReplacementCharacter)))
+        return Encode(codec, text) == bytes;
+    return true;
 }
 
 bool GBQCEncode::isValidUtf8(const QByteArray& bytes)

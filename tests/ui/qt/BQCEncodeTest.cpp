@@ -97,6 +97,41 @@ TEST(BQCEncodeTest, ValidUTF8)
     EXPECT_FALSE(GBQCEncode::isValidEncoding("", B("")));
 }
 
+// The codecs over ICU count neither invalid nor held-back bytes: what they
+// did with the bytes decides.
+TEST(BQCEncodeTest, ValidityInOtherEncodings)
+{
+    const struct {
+        const char* codec;
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"Shift-JIS", "\x82\xA0", true},
+        {"Shift-JIS", "abc\x82\xA0", true},
+        {"Shift-JIS", "\xFF", false},           // read as a replacement character
+        {"Shift-JIS", "\x82", false},           // the first byte of two
+        {"Shift-JIS", "\x82\xA0\x82", false},
+        {"EUC-JP", "\xA4\xA2", true},
+        {"EUC-JP", "\x8E", false},
+        {"GBK", "\x81\x40", true},
+        {"GBK", "\x81", false},
+        {"GB18030", "\x84\x31\xA4\x37", true},  // U+FFFD itself
+        {"GB18030", "\x84\x31", false},
+        {"Big5", "\xA4", false},
+        {"ISO-2022-JP", "\x1B$B\x30\x21\x1B(B", true},
+        {"ISO-2022-JP", "\x1B$B\x30", false},
+        {"UTF-8", "\xEF\xBF\xBD", true},        // U+FFFD itself
+        {"UTF-16LE", std::string("A\0", 2), true},
+        {"UTF-16LE", std::string("A\0B", 3), false},
+        {"UTF-16BE", std::string("\xFF\xFD", 2), true},
+    };
+    for (const auto& c : cases) {
+        const ExactBytes bytes(c.bytes);
+        EXPECT_EQ(GBQCEncode::isValidEncoding(c.codec, bytes.Array()), c.valid)
+            << c.codec << " " << testing::PrintToString(B(c.bytes));
+    }
+}
+
 TEST(BQCEncodeTest, MacRomanGuess)
 {
     const struct {
