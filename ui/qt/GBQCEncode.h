@@ -60,7 +60,8 @@ public:
     static QString fromLatin1(const char* bytes, int count);
     // Every byte, zero bytes included.
     static QString fromLatin1(const QByteArray& bytes);
-    // Characters above U+00FF become "?".
+    // Characters above U+00FF become "?", one for each character (a
+    // surrogate pair is one).
     static QByteArray toLatin1(const QString& text);
     static QString fromMacRoman(const char* bytes, int count);
     static QString fromMacRoman(const QByteArray& bytes);
@@ -123,7 +124,11 @@ public:
     // ---- Encoded words ----
 
     // Base64 ("B") encoded words of at most 40 bytes of text each, joined by
-    // CR LF space; one character's bytes are never split between words. The
+    // CR LF space; one character's bytes are never split between words. Each
+    // word is encoded whole and ends in the charset's initial state (a
+    // stateful charset such as ISO-2022-JP switches back to ASCII); UTF-16
+    // and UTF-32 without a stated byte order carry a byte-order mark at the
+    // start of the first word, and no other word holds one. The
     // charset is a codec name, "utf-8" spelt exactly so being taken as UTF-8
     // directly. Empty for an empty text, and empty for a charset no codec
     // has (so that text is never lost under a word that looks right).
@@ -131,8 +136,12 @@ public:
     // The text of bytes holding B or Q encoded words; white space between
     // two words goes. Bytes without any "=?" are decoded whole: UTF-8, or
     // the local 8-bit encoding when `local8Bit` is set, up to the first zero
-    // byte. A word that cannot be decoded (or has no charset) ends the
-    // decoding: what was decoded before it is the result.
+    // byte. A word that cannot be decoded (or has no charset), and an "=?"
+    // never closed, stay as they were written; the words after them are
+    // decoded. Each word is decoded whole; in UTF-16 and UTF-32 a byte-order
+    // mark is read only at the start of the first of a run of words, and in
+    // UTF-8 or a stated byte order never, so a U+FEFF or U+FFFE that begins a
+    // word is a character.
     static QString encodedWordDecode(const QByteArray& bytes, bool local8Bit);
     // The text with every encoded word in it decoded; text between words
     // that is only spaces goes.

@@ -6,6 +6,7 @@
 #include <QTextCodec>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -60,27 +61,78 @@ bool HoldsNonSpace(QStringView text)
     return false;
 }
 
-// The bytes of one character of the text: one unit, or both units of a
-// surrogate pair, so that a pair stays within one word.
-QByteArray CharacterBytes(QStringView character, bool utf8, QTextCodec* codec)
+// Qt's own Unicode codecs: UTF-8 (106), UTF-16 and UTF-32 with a byte-order
+// mark (1015, 1017) and in a stated byte order (1013, 1014, 1018, 1019).
+bool IsUnicode(const QTextCodec* codec)
 {
-    if (utf8)
-        return character.toUtf8();
-    // No byte-order marks inside the text, whatever the codec.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    return codec->fromUnicode(character.data(), static_cast<int>(character.size()), &state);
+    const int mib = codec->mibEnum();
+    return mib == 106 || (mib >= 1013 && mib <= 1019 && mib != 1016);
 }
 
-QString DecodeCharset(const QByteArray& charset, const QByteArray& bytes)
+// UTF-16 and UTF-32 without a stated byte order open with a byte-order mark.
+bool HasByteOrderMark(const QTextCodec* codec)
 {
-    if (charset.toLower().contains("ascii"))
-        return Latin1UpToZero(bytes);
-    QTextCodec* codec = QTextCodec::codecForName(charset);
-    if (codec == nullptr)
-        return Latin1UpToZero(bytes);
-    QTextCodec::ConverterState state;
-    return codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    const int mib = codec->mibEnum();
+    return mib == 1015 || mib == 1017;
 }
+
+// The bytes of one word's text, encoded as a whole and ending in the
+// charset's initial state (a stateful charset such as ISO-2022-JP switches
+// back to ASCII), so that every word decodes on its own. Only the first word
+// of a charset with a byte-order mark carries one.
+QByteArray WordBytes(QStringView text, bool utf8, QTextCodec* codec, bool first)
+{
+    if (utf8)
+        return text.toUtf8();
+    const QTextCodec::ConversionFlags flags
+        = first && HasByteOrderMark(codec) ? QTextCodec::DefaultConversion : QTextCodec::IgnoreHeader;
+    // The codec does not end the text in the initial state by itself: an
+    // ASCII letter after it makes it switch back, and the letter's own bytes
+    // are taken off again.
+    QString closed = text.toString();
+    closed += QLatin1Char('A');
+    QTextCodec::ConverterState state(flags);
+    const QByteArray bytes = codec->fromUnicode(closed.constData(), closed.size(), &state);
+    QTextCodec::ConverterState letterState(QTextCodec::IgnoreHeader);
+    const QChar letter(QLatin1Char('A'));
+    const QByteArray letterBytes = codec->fromUnicode(&letter, 1, &letterState);
+    if (!letterBytes.isEmpty() && bytes.endsWith(letterBytes))
+        return bytes.left(bytes.size() - letterBytes.size());
+    QTextCodec::ConverterState plainState(flags);
+    return codec->fromUnicode(text.data(), static_cast<int>(text.size()), &plainState);
+}
+
+// The decoding state of the words of one text. Every word is decoded whole;
+// a byte-order mark is read only at the start of the first of a run of
+// words in UTF-16 or UTF-32, whose byte order then holds for the run, so a
+// U+FEFF or U+FFFE that begins a later word is a character.
+class WordDecoder {
+public:
+    QString Decode(const QByteArray& charset, const QByteArray& bytes)
+    {
+        if (charset.toLower().contains("ascii"))
+            return Latin1UpToZero(bytes);
+        QTextCodec* codec = QTextCodec::codecForName(charset);
+        if (codec == nullptr)
+            return Latin1UpToZero(bytes);
+        if (HasByteOrderMark(codec)) {
+            if (codec != fRunCodec) {
+                fRunCodec = codec;
+                fRunState = std::make_unique<QTextCodec::ConverterState>();
+            }
+            return codec->toUnicode(bytes.constData(), bytes.size(), fRunState.get());
+        }
+        fRunCodec = nullptr;
+        // Encoded words hold no byte-order mark in UTF-8 or a stated byte
+        // order: a leading U+FEFF is text.
+        QTextCodec::ConverterState state(IsUnicode(codec) ? QTextCodec::IgnoreHeader : QTextCodec::DefaultConversion);
+        return codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    }
+
+private:
+    QTextCodec* fRunCodec = nullptr;
+    std::unique_ptr<QTextCodec::ConverterState> fRunState;
+};
 
 // The position of the encoding marker in a word, Q before B; -1 when the
 // word has none after its first byte.
@@ -122,28 +174,27 @@ QByteArray GBQCEncode::encodedWordEncode(const QString& text, const QByteArray& 
         result += "?=";
     };
 
+    // Each word takes as many whole characters (a surrogate pair is one) as
+    // its encoded text holds in 40 bytes, at least one.
     const QStringView units(text);
     const int count = text.size();
-    QByteArray chunk;
+    int wordStart = 0;
+    QByteArray wordBytes;
     for (int i = 0; i < count;) {
         int length = 1;
         if (units[i].isHighSurrogate() && i + 1 < count && units[i + 1].isLowSurrogate())
             length = 2;
-        const QByteArray bytes = CharacterBytes(units.mid(i, length), utf8, codec);
-        i += length;
-        const bool last = i >= count;
-        if (chunk.size() + bytes.size() <= cMaxWordBytes) {
-            chunk += bytes;
-            if (last)
-                emitWord(chunk);
-        } else {
-            if (!chunk.isEmpty())
-                emitWord(chunk);
-            chunk = bytes;
-            if (last)
-                emitWord(chunk);
+        const bool first = result.isEmpty();
+        const QByteArray longer = WordBytes(units.mid(wordStart, i + length - wordStart), utf8, codec, first);
+        if (longer.size() > cMaxWordBytes && i > wordStart) {
+            emitWord(wordBytes);
+            wordStart = i;
+            continue;
         }
+        wordBytes = longer;
+        i += length;
     }
+    emitWord(wordBytes);
     return result;
 }
 
@@ -195,6 +246,7 @@ QString GBQCEncode::encodedWordDecode(const QByteArray& bytes, bool local8Bit)
     }
 
     QString result;
+    WordDecoder decoder;
     // Everything before `start` has been taken.
     int start = 0;
     int open = work.indexOf("=?");
@@ -216,28 +268,36 @@ QString GBQCEncode::encodedWordDecode(const QByteArray& bytes, bool local8Bit)
                 result += between;
             start = open;
         }
-        // A word that is never closed ends the text.
-        if (close < 0)
+        // A word that is never closed is no word: the rest stays as written.
+        if (close < 0) {
+            result += UTF8UpToZero(work.constData() + start, work.size() - start);
             return result;
+        }
 
         const QByteArray word = work.mid(start, close + 2 - start);
         start = close + 2;
 
+        open = work.indexOf("=?", start);
+        // A word that cannot be decoded stays as it was written, and the
+        // words after it are still read.
+        const QString asWritten = UTF8UpToZero(word.constData(), word.size());
         bool quoted = false;
         const int marker = FindEncodingMarker(word, quoted);
-        if (marker < 0 || word.size() - marker < 4)
-            return result;
+        if (marker < 0 || word.size() - marker < 4) {
+            result += asWritten;
+            continue;
+        }
         const QByteArray charset = marker > 2 ? word.mid(2, marker - 2) : QByteArray();
         const int textStart = marker + 3;
         const int textLength = word.size() - 2 - textStart;
         const QByteArray encoded = textLength > 0 ? word.mid(textStart, textLength) : QByteArray();
         bool error = false;
         const QByteArray decoded = quoted ? quotedPrintableDecode(encoded, &error) : QByteArray::fromBase64(encoded);
-        if (error || charset.isEmpty())
-            return result;
-        result += DecodeCharset(charset, decoded);
-
-        open = work.indexOf("=?", start);
+        if (error || charset.isEmpty()) {
+            result += asWritten;
+            continue;
+        }
+        result += decoder.Decode(charset, decoded);
     }
 
     if (start < work.size()) {

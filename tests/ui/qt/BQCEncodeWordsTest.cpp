@@ -1,6 +1,7 @@
 // Encoded words: B words of at most 40 bytes that decode back to the text;
 // B and Q words decoded with the space between words gone; malformed words
-// end the decoding without stalling; an unknown charset writes nothing.
+// stay as written without stalling, and the words after them decode; the
+// charset's state holds over each word; an unknown charset writes nothing.
 #include "GBQCEncode.h"
 
 #include "QtTestSupport.h"
@@ -9,6 +10,8 @@
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <string>
 
 namespace {
 
@@ -122,29 +125,86 @@ TEST(BQCEncodeWordsTest, DecodesWordsAndTheTextAroundThem)
     }
 }
 
-TEST(BQCEncodeWordsTest, MalformedWordsEndTheDecoding)
+TEST(BQCEncodeWordsTest, MalformedWordsStayAsWrittenAndLaterWordsDecode)
 {
     const struct {
         const char* name;
         QByteArray bytes;
         QString text;
     } cases[] = {
-        {"bad escape", "before =?iso-8859-1?Q?a=3?= after", QStringLiteral("before ")},
-        {"escape at the end", "=?utf-8?B?YWJj?==?utf-8?Q?a=?=", QStringLiteral("abc")},
-        {"escape without digits", "=?utf-8?Q?=G1?=", QString()},
-        {"empty charset", "x=?" "?B?YWJj?=y", QStringLiteral("x")},
-        {"no encoding marker", "a =?utf-8?X?YWJj?= b", QStringLiteral("a ")},
-        {"never closed", "a =?utf-8?B?YWJj", QStringLiteral("a ")},
-        {"open only", "=?", QString()},
+        {"no encoding, later word", "=?bad?= and =?utf-8?B?YWJj?=", QStringLiteral("=?bad?= and abc")},
+        {"bad escape", "before =?iso-8859-1?Q?a=3?= after", QStringLiteral("before =?iso-8859-1?Q?a=3?= after")},
+        {"escape at the end", "=?utf-8?B?YWJj?==?utf-8?Q?a=?=", QStringLiteral("abc=?utf-8?Q?a=?=")},
+        {"escape without digits", "=?utf-8?Q?=G1?=", QStringLiteral("=?utf-8?Q?=G1?=")},
+        {"empty charset", "x=?" "?B?YWJj?=y", QStringLiteral("x=??B?YWJj?=y")},
+        {"no encoding marker", "a =?utf-8?X?YWJj?= b", QStringLiteral("a =?utf-8?X?YWJj?= b")},
+        {"malformed between good words", "=?utf-8?B?YWJj?= =?x?= =?utf-8?B?ZGVm?=", QStringLiteral("abc=?x?=def")},
+        {"never closed", "a =?utf-8?B?YWJj", QStringLiteral("a =?utf-8?B?YWJj")},
+        {"never closed after a word", "=?utf-8?B?YWJj?= =?utf-8", QStringLiteral("abc=?utf-8")},
+        {"open only", "=?", QStringLiteral("=?")},
         {"marker too short", "=?utf-8?B?=", QString()},
         {"marker overlapping the end", "=?cs?B?=", QString()},
-        {"charset marker at the start", "=?Q?x?=", QString()},
+        {"charset marker at the start", "=?Q?x?=", QStringLiteral("=?Q?x?=")},
         {"zero byte in Q text", QByteArray("=?utf-8?Q?a\0b?=", 15), QString::fromUtf16(u"a\0b", 3)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(GBQCEncode::encodedWordDecode(c.bytes, false), c.text);
     }
+    EXPECT_EQ(GBQCEncode::encodedWordDecodeMany(QStringLiteral("=?bad?= and =?utf-8?B?YWJj?=")),
+        QStringLiteral("=?bad?= and abc"));
+}
+
+// The units as they stand: QString::fromUtf16 would take a leading U+FEFF or
+// U+FFFE for a byte-order mark.
+QString Raw(const char16_t* units)
+{
+    return QString(reinterpret_cast<const QChar*>(units), static_cast<int>(std::char_traits<char16_t>::length(units)));
+}
+
+// Texts whose words begin with characters a fresh codec would take for a
+// byte-order mark, and a stateful charset: every one comes back whole, the
+// words of each within 40 bytes.
+TEST(BQCEncodeWordsTest, WordsKeepTheCharsetsState)
+{
+    const QString pad39 = QString(39, QLatin1Char('a'));
+    const QString pad19 = QString(19, QLatin1Char('a'));
+    const struct {
+        const char* name;
+        QByteArray charset;
+        QString text;
+    } cases[] = {
+        {"U+FEFF starts the text, utf-8", "utf-8", Raw(u"\uFEFFabc")},
+        {"U+FEFF starts the second word, utf-8", "utf-8", pad39 + Raw(u"\uFEFFz")},
+        {"U+FEFF starts the text, UTF-8", "UTF-8", Raw(u"\uFEFFabc")},
+        {"U+FEFF starts the text, UTF-16", "UTF-16", Raw(u"\uFEFFabc")},
+        {"U+FEFF starts the second word, UTF-16", "UTF-16", pad19 + Raw(u"\uFEFFbc")},
+        {"U+FFFE starts the text, UTF-16", "UTF-16", Raw(u"\uFFFEabc")},
+        {"U+FFFE starts the second word, UTF-16", "UTF-16", pad19 + Raw(u"\uFFFEbc")},
+        {"U+FEFF starts the text, UTF-16BE", "UTF-16BE", Raw(u"\uFEFFabc")},
+        {"U+FEFF, UTF-32", "UTF-32", Raw(u"\uFEFFa\uFEFFbcdefghij")},
+        {"ISO-2022-JP back to ASCII", "ISO-2022-JP", U(u"\u3000`")},
+        {"ISO-2022-JP over words", "ISO-2022-JP", U(u"\u65E5\u672C") + pad39 + U(u"\u8A9E`x\u3042")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray words = GBQCEncode::encodedWordEncode(c.text, c.charset);
+        for (const QByteArray& word : words.split('\n')) {
+            const QByteArray bare = word.trimmed();
+            const QByteArray head = "=?" + c.charset + "?B?";
+            ASSERT_TRUE(bare.startsWith(head) && bare.endsWith("?=")) << testing::PrintToString(words);
+            EXPECT_LE(QByteArray::fromBase64(bare.mid(head.size(), bare.size() - head.size() - 2)).size(), 40);
+        }
+        EXPECT_EQ(GBQCEncode::encodedWordDecode(words, false), c.text) << testing::PrintToString(words);
+    }
+
+    // U+3000 then a backtick: the word ends back in ASCII.
+    EXPECT_EQ(GBQCEncode::encodedWordEncode(U(u"\u3000`"), "ISO-2022-JP"),
+        "=?ISO-2022-JP?B?" + QByteArray("\x1B$B!!\x1B(B`").toBase64() + "?=");
+    // Words from elsewhere: a word in UTF-16 with a mark in the other byte
+    // order reads in that order, and U+FFFE after it is a character.
+    EXPECT_EQ(GBQCEncode::encodedWordDecode("=?UTF-16?B?" + QByteArray("\xFE\xFF\xFF\xFE\x00" "a", 6).toBase64() + "?=", false),
+        Raw(u"\uFFFEa"));
 }
 
 TEST(BQCEncodeWordsTest, BytesWithoutWordsDecodeWhole)
@@ -194,7 +254,7 @@ TEST(BQCEncodeWordsTest, DecodesEveryWordInAText)
         {"text around", QStringLiteral("Re: =?iso-8859-1?Q?caf=E9?= !"), U(u"Re: caf\u00E9 !")},
         {"no words, white space kept", QStringLiteral("  plain\ttext \n"), QStringLiteral("  plain\ttext \n")},
         {"words on two lines", QStringLiteral("=?utf-8?B?YWJj?=\n=?utf-8?B?ZGVm?="), QStringLiteral("abc\ndef")},
-        {"a malformed word contributes nothing", QStringLiteral("a =?utf-8?Q?=ZZ?= b"), QStringLiteral("a  b")},
+        {"a malformed word stays as written", QStringLiteral("a =?utf-8?Q?=ZZ?= b"), QStringLiteral("a =?utf-8?Q?=ZZ?= b")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
