@@ -248,7 +248,21 @@ QString GBQCEncode::fromLatin1(const QByteArray& bytes)
 
 QByteArray GBQCEncode::toLatin1(const QString& text)
 {
-    return text.toLatin1();
+    // QString::toLatin1 writes one "?" for each unit of a surrogate pair.
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    const int count = text.size();
+    for (int i = 0; i < count; ++i) {
+        const QChar unit = text.at(i);
+        if (unit.unicode() <= 0xFF) {
+            bytes += static_cast<char>(unit.unicode());
+            continue;
+        }
+        if (unit.isHighSurrogate() && i + 1 < count && text.at(i + 1).isLowSurrogate())
+            ++i;
+        bytes += '?';
+    }
+    return bytes;
 }
 
 QString GBQCEncode::fromMacRoman(const char* bytes, int count)

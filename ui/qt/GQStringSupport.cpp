@@ -34,6 +34,26 @@ void MakeLineEndsLF(QString& text)
     text.truncate(written);
 }
 
+// A surrogate that is not half of a pair.
+bool IsLoneSurrogateAt(QStringView text, qsizetype i)
+{
+    const QChar unit = text.at(i);
+    if (unit.isHighSurrogate())
+        return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+    if (unit.isLowSurrogate())
+        return i == 0 || !text.at(i - 1).isHighSurrogate();
+    return false;
+}
+
+bool HasLoneSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isSurrogate() && IsLoneSurrogateAt(text, i))
+            return true;
+    }
+    return false;
+}
+
 // The bytes may lie at any address, so they are copied into the string's
 // own storage before any unit is read.
 QString FromUTF16Bytes(const GBuffer& utf16)
@@ -94,8 +114,30 @@ GBuffer GQStringSupport::ToGBuffer(const QString& text)
     const qsizetype zero = view.indexOf(QChar(0));
     if (zero >= 0)
         view = view.left(zero);
-    const QByteArray utf8 = view.toUtf8();
-    return GBuffer(reinterpret_cast<const unsigned char*>(utf8.constData()), utf8.size());
+    if (!HasLoneSurrogate(view)) {
+        const QByteArray utf8 = view.toUtf8();
+        return GBuffer(reinterpret_cast<const unsigned char*>(utf8.constData()), utf8.size());
+    }
+    // QString::toUtf8 writes "?" for a lone surrogate, so that texts that
+    // differ there would give the same bytes (and intern as one name): each
+    // is written in the three-byte form of its code point instead.
+    QByteArray bytes;
+    bytes.reserve(static_cast<int>(view.size()) * 3);
+    for (qsizetype i = 0; i < view.size();) {
+        qsizetype end = i;
+        while (end < view.size() && !IsLoneSurrogateAt(view, end))
+            ++end;
+        bytes += view.mid(i, end - i).toUtf8();
+        if (end < view.size()) {
+            const ushort unit = view.at(end).unicode();
+            bytes += static_cast<char>(0xE0 | (unit >> 12));
+            bytes += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (unit & 0x3F));
+            ++end;
+        }
+        i = end;
+    }
+    return GBuffer(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
 }
 
 GBuffer GQStringSupport::ToGBuffer(const QByteArray& bytes)

@@ -35,7 +35,9 @@ public:
     // One element per entry, in order, each composed.
     static GTable<GString> ToGStringTable(const QStringList& texts);
     static GTable<GPathName> ToGPathNameTable(const QStringList& paths);
-    // The UTF-8 bytes of the text up to, not including, its first U+0000.
+    // The UTF-8 bytes of the text up to, not including, its first U+0000. A
+    // lone surrogate is written in the three-byte form of its code point, so
+    // different texts give different bytes.
     static GBuffer ToGBuffer(const QString& text);
     // Every byte, zero bytes included.
     static GBuffer ToGBuffer(const QByteArray& bytes);

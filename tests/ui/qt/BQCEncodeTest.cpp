@@ -283,7 +283,19 @@ TEST(BQCEncodeTest, UnicodeConversions)
 
 TEST(BQCEncodeTest, EightBitConversions)
 {
-    EXPECT_EQ(GBQCEncode::toLatin1(U(u"\u00E9\u65E5")), B("\xE9?"));
+    const struct {
+        QString text;
+        QByteArray bytes;
+    } latin1[] = {
+        {U(u"\u00E9\u65E5"), B("\xE9?")},
+        {U(u"a\U0001F600b"), B("a?b")},                       // one character, one "?"
+        {QString::fromUtf16(u"a\xD83D" u"b", 3), B("a?b")},   // a lone high surrogate
+        {QString::fromUtf16(u"\xDE00\xD83D", 2), B("??")},    // two lone halves, wrong order
+        {QString::fromUtf16(u"a\xD83D", 2), B("a?")},
+    };
+    for (const auto& c : latin1)
+        EXPECT_EQ(GBQCEncode::toLatin1(c.text), c.bytes) << testing::PrintToString(c.text);
+    EXPECT_EQ(GBQCEncode::toLocalText(U(u"x\U0001F600")), B("x?"));
     // Local text is Latin-1, unknown text and paths UTF-8.
     EXPECT_EQ(GBQCEncode::toLocalText(U(u"\u00E9")), B("\xE9"));
     EXPECT_EQ(GBQCEncode::toUnknownText(U(u"\u00E9")), B("\xC3\xA9"));

@@ -226,6 +226,37 @@ TEST(QStringSupportTest, NilAndEmptyNamesStayApart)
     EXPECT_EQ(GQStringSupport::ToGName(QString::fromUtf16(u"ab\0c", 4)), GName(Buffer("ab")));
 }
 
+// QString::toUtf8 gives "?" for a lone surrogate; as bytes and as names the
+// texts below must stay apart from each other and from a real "?".
+TEST(QStringSupportTest, LoneSurrogatesKeepTextsApart)
+{
+    const auto raw = [](std::u16string units) {
+        return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<int>(units.size()));
+    };
+    const struct {
+        const char* name;
+        QString text;
+        std::string bytes;
+    } cases[] = {
+        {"question mark", raw(u"a?b"), "a?b"},
+        {"lone high", raw(u"a\xD83D" u"b"), "a\xED\xA0\xBD" "b"},
+        {"lone low", raw(u"a\xDE00" u"b"), "a\xED\xB8\x80" "b"},
+        {"halves in the wrong order", raw(u"\xDE00\xD83D"), "\xED\xB8\x80\xED\xA0\xBD"},
+        {"high at the end", raw(u"\xD83D"), "\xED\xA0\xBD"},
+        {"a pair", raw(u"a\xD83D\xDE00" u"b"), "a\xF0\x9F\x98\x80" "b"},
+        {"pair then lone high", raw(u"\xD83D\xDE00\xD83D\xE9"), "\xF0\x9F\x98\x80\xED\xA0\xBD\xC3\xA9"},
+    };
+    std::vector<GName> names;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BytesOf(GQStringSupport::ToGBuffer(c.text)), c.bytes);
+        const GName name = GQStringSupport::ToGName(c.text);
+        for (const GName& other : names)
+            EXPECT_NE(name, other);
+        names.push_back(name);
+    }
+}
+
 // ---- Paths and tables ----
 
 class QStringSupportPathTest : public testsupport::SandboxTest {
