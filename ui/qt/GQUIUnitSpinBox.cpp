@@ -6,9 +6,12 @@
 
 #include <QLineEdit>
 #include <QStringList>
+#include <QStringView>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -19,25 +22,93 @@ constexpr int cNoUnit = 7;
 constexpr int cMaxTerms = 10;
 constexpr double cLimit = 999999999999.0;
 
-// Up to ten terms, each an optional operator, a number and an optional unit.
-// The operator class holds the range '|'-'|', not a minus: a minus is always
-// the sign of the number that follows.
-QString InputPattern()
+// The symbols of the units (pt, p, in, cm, mm, m, ft), taken once.
+const QStringList& UnitSymbols()
 {
-    QStringList symbols;
-    for (int code = GUnitSupport::cPoints; code <= GUnitSupport::cFeet; ++code)
-        symbols << GQStringSupport::ToQString(GUnitSupport::GetSymbolForUnitCode(static_cast<Unit>(code)));
-    const QString term = QStringLiteral("\\s*([+-]?[0-9]*[.,]?[0-9]*)\\s*(") + symbols.join(QLatin1Char('|'))
-        + QStringLiteral(")?\\s*");
-    QString pattern;
-    for (int i = 0; i < cMaxTerms; ++i)
-        pattern += QStringLiteral("([+|-|*|/])?") + term;
-    return pattern;
+    static const QStringList sSymbols = [] {
+        QStringList symbols;
+        for (int code = GUnitSupport::cPoints; code <= GUnitSupport::cFeet; ++code)
+            symbols << GQStringSupport::ToQString(GUnitSupport::GetSymbolForUnitCode(static_cast<Unit>(code)));
+        return symbols;
+    }();
+    return sSymbols;
 }
 
-QRegExp InputRegExp()
+bool IsDigit(QChar c)
 {
-    return QRegExp(InputPattern(), Qt::CaseInsensitive, QRegExp::RegExp);
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// One term of the calculation: an optional operator ("+", "*", "/" or "|";
+// a minus is always the sign of the number that follows), a number (sign,
+// digits, one "." or ",", digits; any part may be missing) and an optional
+// unit symbol, blanks between them and after.
+struct Term {
+    QStringView fOperator;
+    QStringView fNumber;
+    QStringView fUnit;
+};
+
+// Reads the text as up to ten terms, in one pass from left to right, each
+// part taking as much as it can. Acceptable: the text is such terms;
+// Intermediate: it is, but for the beginning of a unit symbol at its end;
+// Invalid: it can become no such text.
+QValidator::State ScanTerms(const QString& text, std::vector<Term>* terms)
+{
+    const QStringList& symbols = UnitSymbols();
+    const QStringView all(text);
+    const qsizetype count = all.size();
+    qsizetype pos = 0;
+    auto skipBlanks = [&] {
+        while (pos < count && all[pos].isSpace())
+            ++pos;
+    };
+    int termCount = 0;
+    while (pos < count) {
+        if (termCount == cMaxTerms)
+            return QValidator::Invalid;
+        const qsizetype termStart = pos;
+        Term term;
+        if (QStringLiteral("+|*/").contains(all[pos])) {
+            term.fOperator = all.mid(pos, 1);
+            ++pos;
+        }
+        skipBlanks();
+        const qsizetype numberStart = pos;
+        if (pos < count && (all[pos] == QLatin1Char('+') || all[pos] == QLatin1Char('-')))
+            ++pos;
+        while (pos < count && IsDigit(all[pos]))
+            ++pos;
+        if (pos < count && (all[pos] == QLatin1Char('.') || all[pos] == QLatin1Char(',')))
+            ++pos;
+        while (pos < count && IsDigit(all[pos]))
+            ++pos;
+        term.fNumber = all.mid(numberStart, pos - numberStart);
+        skipBlanks();
+        qsizetype unitLength = 0;
+        bool unitBegun = false;
+        for (const QString& symbol : symbols) {
+            const QStringView rest = all.mid(pos, std::min<qsizetype>(symbol.size(), count - pos));
+            if (rest.isEmpty() || rest.compare(QStringView(symbol).left(rest.size()), Qt::CaseInsensitive) != 0)
+                continue;
+            if (rest.size() == symbol.size())
+                unitLength = std::max<qsizetype>(unitLength, symbol.size());
+            else
+                unitBegun = true;
+        }
+        if (unitLength == 0 && unitBegun)
+            return QValidator::Intermediate;
+        term.fUnit = all.mid(pos, unitLength);
+        pos += unitLength;
+        skipBlanks();
+        // Nothing a term could begin with.
+        if (pos == termStart)
+            return QValidator::Invalid;
+        ++termCount;
+        if (terms != nullptr)
+            terms->push_back(term);
+    }
+    return QValidator::Acceptable;
 }
 
 int DecimalsForDefaultUnit()
@@ -66,14 +137,13 @@ bool ReadNumber(const QString& number, double& value)
 
 GQUIUnitSpinBox::GQUIUnitSpinBox(QWidget* parent)
     : QDoubleSpinBox(parent)
-    , fValidator(new QRegExpValidator(InputRegExp(), this))
 {
     setRange(-cLimit, cLimit);
     setDecimals(DecimalsForDefaultUnit());
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setKeyboardTracking(false);
     Subscribe(cPreferencesChangedSignalID);
-    connect(this, SIGNAL(valueChanged(double)), this, SLOT(Editing(double)));
+    connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &GQUIUnitSpinBox::Editing);
 }
 
 GQUIUnitSpinBox::~GQUIUnitSpinBox()
@@ -102,52 +172,60 @@ double GQUIUnitSpinBox::valueFromText(const QString& text) const
 
 bool GQUIUnitSpinBox::ParseLength(const QString& text, double& points)
 {
-    QRegExp input = InputRegExp();
-    if (input.indexIn(text, 0) != 0 || input.matchedLength() != text.size())
+    std::vector<Term> terms;
+    if (ScanTerms(text, &terms) != QValidator::Acceptable)
         return false;
 
     const Unit defaultUnit = GUnitSupport::GetDefaultUnitCode();
     const double defaultFactor = GUnitSupport::GetFactorForUnitCode(defaultUnit);
-    auto numberAt = [&input](int group) {
-        QString number = input.cap(group);
+    auto numberOf = [](const Term& term) {
+        QString number = term.fNumber.toString();
         number.replace(QLatin1Char(','), QLatin1Char('.'));
         return number;
     };
-    auto unitOf = [defaultUnit](const QString& symbol) {
-        return symbol.isEmpty() ? defaultUnit : GUnitSupport::GetUnitCodeForSymbol(GQStringSupport::ToGString(symbol, false));
+    auto unitOf = [defaultUnit](QStringView symbol) {
+        return symbol.isEmpty() ? defaultUnit
+                                : GUnitSupport::GetUnitCodeForSymbol(GQStringSupport::ToGString(symbol.toString().toLower(), false));
     };
+    auto hasDigit = [](const QString& number) { return std::any_of(number.begin(), number.end(), IsDigit); };
 
     double result = 0.0;
     int firstUnit = cNoUnit;
     bool scaled = false;
-    QString op = input.cap(1).toLower();
-    QString number = numberAt(2);
-    int unitGroup = 3;
-    while (!number.isEmpty()) {
-        double value = 0.0;
-        if (!ReadNumber(number, value))
-            return false;
-        const QString symbol = input.cap(unitGroup).toLower();
-        Unit unit = unitOf(symbol);
-        if (firstUnit == cNoUnit && !symbol.isEmpty())
+    size_t next = 0;
+    while (next < terms.size() && !terms[next].fNumber.isEmpty()) {
+        const Term& term = terms[next++];
+        const QString op = term.fOperator.toString();
+        const QString number = numberOf(term);
+        Unit unit = unitOf(term.fUnit);
+        if (firstUnit == cNoUnit && !term.fUnit.isEmpty())
             firstUnit = unit;
 
         if (op.isEmpty() && number == QLatin1String("-")) {
             // A lone minus: the next term is the operand, its operator aside.
-            const QString operand = numberAt(unitGroup + 2);
-            if (!operand.isEmpty()) {
-                if (!ReadNumber(operand, value))
+            if (next < terms.size() && !terms[next].fNumber.isEmpty()) {
+                const Term& operandTerm = terms[next++];
+                const QString operand = numberOf(operandTerm);
+                double value = 0.0;
+                if (!hasDigit(operand) || !ReadNumber(operand, value))
                     return false;
-                unit = unitOf(input.cap(unitGroup + 3).toLower());
+                unit = unitOf(operandTerm.fUnit);
                 result -= value * GUnitSupport::GetFactorForUnitCode(unit);
                 scaled = scaled || firstUnit != cNoUnit;
             }
-            unitGroup += 3;
-        } else if (op.isEmpty() || op == QLatin1String("+")) {
+            continue;
+        }
+        double value = 0.0;
+        // A term needs digits; after the first, an operator or a sign: "1.5.3"
+        // and "1,000.5" are no sums.
+        if (!hasDigit(number) || !ReadNumber(number, value))
+            return false;
+        const bool signedNumber = number.startsWith(QLatin1Char('+')) || number.startsWith(QLatin1Char('-'));
+        if (next > 1 && op.isEmpty() && !signedNumber)
+            return false;
+
+        if (op.isEmpty() || op == QLatin1String("+")) {
             result += value * GUnitSupport::GetFactorForUnitCode(unit);
-            scaled = scaled || firstUnit != cNoUnit;
-        } else if (op == QLatin1String("-")) {
-            result -= value * GUnitSupport::GetFactorForUnitCode(unit);
             scaled = scaled || firstUnit != cNoUnit;
         } else if (op == QLatin1String("*")) {
             if (scaled || firstUnit == cNoUnit) {
@@ -169,10 +247,13 @@ bool GQUIUnitSpinBox::ParseLength(const QString& text, double& points)
         }
         if (!std::isfinite(result))
             return false;
-
-        op = input.cap(unitGroup + 1).toLower();
-        number = numberAt(unitGroup + 2);
-        unitGroup += 3;
+    }
+    // A term without a number ends the calculation: anything after it ("5 **
+    // 3", "10 mm cm") was not read. Blanks alone are no term to read.
+    for (size_t i = next; i < terms.size(); ++i) {
+        const Term& rest = terms[i];
+        if (!rest.fOperator.isEmpty() || !rest.fNumber.isEmpty() || !rest.fUnit.isEmpty())
+            return false;
     }
     points = result;
     return true;
@@ -180,7 +261,8 @@ bool GQUIUnitSpinBox::ParseLength(const QString& text, double& points)
 
 QValidator::State GQUIUnitSpinBox::validate(QString& text, int& pos) const
 {
-    const QValidator::State state = fValidator->validate(text, pos);
+    Q_UNUSED(pos);
+    const QValidator::State state = ScanTerms(text, nullptr);
     if (state != QValidator::Invalid && fFreeTextMode && text != fFreeText)
         fFreeTextMode = false;
     return state;

@@ -7,16 +7,17 @@
 // as 0.
 //
 // Input the field cannot read whole (text beyond what the calculation
-// syntax allows, a number or a result that overflows, a result outside the
-// field's range) leaves the value as it was. Main thread only.
+// syntax allows, a term without a number or one that follows another without
+// an operator, a number or a result that overflows, a result outside the
+// field's range) leaves the value as it was. Validation reads the text once
+// from left to right, whatever its length. Main thread only.
 #pragma once
 
 #include "GSignal.h"
 
 #include <QDoubleSpinBox>
-#include <QRegExp>
-#include <QRegExpValidator>
 #include <QString>
+#include <QValidator>
 
 class GQUIUnitSpinBox : public QDoubleSpinBox, public GReceiver<GEmptyMessage> {
     Q_OBJECT
@@ -55,8 +56,6 @@ private:
     void ApplyDefaultUnit();
     void ShowFreeText(const QString& text);
 
-    // Owned, and not installed on the line edit: validate() asks it.
-    QRegExpValidator* fValidator;
     bool fEditing = false;
     mutable bool fFreeTextMode = false;
     QString fFreeText;

@@ -106,6 +106,15 @@ TEST_F(UnitSpinBoxTest, InputItCannotReadWholeLeavesTheValue)
         "10mmx",
         "1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10 + 11",  // eleven terms
         "10 % 3",
+        "5 ** 3",                                    // a term without a number...
+        "10 // 2",
+        "10 mm cm",                                  // ...or with a unit alone
+        "1,000.5",                                   // a number after a number
+        "1.5.3",
+        "10 5",
+        ".",
+        "2 * +",
+        "+",
         "999999999999 ft",                           // beyond the field's range
         "-999999999999 ft",
     };
@@ -139,6 +148,12 @@ TEST_F(UnitSpinBoxTest, TheValidatorRefusesWhatCannotBeTyped)
         {"2 * 3 MM", QValidator::Acceptable},
         {"", QValidator::Acceptable},
         {"10 abc", QValidator::Invalid},
+        {"5 i", QValidator::Intermediate},             // on the way to "in"
+        {"5 IN", QValidator::Acceptable},
+        {"5 ix", QValidator::Invalid},
+        {"5 ** 3", QValidator::Acceptable},            // typed, but not read
+        {"1 2 3 4 5 6 7 8 9 10", QValidator::Acceptable},
+        {"1 2 3 4 5 6 7 8 9 10 11", QValidator::Invalid},
         {"1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10 + 11", QValidator::Invalid},
     };
     for (const Case& c : cases) {
@@ -147,6 +162,30 @@ TEST_F(UnitSpinBoxTest, TheValidatorRefusesWhatCannotBeTyped)
         int pos = text.size();
         EXPECT_EQ(fBox->validate(text, pos), c.fState);
     }
+}
+
+// A long text is read in one pass: pasted blanks are taken, and the terms
+// around them read as if typed alone.
+TEST_F(UnitSpinBoxTest, LongPastedTextIsReadInOnePass)
+{
+    const QString blanks(30000, QLatin1Char(' '));
+    QString text = blanks;
+    int pos = 0;
+    EXPECT_EQ(fBox->validate(text, pos), QValidator::Acceptable);
+    EXPECT_NEAR(fBox->valueFromText(blanks + QStringLiteral("5 mm") + blanks), 5 * cMM, 1e-9);
+    EXPECT_NEAR(fBox->valueFromText(QStringLiteral("2") + blanks + QStringLiteral("*") + blanks + QStringLiteral("3")), 6 * cMM, 1e-9);
+    QString terms = QStringLiteral("1 ").repeated(15000);
+    EXPECT_EQ(fBox->validate(terms, pos), QValidator::Invalid);
+
+    // Pasted into the field, then a number typed after it.
+    fBox->setValue(42.0);
+    QLineEdit* edit = fBox->findChild<QLineEdit*>();
+    edit->selectAll();
+    edit->insert(blanks);
+    EXPECT_EQ(edit->text(), blanks);
+    QTest::keyClicks(edit, QStringLiteral("7"));
+    QTest::keyClick(fBox.get(), Qt::Key_Return);
+    EXPECT_NEAR(fBox->value(), 7 * cMM, 1e-4);
 }
 
 TEST_F(UnitSpinBoxTest, TypedCalculationBecomesTheValueAndIsTold)
