@@ -19,7 +19,7 @@ const int cMismatchTextID = 2443;
 GQUICreatePasswordDialog::GQUICreatePasswordDialog(const GString& title, const GString& text)
     : GQUIWindow(title, true)
 {
-    fPassword = GQUIPasswordSupport::Build(this, text, &fConfirm, SLOT(Accept()), SLOT(Reject()));
+    fPassword = GQUIPasswordSupport::Build(this, text, &fConfirm, [this] { Accept(); }, [this] { Reject(); });
     GQUIPasswordSupport::Finish(this, fPassword);
 }
 

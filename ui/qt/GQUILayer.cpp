@@ -121,6 +121,8 @@ const GStringPoolDataStruct sStringPoolData[] = {
     {2441, "Confirm Password"},
     {2442, "Wrong confirm"},
     {2443, "Passwords do not match"},
+    {2444, "Password not accepted"},
+    {2445, "The password can hold only ASCII letters, digits and signs. Please type it again."},
     {11010000, "Cyan"},
     {11010001, "Magenta"},
     {11010002, "Yellow"},
@@ -187,7 +189,7 @@ const GStringPoolDataStruct sStringPoolData[] = {
     {11010144, "Move Down"},
 };
 const int cStringPoolDataCount = static_cast<int>(sizeof sStringPoolData / sizeof sStringPoolData[0]);
-static_assert(sizeof sStringPoolData / sizeof sStringPoolData[0] == 87, "the toolkit registers 87 texts");
+static_assert(sizeof sStringPoolData / sizeof sStringPoolData[0] == 89, "the toolkit registers 89 texts");
 
 QApplication* WidgetApplication()
 {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -32,12 +33,12 @@ QLineEdit* NewMaskedField(QDialog* dialog)
 
 } // namespace
 
-QLineEdit* GQUIPasswordSupport::Build(
-    QDialog* dialog, const GString& text, QLineEdit** confirm, const char* acceptSlot, const char* rejectSlot)
+QLineEdit* GQUIPasswordSupport::Build(QDialog* dialog, const GString& text, QLineEdit** confirm,
+    std::function<void()> accept, std::function<void()> reject)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, SIGNAL(accepted()), dialog, acceptSlot);
-    QObject::connect(buttons, SIGNAL(rejected()), dialog, rejectSlot);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, std::move(accept));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, std::move(reject));
 
     // The explanation may name a file or a document: shown as typed.
     auto* textLabel = new QLabel(dialog);

@@ -8,6 +8,8 @@
 
 #include <QSize>
 
+#include <functional>
+
 class GBuffer;
 class GString;
 class QDialog;
@@ -21,10 +23,10 @@ public:
     // Builds the dialog's content under `dialog`: the explanation, the
     // "Password" field and, when `confirm` is given, the "Confirm Password"
     // field below it. Returns the password field. The button box's accepted
-    // and rejected signals go to the dialog's slots `acceptSlot` and
-    // `rejectSlot` (SLOT() names).
-    static QLineEdit* Build(
-        QDialog* dialog, const GString& text, QLineEdit** confirm, const char* acceptSlot, const char* rejectSlot);
+    // and rejected signals call `accept` and `reject` (while the dialog
+    // lives).
+    static QLineEdit* Build(QDialog* dialog, const GString& text, QLineEdit** confirm, std::function<void()> accept,
+        std::function<void()> reject);
     // Fixes the dialog to its size hint and puts the focus into the field.
     static void Finish(QDialog* dialog, QLineEdit* password);
     // Wide enough for the window title (plus 80), else what QDialog proposes.

@@ -5,6 +5,9 @@
 #include "GQStringSupport.h"
 #include "GQUIPasswordSupport.h"
 #include "GString.h"
+#include "GStringPool.h"
+#include "GTrace.h"
+#include "GUserMessage.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -14,12 +17,29 @@ namespace {
 // The conversion status of an exact conversion.
 const int cExactConversion = 1;
 
+const int cRefusedTitleID = 2444;
+const int cRefusedTextID = 2445;
+
+// The password itself is never traced.
+void TraceRefusal()
+{
+    GTrace* trace = GTrace::GetInstance();
+    if (trace == nullptr)
+        return;
+    try {
+        const GCodeLocation location = {__FILE__, __func__, __LINE__};
+        trace->Trace(GBuffer("PasswordUI"), location, "Password refused: ASCII cannot hold it; asked again");
+    } catch (...) {
+        // Tracing must not add a failure of its own.
+    }
+}
+
 } // namespace
 
 GQUIPasswordWindow::GQUIPasswordWindow(const GString& title, const GString& text)
     : GQUIWindow(title, true)
 {
-    fPassword = GQUIPasswordSupport::Build(this, text, nullptr, SLOT(Accept()), SLOT(Reject()));
+    fPassword = GQUIPasswordSupport::Build(this, text, nullptr, [this] { Accept(); }, [this] { Reject(); });
     GQUIPasswordSupport::Finish(this, fPassword);
 }
 
@@ -54,18 +74,24 @@ bool GQUIPasswordWindow::ShowDialog(const GString& title, const GString& text, G
 
 bool GQUIPasswordWindow::ShowDialog(const GString& title, const GString& text, GBuffer& password)
 {
-    GString typed;
-    bool confirmed = ShowDialog(title, text, typed);
-    if (confirmed) {
-        // A changed password would be a different one, and two typed
-        // passwords could give the same bytes: only an exact one is handed on.
-        if (typed.GetBuffer(password, GASCIIEncoding::GetInstance()) != cExactConversion)
-            confirmed = false;
-    }
-    if (!confirmed)
+    // A changed password would be a different one, and two typed passwords
+    // could give the same bytes: only an exact one is handed on. A password
+    // ASCII cannot hold is refused with a message, and the user is asked
+    // again.
+    for (;;) {
+        GString typed;
+        const bool confirmed = ShowDialog(title, text, typed);
+        const bool exact = confirmed && typed.GetBuffer(password, GASCIIEncoding::GetInstance()) == cExactConversion;
+        GQUIPasswordSupport::Clear(typed);
+        if (exact)
+            return true;
         GQUIPasswordSupport::Clear(password);
-    GQUIPasswordSupport::Clear(typed);
-    return confirmed;
+        if (!confirmed)
+            return false;
+        TraceRefusal();
+        GUserMessage::GetInstance()->ShowErrorMessage(
+            GStringPool::GetString(cRefusedTitleID), GStringPool::GetString(cRefusedTextID));
+    }
 }
 
 QSize GQUIPasswordWindow::sizeHint() const

@@ -24,8 +24,9 @@ public:
     // True for OK with the password; false for Cancel with an empty string.
     static bool ShowDialog(const GString& title, const GString& text, GString& password);
     // The same with the password as ASCII bytes. A password that ASCII
-    // cannot hold exactly is refused (false, empty buffer) rather than
-    // handed on changed.
+    // cannot hold exactly is never handed on changed: the user is told so
+    // ("Password not accepted") and asked again, until an ASCII password is
+    // confirmed or the dialog is cancelled.
     static bool ShowDialog(const GString& title, const GString& text, GBuffer& password);
 
     QSize sizeHint() const override;

@@ -610,6 +610,7 @@ TEST_F(LayerTest, TheToolkitsEnglishTextsAreRegistered)
         {1100, "Don't show this message again"},
         {2421, "Select \"%1\""},
         {2443, "Passwords do not match"},
+        {2444, "Password not accepted"},
         {11010032, "Pages"},
         {11010039,
             "Add pages or intervals (e.g. 1-10,15,20-).\nAdd R to count from the back (e.g. R3-R1 for the last 3 "

@@ -1,6 +1,6 @@
 // The password dialogs: what the caller gets for OK and Cancel, in the
-// string and the byte form (a password ASCII cannot hold is refused, never
-// handed on changed), the new-password dialog asking again until both
+// string and the byte form (a password ASCII cannot hold is refused with a
+// message and asked again, never handed on changed), the new-password dialog asking again until both
 // entries match, the fields cleared when a dialog ends, the host's hooks and
 // the size that keeps a long title readable.
 #include "GQUICreatePasswordDialog.h"
@@ -21,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <memory>
@@ -125,8 +126,6 @@ TEST_F(PasswordTest, ByteFormHandsOnOnlyAnExactASCIIPassword)
     const BufferCase cases[] = {
         {"ascii", Q("p4ss~word"), true, true, "p4ss~word"},
         {"empty", Q(""), true, true, ""},
-        // "p@ssword" would open what "pässword" was meant to protect.
-        {"accented letter refused", Q("p\u00E4ssword"), true, false, ""},
         {"cancel", Q("typed"), false, false, ""},
     };
     for (const BufferCase& c : cases) {
@@ -140,6 +139,45 @@ TEST_F(PasswordTest, ByteFormHandsOnOnlyAnExactASCIIPassword)
         EXPECT_EQ(result, c.expectedResult);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(password.GetBytes()), size_t(password.GetLength())),
             c.expectedBytes);
+    }
+}
+
+// "p@ssword" would open what "pässword" was meant to protect: such a password
+// is refused with the toolkit's message (never silently, never looking like
+// Cancel), and the dialog comes again, empty.
+TEST_F(PasswordTest, PasswordASCIICannotHoldIsRefusedWithAMessageAndAskedAgain)
+{
+    const BufferCase cases[] = {
+        {"then an ASCII password", Q("password"), true, true, "password"},
+        {"then cancel", Q("password"), false, false, ""},
+    };
+    for (const BufferCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GBuffer password("left over");
+        QString told;
+        QString secondFieldAtStart = Q("unset");
+        ModalDriver driver;
+        driver.Then(Answer({Q("p\u00E4ssword")}, true));
+        driver.Then([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr) << "the refusal was not told";
+            told = box->windowTitle() + Q(" / ") + box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        driver.Then([&](QWidget* modal) {
+            secondFieldAtStart = Fields(modal).value(0)->text();
+            Answer({c.typed}, c.ok)(modal);
+        });
+        const bool result = driver.Run([&] {
+            return GQUIPasswordWindow::ShowDialog(GString("Archive"), GString("Enter the password"), password);
+        });
+        EXPECT_EQ(result, c.expectedResult);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(password.GetBytes()), size_t(password.GetLength())),
+            c.expectedBytes);
+        EXPECT_EQ(told, Q("Password not accepted / The password can hold only ASCII letters, digits and signs. "
+                          "Please type it again."));
+        EXPECT_EQ(secondFieldAtStart, QString());
+        EXPECT_EQ(driver.Seen().size(), 3u);
     }
 }
 
