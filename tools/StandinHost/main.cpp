@@ -190,6 +190,7 @@ int main(int argc, char** argv)
         Usage();
         return 1;
     }
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true); // the script answers Qt's own file panels
     Transcript transcript(Q(options.fTranscript));
     // Qt's messages are recorded while the transcript lives.
     struct QtMessagesRecorded {

@@ -1,6 +1,6 @@
 #include "GQUIMessageBox.h"
 
-#include "GQUILayer.h"
+#include "GQUIModalLoopGuard.h"
 #include "GQUISupport.h"
 
 #include <QAbstractButton>
@@ -10,19 +10,11 @@ QMessageBox::StandardButton GQUIMessageBox::Run(QMessageBox& box)
     box.setTextFormat(Qt::PlainText);
     box.setAttribute(Qt::WA_QuitOnClose, false);
 
-    void* windowId = reinterpret_cast<void*>(static_cast<quintptr>(box.winId()));
-    GQUILayer::HandleStartModalLoop(windowId);
-    try {
+    {
+        GQUIModalLoopGuard loop(reinterpret_cast<void*>(static_cast<quintptr>(box.winId())));
         GQUISupport::MoveToMiddleOfScreen(box);
         box.exec();
-    } catch (...) {
-        try {
-            GQUILayer::HandleStopModalLoop(windowId);
-        } catch (...) {
-        }
-        throw;
     }
-    GQUILayer::HandleStopModalLoop(windowId);
 
     QAbstractButton* clicked = box.clickedButton();
     return clicked != nullptr ? box.standardButton(clicked) : QMessageBox::NoButton;

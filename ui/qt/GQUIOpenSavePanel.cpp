@@ -6,35 +6,13 @@
 #include "GPathName.h"
 #include "GQStringSupport.h"
 #include "GQUILayer.h"
+#include "GQUIModalLoopGuard.h"
 #include "GString.h"
 
 #include <QDir>
 #include <QStringList>
 
 namespace {
-
-// The host is told that a modal panel runs, and that it ended, whichever way
-// the panel call is left.
-class ModalPanelScope {
-public:
-    ModalPanelScope() { GQUILayer::HandleStartModalLoop(nullptr); }
-    ~ModalPanelScope()
-    {
-        try {
-            GQUILayer::HandleStopModalLoop(nullptr);
-        } catch (...) {
-        }
-    }
-    ModalPanelScope(const ModalPanelScope&) = delete;
-    ModalPanelScope& operator=(const ModalPanelScope&) = delete;
-};
-
-// The toolkit's own panels, so that they look and behave the same everywhere
-// (and can be answered without a native file chooser).
-QFileDialog::Options PanelOptions(QFileDialog::Options options)
-{
-    return options | QFileDialog::DontUseNativeDialog;
-}
 
 QString StartFolder(const GPathName& start)
 {
@@ -64,10 +42,10 @@ bool GQUIOpenSavePanel::ChooseOpenFolder(
 {
     QString answer;
     {
-        ModalPanelScope modal;
+        GQUIModalLoopGuard modal(nullptr);
         answer = QFileDialog::getExistingDirectory(
             GQUILayer::GetWidgetWrapper(), GQStringSupport::ToQString(title), StartFolder(start),
-            PanelOptions(options));
+            options);
     }
     if (answer.isEmpty())
         return false;
@@ -94,10 +72,10 @@ bool GQUIOpenSavePanel::ChooseOpen(
     CreateFileFilters(types, filters);
     QString answer;
     {
-        ModalPanelScope modal;
+        GQUIModalLoopGuard modal(nullptr);
         answer = QFileDialog::getOpenFileName(
             GQUILayer::GetWidgetWrapper(), GQStringSupport::ToQString(title), StartFolder(start), filters, nullptr,
-            PanelOptions(QFileDialog::Options()));
+            QFileDialog::Options());
     }
     if (answer.isEmpty())
         return false;
@@ -118,10 +96,10 @@ bool GQUIOpenSavePanel::ChooseOpen(
     CreateFileFilters(types, filters);
     QStringList answers;
     {
-        ModalPanelScope modal;
+        GQUIModalLoopGuard modal(nullptr);
         answers = QFileDialog::getOpenFileNames(
             GQUILayer::GetWidgetWrapper(), GQStringSupport::ToQString(title), StartFolder(start), filters, nullptr,
-            PanelOptions(QFileDialog::Options()));
+            QFileDialog::Options());
     }
     for (const QString& answer : answers) {
         GPathName path;
@@ -152,17 +130,17 @@ bool GQUIOpenSavePanel::ChooseSave(
 
     QString answer;
     {
-        ModalPanelScope modal;
+        GQUIModalLoopGuard modal(nullptr);
         QString proposed;
         if (folder.IsEmpty())
             proposed = QDir::homePath() + QLatin1Char('/') + GQStringSupport::ToQString(proposedName);
         else
             proposed = GQStringSupport::ToQString(folder / GPathName(proposedName));
-        // No options of ours beyond the toolkit's panel: Qt's question before
-        // replacing an existing file stays on.
+        // No options: Qt's question before replacing an existing file stays
+        // on.
         answer = QFileDialog::getSaveFileName(
             GQUILayer::GetWidgetWrapper(), GQStringSupport::ToQString(title), proposed, filters, nullptr,
-            PanelOptions(QFileDialog::Options()));
+            QFileDialog::Options());
     }
     if (answer.isEmpty())
         return false;

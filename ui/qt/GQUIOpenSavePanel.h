@@ -3,7 +3,10 @@
 // given types, or where to save a file of a given type.
 //
 // Every panel is modal, parented to the toolkit's default parent, and framed
-// by the host's start- and stop-modal hooks (stop on every way out). All
+// by the host's start- and stop-modal hooks (stop on every way out). The
+// panels are the platform's own unless the application asks for Qt's
+// (Qt::AA_DontUseNativeDialogs, or the option DontUseNativeDialog of a
+// folder panel). Chosen paths keep the bytes of the names on disk. All
 // calls answer true when the user confirmed a choice, false when cancelled.
 // Main thread only.
 #pragma once

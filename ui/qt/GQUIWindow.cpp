@@ -3,6 +3,7 @@
 #include "GPathName.h"
 #include "GQStringSupport.h"
 #include "GQUILayer.h"
+#include "GQUIModalLoopGuard.h"
 #include "GQUIPathNameSupport.h"
 #include "GQUIScreenLocator.h"
 
@@ -100,22 +101,8 @@ void GQUIWindow::StopLoop()
 
 int GQUIWindow::exec()
 {
-    StartLoop();
-    int result = 0;
-    try {
-        result = QDialog::exec();
-    } catch (...) {
-        try {
-            StopLoop();
-        } catch (...) {
-        }
-        throw;
-    }
-    try {
-        StopLoop();
-    } catch (...) {
-    }
-    return result;
+    GQUIModalLoopGuard loop([this] { StartLoop(); }, [this] { StopLoop(); });
+    return QDialog::exec();
 }
 
 void GQUIWindow::show()

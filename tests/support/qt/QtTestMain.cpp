@@ -1,6 +1,6 @@
 // The main of widget tests: Qt without a display (the offscreen platform),
-// a private runtime folder inside the sandbox, and a guard that fails a test
-// on any Qt warning. No Qt application is made here: a test makes or shares
+// a private runtime folder inside the sandbox, Qt's own file panels, and a
+// guard that fails a test on any Qt warning. No Qt application is made here: a test makes or shares
 // one as it needs (qttest::Application, the toolkit layer).
 #include "OffscreenLeakHooks.h"
 #include "QtApplication.h"
@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <csignal>
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Tests answer Qt's own file panels; the platform's could not be driven.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     ::testing::InitGoogleMock(&argc, argv);
     sSandbox.reset(new testsupport::Sandbox);
     const std::string runtime = sSandbox->Path("xdg-runtime");

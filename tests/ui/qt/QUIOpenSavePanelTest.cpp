@@ -22,12 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -102,6 +104,39 @@ TEST_F(PanelTest, OpenGivesTheChosenFileWithOrWithoutType)
         // The host hears of the panel with no window id of its own.
         EXPECT_EQ(hooks.Count(Hook::StartModal, nullptr), 1);
         EXPECT_EQ(hooks.Count(Hook::StopModal, nullptr), 1);
+    }
+}
+
+// The panels are the platform's own unless the application asks for Qt's,
+// as this test program does; a folder panel may ask by its options.
+TEST_F(PanelTest, PanelsAreThePlatformsUnlessQtsOwnAreAsked)
+{
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs)) << "tests answer Qt's own panels";
+    const struct {
+        const char* name;
+        std::function<bool(GPathName&)> call;
+        bool ownAsked;
+    } cases[] = {
+        {"open", [&](GPathName& p) { return GQUIOpenSavePanel::ChooseOpen(p, GString("Open"), nullptr, Docs()); }, false},
+        {"save", [](GPathName& p) { return GQUIOpenSavePanel::ChooseSave(p, GString("Save"), GString("x"), nullptr); }, false},
+        {"folder", [&](GPathName& p) { return GQUIOpenSavePanel::ChooseCreateFolder(p, GString("New"), Docs()); }, false},
+        {"folder asking for Qt's own", [&](GPathName& p) {
+             return GQUIOpenSavePanel::ChooseOpenFolder(p, GString("Folder"), QFileDialog::DontUseNativeDialog, Docs());
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ownOption = !c.ownAsked;
+        ModalDriver driver;
+        driver.Then([&](QWidget* modal) {
+            auto* panel = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(panel, nullptr);
+            ownOption = panel->testOption(QFileDialog::DontUseNativeDialog);
+            panel->reject();
+        });
+        GPathName path;
+        EXPECT_FALSE(driver.Run([&] { return c.call(path); }));
+        EXPECT_EQ(ownOption, c.ownAsked);
     }
 }
 
