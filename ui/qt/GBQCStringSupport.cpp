@@ -7,22 +7,18 @@ bool GBQCStringSupport::CanInsertBreakAfter(QChar c)
 
 QString GBQCStringSupport::FormatToolTip(const QString& text)
 {
-    const QString trimmed = text.trimmed();
+    QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return trimmed;
+    if (trimmed.contains(QLatin1Char('\r')))
+        trimmed.truncate(FoldLineEndsToLF(trimmed.data(), trimmed.size()));
 
     QString wrapped;
     wrapped.reserve(trimmed.size() + trimmed.size() / cMinimumLineLength + 1);
     int column = 0;
     const int count = trimmed.size();
     for (int i = 0; i < count; ++i) {
-        QChar c = trimmed.at(i);
-        if (c == QLatin1Char('\r')) {
-            // CR LF is one line end, carried by its LF.
-            if (i + 1 < count && trimmed.at(i + 1) == QLatin1Char('\n'))
-                continue;
-            c = QLatin1Char('\n');
-        }
+        const QChar c = trimmed.at(i);
         if (c == QLatin1Char('\n')) {
             wrapped.append(c);
             column = 0;

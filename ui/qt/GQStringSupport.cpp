@@ -13,25 +13,11 @@
 
 namespace {
 
-// Qt takes LF alone: CR LF becomes LF, then every CR left becomes LF.
+// Qt takes LF alone.
 void MakeLineEndsLF(QString& text)
 {
-    const int firstCR = text.indexOf(QLatin1Char('\r'));
-    if (firstCR < 0)
-        return;
-    QChar* units = text.data();
-    const int count = text.size();
-    int written = firstCR;
-    for (int read = firstCR; read < count; ++read) {
-        if (units[read] == QLatin1Char('\r')) {
-            if (read + 1 < count && units[read + 1] == QLatin1Char('\n'))
-                continue;
-            units[written++] = QLatin1Char('\n');
-        } else {
-            units[written++] = units[read];
-        }
-    }
-    text.truncate(written);
+    if (text.contains(QLatin1Char('\r')))
+        text.truncate(GBQCStringSupport::FoldLineEndsToLF(text.data(), text.size()));
 }
 
 // A surrogate that is not half of a pair.
@@ -174,20 +160,9 @@ QString GQStringSupport::ToQString(const GBuffer& utf8)
     if (std::memchr(bytes, '\r', static_cast<size_t>(count)) == nullptr)
         return QString::fromUtf8(bytes, count);
 
-    // CR LF and lone CR become LF on a copy; the caller's bytes stay.
+    // Line ends made LF on a copy; the caller's bytes stay.
     QByteArray copy(bytes, count);
-    char* units = copy.data();
-    int written = 0;
-    for (int read = 0; read < count; ++read) {
-        if (units[read] == '\r') {
-            if (read + 1 < count && units[read + 1] == '\n')
-                continue;
-            units[written++] = '\n';
-        } else {
-            units[written++] = units[read];
-        }
-    }
-    return QString::fromUtf8(units, written);
+    return QString::fromUtf8(copy.constData(), GBQCStringSupport::FoldLineEndsToLF(copy.data(), count));
 }
 
 QString GQStringSupport::ToQString(const GName& name)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 QString Repeat(char c, int count)
@@ -72,6 +74,31 @@ TEST(BQCStringSupportTest, WrapsOnlyPastEightyCharacters)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(GBQCStringSupport::FormatToolTip(c.in), c.out);
+    }
+}
+
+// The one folding of line ends, over UTF-16 units and UTF-8 bytes alike.
+TEST(BQCStringSupportTest, LineEndsFoldToLF)
+{
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"", ""},
+        {"a\r\nb", "a\nb"},
+        {"a\rb", "a\nb"},
+        {"\r\r\n\n\r", "\n\n\n\n"},
+        {"\n\r", "\n\n"},
+        {"caf\xC3\xA9\r", "caf\xC3\xA9\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.in));
+        std::string bytes = c.in;
+        bytes.resize(static_cast<size_t>(GBQCStringSupport::FoldLineEndsToLF(bytes.data(), static_cast<int>(bytes.size()))));
+        EXPECT_EQ(bytes, c.out);
+        QString text = QString::fromStdString(c.in);
+        text.truncate(GBQCStringSupport::FoldLineEndsToLF(text.data(), text.size()));
+        EXPECT_EQ(text, QString::fromStdString(c.out));
     }
 }
 
