@@ -15,6 +15,10 @@
 // must be relocatable (GRelocatable.h). The slot array comes from GAllocator.
 // A dictionary has no lock and no live iterators: do not change it while
 // walking it.
+//
+// Every stored key also keeps its place in the order of insertion (a Put of
+// a present key keeps it), so that a table written out and read back can be
+// walked in the order it was built (ForEachInInsertionOrder).
 #pragma once
 
 #include "GAllocator.h"
@@ -24,9 +28,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 // The 32-bit hash of a dictionary key. Integers and enumerations hash to
 // their value, pointers to the low 32 bits of the address; class keys bring
@@ -62,6 +68,8 @@ class GDict {
         uint32_t fState;
         // The key's hash, while the slot is occupied.
         uint32_t fHash;
+        // The key's place in the order of insertion.
+        uint32_t fOrder;
     };
     // GAllocator hands out blocks aligned to 8 bytes only.
     static_assert(alignof(Slot) <= 8, "GDict slots must not need more than 8-byte alignment");
@@ -86,6 +94,7 @@ public:
             fSlots = copy.fSlots;
             fCapacity = copy.fCapacity;
             fCount = copy.fCount;
+            fNextOrder = copy.fNextOrder;
             copy.fSlots = nullptr;
             copy.fCapacity = 0;
             copy.fCount = 0;
@@ -223,6 +232,7 @@ public:
             s.fState = 0;
         }
         fCount = 0;
+        fNextOrder = 0;
     }
 
     // For pointer values: as RemoveAll, deleting every value's object.
@@ -246,6 +256,21 @@ public:
     const K& GetKeyAt(int slot) const { return KeyAt(fSlots[slot]); }
     V& GetValueAt(int slot) { return ValueAt(fSlots[slot]); }
     const V& GetValueAt(int slot) const { return ValueAt(fSlots[slot]); }
+
+    // Calls f(key, value) for every entry, in the order the keys were first
+    // put.
+    template <class F> void ForEachInInsertionOrder(F&& f) const
+    {
+        std::vector<int> taken;
+        taken.reserve(static_cast<size_t>(fCount));
+        for (int i = 0; i < fCapacity; ++i)
+            if (fSlots[i].fState & cOccupied)
+                taken.push_back(i);
+        std::sort(taken.begin(), taken.end(),
+            [this](int a, int b) { return fSlots[a].fOrder < fSlots[b].fOrder; });
+        for (int slot : taken)
+            f(KeyAt(fSlots[slot]), ValueAt(fSlots[slot]));
+    }
 
     // Walks the occupied slots in slot order:
     //     for (auto& entry : dict) use(entry.Key(), entry.Value());
@@ -318,6 +343,7 @@ private:
         for (int i = 0; i < capacity; ++i) {
             fSlots[i].fState = 0;
             fSlots[i].fHash = 0;
+            fSlots[i].fOrder = 0;
         }
     }
 
@@ -358,8 +384,10 @@ private:
         for (i = 0; i < fCapacity; ++i) {
             fSlots[i].fState = other.fSlots[i].fState;
             fSlots[i].fHash = other.fSlots[i].fHash;
+            fSlots[i].fOrder = other.fSlots[i].fOrder;
         }
         fCount = other.fCount;
+        fNextOrder = other.fNextOrder;
     }
 
     // The search: returns the key's slot, or -1 when absent. `home` receives
@@ -438,8 +466,11 @@ private:
         }
         s.fState |= cOccupied;
         s.fHash = hash;
+        s.fOrder = fNextOrder++;
         fSlots[home].fState += 1;
         fCount += 1;
+        if (fNextOrder == UINT32_MAX)
+            Renumber();
         if (int64_t(fCount) >= int64_t(fCapacity) * 3 / 4)
             Rehash();
     }
@@ -466,13 +497,29 @@ private:
             std::memcpy(to.fValue, from.fValue, sizeof(V));
             to.fState |= cOccupied;
             to.fHash = from.fHash;
+            to.fOrder = from.fOrder;
             fSlots[home].fState += 1;
             fCount += 1;
         }
         GAllocator::GetInstance()->Free(oldSlots, sizeof(Slot) * size_t(oldCapacity));
     }
 
+    // Closes the gaps that removals left in the insertion numbers.
+    void Renumber()
+    {
+        std::vector<int> taken;
+        for (int i = 0; i < fCapacity; ++i)
+            if (fSlots[i].fState & cOccupied)
+                taken.push_back(i);
+        std::sort(taken.begin(), taken.end(),
+            [this](int a, int b) { return fSlots[a].fOrder < fSlots[b].fOrder; });
+        fNextOrder = 0;
+        for (int slot : taken)
+            fSlots[slot].fOrder = fNextOrder++;
+    }
+
     Slot* fSlots = nullptr;
     int fCapacity = 0;
     int fCount = 0;
+    uint32_t fNextOrder = 0;
 };

@@ -102,7 +102,9 @@ bool GStringSupport::AssignEncoding(const GBuffer& bytes, GString& out, const GT
         return false;
     }
 
-    if (length >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
+    // A UTF-16 mark counts only before whole units: "\xFF\xFEx" is the
+    // text it reads as in an 8-bit encoding, not a half unit.
+    if (length >= 2 && length % 2 == 0 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
         const int markOrder = p[0] == 0xFF ? 0 : 1;
         GBuffer text = data.GetSubBuffer(2);
         if (markOrder != cMachineByteOrder)

@@ -156,8 +156,9 @@ int GUTF8Encoding::Decode(const unsigned char* in, int length, GBuffer& utf16)
     return status;
 }
 
-void GUTF8Encoding::Encode(const unsigned char* in, int length, GBuffer& out)
+bool GUTF8Encoding::Encode(const unsigned char* in, int length, GBuffer& out)
 {
+    bool exact = true;
     const int count = length / 2;
     // Every unit gives at most three bytes; a pair gives four.
     unsigned char* const start = GEncodingOutput::Begin(out, int64_t(count) * 3);
@@ -189,6 +190,13 @@ void GUTF8Encoding::Encode(const unsigned char* in, int length, GBuffer& out)
                 *p++ = static_cast<unsigned char>(0x80 | (v >> 6 & 0x3F));
                 *p++ = static_cast<unsigned char>(0x80 | (v & 0x3F));
                 i += 2;
+            } else if (u >= 0xD800 && u <= 0xDFFF) {
+                // Half a pair is no character: U+FFFD stands for it.
+                *p++ = 0xEF;
+                *p++ = 0xBF;
+                *p++ = 0xBD;
+                exact = false;
+                i += 1;
             } else {
                 *p++ = static_cast<unsigned char>(0xE0 | u >> 12);
                 *p++ = static_cast<unsigned char>(0x80 | (u >> 6 & 0x3F));
@@ -198,6 +206,7 @@ void GUTF8Encoding::Encode(const unsigned char* in, int length, GBuffer& out)
         }
     }
     GEncodingOutput::End(out, start, p);
+    return exact;
 }
 
 int GUTF8Encoding::ConvertTo(const GBuffer& src, const GUnicodeEncoding*, GBuffer& out) const
@@ -217,13 +226,14 @@ int GUTF8Encoding::ConvertFrom(const GBuffer& src, const GEncoding* srcEncoding,
     }
     // UTF-16 needs no pivot of its own.
     if (dynamic_cast<const GUnicodeEncoding*>(srcEncoding) != nullptr) {
+        bool exact;
         if (&src == &out) {
             const GBuffer copy(src);
-            Encode(copy.GetBytes(), copy.GetLength(), out);
+            exact = Encode(copy.GetBytes(), copy.GetLength(), out);
         } else {
-            Encode(src.GetBytes(), src.GetLength(), out);
+            exact = Encode(src.GetBytes(), src.GetLength(), out);
         }
-        return cConversionExact;
+        return exact ? cConversionExact : cConversionLossy;
     }
     GBuffer utf16;
     const int status = srcEncoding->ConvertTo(src, GUnicodeEncoding::GetInstance(), utf16);
@@ -231,7 +241,8 @@ int GUTF8Encoding::ConvertFrom(const GBuffer& src, const GEncoding* srcEncoding,
         out.SetLength(0);
         return status;
     }
-    Encode(utf16.GetBytes(), utf16.GetLength(), out);
+    if (!Encode(utf16.GetBytes(), utf16.GetLength(), out))
+        return (status & ~cConversionExact) | cConversionLossy;
     return status;
 }
 

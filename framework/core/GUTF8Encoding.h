@@ -43,9 +43,10 @@ public:
     static void SetInstance(GUTF8Encoding* encoding);
 
     // The two directions on their own: UTF-8 to UTF-16 units in machine
-    // order, and back (lone surrogates as three bytes).
+    // order, and back; Encode writes U+FFFD for a surrogate without its
+    // partner and then returns false.
     static int Decode(const unsigned char* bytes, int length, GBuffer& utf16);
-    static void Encode(const unsigned char* utf16, int length, GBuffer& out);
+    static bool Encode(const unsigned char* utf16, int length, GBuffer& out);
 
 private:
     static GSharedObject<GUTF8Encoding> sUTF8Encoding;

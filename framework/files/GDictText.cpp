@@ -191,10 +191,10 @@ template <class K> void WriteBlock(const GDict<K, GString>& dict, GText2BinStrea
     if (!IsUTF16(out.GetEncoding())) {
         out.Write(cBeginDict);
         out.WriteEOL();
-        for (const auto& entry : dict) {
-            out.Write(PairText(GDictText::KeyToText(entry.Key()), entry.Value()));
+        dict.ForEachInInsertionOrder([&out](const K& key, const GString& value) {
+            out.Write(PairText(GDictText::KeyToText(key), value));
             out.WriteEOL();
-        }
+        });
         out.Write(cEndDict);
         out.WriteEOL();
         return;
@@ -205,13 +205,13 @@ template <class K> void WriteBlock(const GDict<K, GString>& dict, GText2BinStrea
     line.AppendASCII(cBeginDict);
     out.Write(line.GetBuffer());
     out.WriteEOL();
-    for (const auto& entry : dict) {
-        if (PairUnits(line, entry.Key(), entry.Value()))
+    dict.ForEachInInsertionOrder([&out, &line](const K& key, const GString& value) {
+        if (PairUnits(line, key, value))
             out.Write(line.GetBuffer());
         else
-            out.Write(PairText(GDictText::KeyToText(entry.Key()), entry.Value()));
+            out.Write(PairText(GDictText::KeyToText(key), value));
         out.WriteEOL();
-    }
+    });
     line.Clear();
     line.AppendASCII(cEndDict);
     out.Write(line.GetBuffer());
@@ -223,10 +223,10 @@ template <class K> void BlockToString(const GDict<K, GString>& dict, GString& ou
     static const GString theEOLString(GDictUtil::GetEOLString());
     GString text(cBeginDict);
     text += theEOLString;
-    for (const auto& entry : dict) {
-        text += PairText(GDictText::KeyToText(entry.Key()), entry.Value());
+    dict.ForEachInInsertionOrder([&text](const K& key, const GString& value) {
+        text += PairText(GDictText::KeyToText(key), value);
         text += theEOLString;
-    }
+    });
     text += GString(cEndDict);
     text += theEOLString;
     out = text;

@@ -252,8 +252,10 @@ bool GPathName::Normalize(const GString& path, GString& normalized)
             ++i;
         }
     }
-    const int count = pieces.GetCount();
-    if (count >= 2 && pieces[count - 1].fLength == 0 && !(count == 2 && pieces[0].fLength == 0)) {
+    // Every trailing "/" goes, so that one pass gives the normal form; the
+    // root "/" stays.
+    while (pieces.GetCount() >= 2 && pieces[pieces.GetCount() - 1].fLength == 0
+        && !(pieces.GetCount() == 2 && pieces[0].fLength == 0)) {
         pieces.RemoveLastItem();
         removed = true;
     }

@@ -9,7 +9,7 @@
 //
 // Every setter normalises: "." components go, a ".." folds the component
 // before it unless that one is ".." or empty (so ".." never climbs past the
-// root), and one trailing "/" goes, but for the root "/". A path that is
+// root), and trailing "/"s go, but for the root "/". A path that is
 // already normal is kept as it was given. Text that is not valid Unicode, or
 // that holds a NUL, is refused with 40068 ("Invalid path") and leaves the
 // path as it was.

@@ -114,8 +114,7 @@ void GPrefModule::SetEncoding(const GEncoding* encoding)
 
 void GPrefModule::GetGroupNames(GTable<GBuffer>& names) const
 {
-    for (const auto& entry : *fTable)
-        names.AddItem(entry.Key());
+    fTable->ForEachInInsertionOrder([&names](const GBuffer& name, const GroupDict&) { names.AddItem(name); });
 }
 
 void GPrefModule::GetGroupPreferences(const GBuffer& group, GTable<GBuffer>& keys) const
@@ -123,8 +122,7 @@ void GPrefModule::GetGroupPreferences(const GBuffer& group, GTable<GBuffer>& key
     const GroupDict* dict = fTable->GetPtr(group);
     if (dict == nullptr)
         return;
-    for (const auto& entry : *dict)
-        keys.AddItem(entry.Key());
+    dict->ForEachInInsertionOrder([&keys](const GBuffer& key, const GString&) { keys.AddItem(key); });
 }
 
 void GPrefModule::GetGroupPreferences(const GBuffer& group, GroupDict& values) const
@@ -146,9 +144,10 @@ void GPrefModule::UpdateWith(const GPrefModule* other)
 {
     if (other == nullptr || other == this)
         return;
-    for (const auto& group : *other->fTable)
-        for (const auto& pair : group.Value())
-            Set(group.Key(), pair.Key(), pair.Value());
+    other->fTable->ForEachInInsertionOrder([this](const GBuffer& group, const GroupDict& dict) {
+        dict.ForEachInInsertionOrder(
+            [this, &group](const GBuffer& key, const GString& value) { Set(group, key, value); });
+    });
 }
 
 void GPrefModule::GetPrefsDataToStream(GOutStream& out, GEncoding* encoding) const
@@ -167,14 +166,16 @@ void GPrefModule::WriteTableToStream(const GroupTable& table, GOutStream& out, G
     GText2BinStream text(out, encoding);
     text.Write(cBeginPrefs);
     text.WriteEOL();
-    for (const auto& group : table) {
-        if (group.Value().IsEmpty())
-            continue;
+    // In the order the groups and keys were put, so that a file read back
+    // walks as the table that wrote it.
+    table.ForEachInInsertionOrder([&text](const GBuffer& name, const GroupDict& group) {
+        if (group.IsEmpty())
+            return;
         text.WriteEOL();
-        text.WriteQuotedString(GDictText::KeyToText(group.Key()));
+        text.WriteQuotedString(GDictText::KeyToText(name));
         text.WriteEOL();
-        GDictText::WriteTo(group.Value(), text);
-    }
+        GDictText::WriteTo(group, text);
+    });
     text.WriteEOL();
     text.Write(cEndPrefs);
     text.WriteEOL();

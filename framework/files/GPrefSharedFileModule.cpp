@@ -20,26 +20,27 @@ void ApplyChanges(const GroupTable& base, const GroupTable& mine, GroupTable& ta
         if (!mine.Contains(group.Key()))
             target.Remove(group.Key());
     }
-    for (const auto& group : mine) {
-        const GroupDict* before = base.GetPtr(group.Key());
-        GroupDict* into = target.GetPtr(group.Key());
-        for (const auto& entry : group.Value()) {
-            const GString* old = before != nullptr ? before->GetPtr(entry.Key()) : nullptr;
-            if (old != nullptr && *old == entry.Value())
-                continue;
+    // New groups and keys join the target in the order they were put here.
+    mine.ForEachInInsertionOrder([&base, &target](const GBuffer& name, const GroupDict& group) {
+        const GroupDict* before = base.GetPtr(name);
+        GroupDict* into = target.GetPtr(name);
+        group.ForEachInInsertionOrder([&](const GBuffer& key, const GString& value) {
+            const GString* old = before != nullptr ? before->GetPtr(key) : nullptr;
+            if (old != nullptr && *old == value)
+                return;
             if (into == nullptr) {
-                target.Put(group.Key(), GroupDict());
-                into = target.GetPtr(group.Key());
+                target.Put(name, GroupDict());
+                into = target.GetPtr(name);
             }
-            into->Put(entry.Key(), entry.Value());
-        }
+            into->Put(key, value);
+        });
         if (before == nullptr || into == nullptr)
-            continue;
+            return;
         for (const auto& entry : *before) {
-            if (!group.Value().Contains(entry.Key()))
+            if (!group.Contains(entry.Key()))
                 into->Remove(entry.Key());
         }
-    }
+    });
 }
 
 } // namespace

@@ -460,8 +460,11 @@ GString PSystem::GetGStringFromCFStringRef(CFStringRef string)
 
 CFStringRef PSystem::CreateCFStringRefFromGString(const GString& text)
 {
+    // Text without an exact UTF-8 form (a lone surrogate) makes no string
+    // rather than another one.
     GBuffer utf8;
-    text.GetBuffer(utf8, GUTF8Encoding::GetInstance());
+    if (text.GetBuffer(utf8, GUTF8Encoding::GetInstance()) != GEncoding::cConversionExact)
+        return nullptr;
     return CFStringCreateWithCString(
         nullptr, reinterpret_cast<const char*>(utf8.GetPtr()), kCFStringEncodingUTF8);
 }

@@ -354,6 +354,58 @@ struct CountedKey {
 
 // Stored keys are not hashed again: a lookup hashes the key looked for, and
 // growth re-stores every key by the hash it was stored with.
+// Keys that wrap around the end of the slot array, growth, removal, a put
+// of a present key and copies: the walk in insertion order sees the keys
+// in the order they were first put.
+TEST_F(DictTest, WalksInInsertionOrder)
+{
+    auto order = [](const GDict<int, int>& dict) {
+        std::vector<int> keys;
+        dict.ForEachInInsertionOrder([&keys](int key, int value) {
+            EXPECT_EQ(value, key * 10);
+            keys.push_back(key);
+        });
+        return keys;
+    };
+    GDict<int, int> dict;
+    ASSERT_EQ(dict.GetCapacity(), 7);
+    // 6 and 13 share the last slot; 13 wraps to slot 0, ahead of 6.
+    dict.Put(6, 60);
+    dict.Put(13, 130);
+    ASSERT_EQ(dict.GetKeyAt(0), 13);
+    EXPECT_EQ(order(dict), (std::vector<int> {6, 13}));
+
+    std::vector<int> expected {6, 13};
+    std::mt19937 random(3);
+    for (int i = 0; i < 500; ++i) {
+        const int key = static_cast<int>(random() % 100000);
+        if (dict.Contains(key))
+            continue;
+        dict.Put(key, key * 10);
+        expected.push_back(key);
+    }
+    EXPECT_EQ(order(dict), expected);
+    // A present key keeps its place; a removed one leaves it; a key put
+    // again goes last.
+    dict.Put(expected[3], expected[3] * 10);
+    const int removed = expected[5];
+    dict.Remove(removed);
+    expected.erase(expected.begin() + 5);
+    dict.Put(removed, removed * 10);
+    expected.push_back(removed);
+    EXPECT_EQ(order(dict), expected);
+    const GDict<int, int> copy(dict);
+    EXPECT_EQ(order(copy), expected);
+    GDict<int, int> assigned;
+    assigned.Put(1, 10);
+    assigned = dict;
+    EXPECT_EQ(order(assigned), expected);
+    dict.RemoveAll();
+    dict.Put(5, 50);
+    dict.Put(4, 40);
+    EXPECT_EQ(order(dict), (std::vector<int> {5, 4}));
+}
+
 TEST_F(DictTest, HashesOnlyTheKeyAtHand)
 {
     GDict<CountedKey, int> dict;

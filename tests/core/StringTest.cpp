@@ -314,6 +314,45 @@ TEST(StringForm, GetBufferConvertsAndReportsTheStatus)
     EXPECT_EQ(ByteText(GString("abc").GetEncodingName()), "ASCIIEncoding");
 }
 
+// A surrogate without its partner is no character: UTF-8 gets the
+// replacement character for it and the conversion is not exact.
+TEST(StringForm, LoneSurrogatesBecomeTheReplacementCharacterInUTF8)
+{
+    struct Case {
+        const char* name;
+        std::u16string units;
+        std::string bytes;
+        int status;
+    };
+    const Case cases[] = {
+        {"lone high surrogate", u"a\xD83D" u"b", "a\xEF\xBF\xBD" "b", GEncoding::cConversionLossy},
+        {"lone low surrogate", u"\xDE00", "\xEF\xBF\xBD", GEncoding::cConversionLossy},
+        {"high surrogate at the end", u"ab\xD83D", "ab\xEF\xBF\xBD", GEncoding::cConversionLossy},
+        {"pair in reverse", u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD", GEncoding::cConversionLossy},
+        {"two highs then a low", u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80",
+            GEncoding::cConversionLossy},
+        {"lone surrogate after a long ASCII run", u"0123456789abcdef\xDC00", "0123456789abcdef\xEF\xBF\xBD",
+            GEncoding::cConversionLossy},
+        {"whole pair", u"\xD83D\xDE00", "\xF0\x9F\x98\x80", GEncoding::cConversionExact},
+        {"replacement character itself", u"\xFFFD", "\xEF\xBF\xBD", GEncoding::cConversionExact},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GString text(Bytes(UnitBytes(c.units)), Unicode(), true);
+        GBuffer out;
+        EXPECT_EQ(text.GetBuffer(out, UTF8()), c.status);
+        EXPECT_EQ(ByteText(out), c.bytes);
+        // Made from the units, so composed first.
+        GBuffer composed;
+        EXPECT_EQ(GString(c.units.c_str()).GetBuffer(composed, UTF8()), c.status);
+        EXPECT_EQ(ByteText(composed), c.bytes);
+        // The encoding's own conversion from UTF-16.
+        GBuffer again;
+        EXPECT_EQ(UTF8()->ConvertFrom(text.GetEncodedBuffer(), Unicode(), again), c.status);
+        EXPECT_EQ(ByteText(again), c.bytes);
+    }
+}
+
 TEST(StringForm, AreCompatibleGoesByTheEncodingName)
 {
     struct Case {

@@ -91,6 +91,7 @@ struct EncodeCase {
     const char* fWhat;
     Values fUnits;
     Values fBytes;
+    int fStatus = 1;
 };
 
 TEST(UnicodeEncodingTest, EncodesUTF8)
@@ -102,17 +103,17 @@ TEST(UnicodeEncodingTest, EncodesUTF8)
         {"three bytes", {0x800, 0x20AC, 0xFFFF}, {0xE0, 0xA0, 0x80, 0xE2, 0x82, 0xAC, 0xEF, 0xBF, 0xBF}},
         {"surrogate pair", {0xD83D, 0xDE00}, {0xF0, 0x9F, 0x98, 0x80}},
         {"highest pair", {0xDBFF, 0xDFFF}, {0xF4, 0x8F, 0xBF, 0xBF}},
-        {"lone high surrogate", {0xD83D}, {0xED, 0xA0, 0xBD}},
-        {"high surrogate before a letter", {0xD83D, 0x41}, {0xED, 0xA0, 0xBD, 0x41}},
-        {"lone low surrogate", {0xDE00}, {0xED, 0xB8, 0x80}},
-        {"pair in reverse", {0xDE00, 0xD83D}, {0xED, 0xB8, 0x80, 0xED, 0xA0, 0xBD}},
+        {"lone high surrogate", {0xD83D}, {0xEF, 0xBF, 0xBD}, 2},
+        {"high surrogate before a letter", {0xD83D, 0x41}, {0xEF, 0xBF, 0xBD, 0x41}, 2},
+        {"lone low surrogate", {0xDE00}, {0xEF, 0xBF, 0xBD}, 2},
+        {"pair in reverse", {0xDE00, 0xD83D}, {0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD}, 2},
         {"no byte-order mark added", {0xFEFF}, {0xEF, 0xBB, 0xBF}},
     };
     for (const EncodeCase& c : cases) {
         SCOPED_TRACE(c.fWhat);
         const Result result = Convert(UTF8(), UTF16(), Units(c.fUnits));
         EXPECT_EQ(BytesOf(result.fOut), c.fBytes);
-        EXPECT_EQ(result.fStatus, 1);
+        EXPECT_EQ(result.fStatus, c.fStatus);
     }
 
     // A trailing odd byte is no unit.
@@ -137,8 +138,9 @@ TEST(UnicodeEncodingTest, EncodesLongRunsWithOtherCharactersAnywhere)
     }
 }
 
-// Whatever UTF-16 the framework holds, lone surrogates included, comes back
-// from UTF-8 unchanged.
+// Whatever well-formed UTF-16 the framework holds comes back from UTF-8
+// unchanged; a surrogate without its partner comes back as U+FFFD, and the
+// way there is reported as not exact.
 TEST(UnicodeEncodingTest, UTF16RoundTripsThroughUTF8)
 {
     std::mt19937 random(20240517);
@@ -163,12 +165,23 @@ TEST(UnicodeEncodingTest, UTF16RoundTripsThroughUTF8)
                 units.push_back(unit(random));
             }
         }
+        Values expected;
+        for (size_t i = 0; i < units.size(); ++i) {
+            const bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+            const bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+            if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+                expected.push_back(units[i]);
+                expected.push_back(units[++i]);
+            } else {
+                expected.push_back(high || low ? 0xFFFD : units[i]);
+            }
+        }
         const Result utf8 = Convert(UTF8(), UTF16(), Units(units));
-        ASSERT_EQ(utf8.fStatus, 1);
+        ASSERT_EQ(utf8.fStatus, expected == units ? 1 : 2) << "round " << round;
         const Result back = Convert(UTF16(), UTF8(), utf8.fOut);
         const bool hasNul = std::find(units.begin(), units.end(), 0) != units.end();
         EXPECT_EQ(back.fStatus, hasNul ? 2 : 1);
-        ASSERT_EQ(UnitsOf(back.fOut), units) << "round " << round;
+        ASSERT_EQ(UnitsOf(back.fOut), expected) << "round " << round;
     }
 }
 

@@ -79,7 +79,13 @@ TEST_F(PathNameTest, NormalisesDotsAndTrailingSlash)
         {"/", "/"},
         {"//", "/"},
         {"a/", "a"},
-        {"a//", "a/"}, // only one trailing "/" goes
+        {"a//", "a"}, // every trailing "/" goes
+        {"/x/job//", "/x/job"},
+        {"/x/job///", "/x/job"},
+        {"///", "/"},
+        {"a/.//", "a"},
+        {"a/b/..//", "a"},
+        {"x//", "x"},
         {"/a/../..", "/.."},
         {"a/../../b", "../b"},
         {"a/./../b", "b"},
@@ -95,6 +101,13 @@ TEST_F(PathNameTest, NormalisesDotsAndTrailingSlash)
         SCOPED_TRACE(c.in);
         EXPECT_EQ(S(GPathName(U(c.in))), c.out);
         EXPECT_EQ(S(GPathName().GetNormalizedPortablePathFrom(U(c.in))), c.out);
+        // One pass gives the normal form: a second one changes nothing.
+        GPathName twice;
+        twice.SetNativePathString(U(c.in));
+        EXPECT_EQ(S(twice), c.out);
+        twice.SetNativePathString(twice.GetNativePathString());
+        EXPECT_EQ(S(twice), c.out);
+        EXPECT_EQ(S(GPathName().GetNormalizedPortablePathFrom(U(c.out))), c.out);
     }
 }
 
@@ -203,7 +216,7 @@ TEST_F(PathNameTest, PartialPaths)
 
 TEST_F(PathNameTest, CountingComponentsEndsOnATrailingSlash)
 {
-    // "a//" keeps one trailing "/", whose branch is the path itself.
+    // Trailing "/"s are normalised away.
     EXPECT_EQ(GPathName("a//").GetNumberOfComponents(), 1);
     EXPECT_EQ(GPathName("/a/b//").GetNumberOfComponents(), 2);
     // ReplaceLeaf may leave such a path too.

@@ -699,6 +699,78 @@ TEST_F(PrefFileTest, WritesTheFileWithItsFoldersAndReadsItBack)
     EXPECT_TRUE(sReports.empty());
 }
 
+// The order of groups and keys is the order they were put in, and a file
+// read back and written again keeps the order it had.
+TEST_F(PrefFileTest, GroupsAndKeysKeepTheirOrderThroughWritesAndReads)
+{
+    // Orders a hash table would not keep: a few keys, descending, and many
+    // keys shuffled (the table grows while they are read).
+    std::vector<std::string> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back("key " + std::to_string(i));
+    std::shuffle(many.begin(), many.end(), std::mt19937(7));
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"Zeta", {"k4", "k1"}},
+        {"Alpha", {"k9", "k8", "k7", "k6", "k5", "k4", "k3", "k2", "k1", "k0"}},
+        {"Many", many},
+    };
+    auto check = [&](const GPrefModule& module, const char* when) {
+        SCOPED_TRACE(when);
+        GTable<GBuffer> names;
+        module.GetGroupNames(names);
+        ASSERT_EQ(names.GetCount(), static_cast<int>(cases.size()));
+        for (size_t g = 0; g < cases.size(); ++g) {
+            EXPECT_EQ(Bytes8(names[static_cast<int>(g)]), cases[g].first);
+            GTable<GBuffer> keys;
+            module.GetGroupPreferences(Key(cases[g].first), keys);
+            std::vector<std::string> got;
+            for (const GBuffer& key : keys)
+                got.push_back(Bytes8(key));
+            EXPECT_EQ(got, cases[g].second) << cases[g].first;
+        }
+    };
+
+    // Written by hand, as an editor would: Mac Roman without a mark.
+    std::string text = "#BEGINPREFS\r";
+    for (const auto& group : cases) {
+        text += "\r\"" + group.first + "\"\r#BEGINDICT\r";
+        for (const std::string& key : group.second)
+            text += "\"" + key + "\" \"v\"\r";
+        text += "#ENDDICT\r";
+    }
+    text += "\r#ENDPREFS\r";
+    const std::string file = P("Ordered.prefs");
+    ASSERT_TRUE(testsupport::WriteFile(file, text));
+
+    std::string written;
+    {
+        GPrefFileModule module(Path(file), nullptr);
+        check(module, "read");
+        module.SetDirty(true);
+        module.FlushPrefs();
+        written = Contents(file);
+    }
+    {
+        GPrefFileModule module(Path(file), nullptr);
+        check(module, "written and read again");
+        module.SetDirty(true);
+        module.FlushPrefs();
+        EXPECT_EQ(Contents(file), written) << "a second write changes nothing";
+    }
+    // Put one by one into an empty module, then written and read.
+    const std::string other = P("Built.prefs");
+    {
+        GPrefFileModule module(Path(other), UTF16());
+        for (const auto& group : cases)
+            for (const std::string& key : group.second)
+                module.Set(Key(group.first), Key(key), GString("v"));
+        check(module, "built");
+        module.FlushPrefs();
+    }
+    GPrefFileModule module(Path(other), nullptr);
+    check(module, "built, written and read");
+}
+
 TEST_F(PrefFileTest, AFlushWritesOnlyWhenDirtyAndSaveAsAlways)
 {
     const std::string file = P("Test.uprefs");

@@ -77,7 +77,7 @@ TEST_F(PathNameImpTest, RootAndLeafPositions)
         int leafStart;
     } cases[] = {
         {"", true, 0, -1}, {"/", false, 1, -1}, {"a", true, 0, 0}, {"/a/b", false, 1, 3},
-        {"a//", true, 0, -1}, // normalised to "a/"
+        {"a//", true, 0, 0}, // normalised to "a"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

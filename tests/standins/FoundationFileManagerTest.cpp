@@ -381,6 +381,8 @@ TEST_F(FoundationFileManagerTest, AliasesAreSymbolicLinks)
 TEST_F(FoundationFileManagerTest, ResourceValuesDescribeTheItemItself)
 {
     ASSERT_EQ(::mkdir(Path("My App.app").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(Path("Loud.APP").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(Path("Caf\xC3\xA9.\xC3\x89PS").c_str(), 0700), 0);
     ASSERT_TRUE(testsupport::WriteFile(Path(".dotfile"), ""));
     ASSERT_EQ(::symlink("My App.app", Path("link").c_str()), 0);
     ASSERT_EQ(::symlink("missing", Path("dangling").c_str()), 0);
@@ -390,6 +392,8 @@ TEST_F(FoundationFileManagerTest, ResourceValuesDescribeTheItemItself)
         bool folder, link, regular, hidden, package;
     } cases[] = {
         {"My App.app", true, false, false, false, true},
+        {"Loud.APP", true, false, false, false, true},
+        {"Caf\xC3\xA9.\xC3\x89PS", true, false, false, false, false},
         {".dotfile", false, false, true, true, false},
         {"link", false, true, false, false, false},
         {"dangling", false, true, false, false, false},

@@ -45,6 +45,24 @@ TEST(NSStringMethods, CaseIsIgnoredTheUnicodeWay)
     EXPECT_FALSE(NSStringContainsIgnoringCase("anything", ""));
 }
 
+TEST(NSStringMethods, LowercaseMapsEveryLetterAndComposes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"APP", "app"},
+        {"\xC3\x89PS", "\xC3\xA9ps"}, // ÉPS
+        {"\xC3\xA9ps", "\xC3\xA9ps"},
+        {"E\xCC\x81PS", "\xC3\xA9ps"}, // decomposed É
+        {"\xCE\xA3\xCE\x9F\xCE\xA6", "\xCF\x83\xCE\xBF\xCF\x86"}, // ΣΟΦ, no final sigma rule needed
+        {"STRA\xC3\x9F" "E", "stra\xC3\x9F" "e"},
+        {"\xD0\x9F\xD0\x94\xD0\xA4", "\xD0\xBF\xD0\xB4\xD1\x84"}, // ПДФ
+        {"I", "i"}, // no Turkish dotless i: the mapping does not follow a locale
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(NSStringLowercaseString(text), expected) << "'" << text << "'";
+    EXPECT_EQ(NSStringLowercaseString("\xC3\x89PS"), NSStringLowercaseString("\xC3\xA9ps"));
+}
+
 TEST(NSStringMethods, PathAndReplacementHelpers)
 {
     const std::pair<const char*, const char*> paths[] = {

@@ -1,5 +1,6 @@
 #include <Foundation/NSStringMethods.h>
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -111,4 +112,20 @@ std::string NSStringByReplacingOccurrencesOfString(
     }
     result.append(text, position, std::string::npos);
     return result;
+}
+
+std::string NSStringLowercaseString(const std::string& text)
+{
+    icu::UnicodeString string = icu::UnicodeString::fromUTF8(text);
+    string.toLower(icu::Locale::getRoot());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status)) {
+        icu::UnicodeString composed = nfc->normalize(string, status);
+        if (U_SUCCESS(status))
+            string = composed;
+    }
+    std::string out;
+    string.toUTF8String(out);
+    return out;
 }

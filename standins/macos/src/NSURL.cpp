@@ -1,5 +1,7 @@
 #include <Foundation/NSURL.h>
 
+#include <Foundation/NSStringMethods.h>
+
 #include "FoundationPosix.h"
 
 #include <algorithm>
@@ -60,9 +62,7 @@ bool IsPackageFolder(const std::string& path, const struct stat& info)
     const size_t dot = leaf.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == leaf.size())
         return false;
-    std::string extension = leaf.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = NSStringLowercaseString(leaf.substr(dot + 1));
     return std::find_if(std::begin(cPackageExtensions), std::end(cPackageExtensions), [&](const char* known) {
         return extension == known;
     }) != std::end(cPackageExtensions);

@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -174,6 +175,43 @@ TEST_F(DEZarizoToolsTest, AWithdrawnOstreletStaysInTheRegistryButIsNoLongerListe
     GString pdf;
     EXPECT_TRUE(DEZarizoTools::GetPDFSettingsName(Utf8("Proof Desk"), pdf));
     EXPECT_EQ(Text(pdf), "Press Quality");
+}
+
+// Two published entries under one name: the entry that a look-up finds is
+// the one withdrawn, and after the registry is written it is still the one
+// found, whatever other entries lie around them.
+TEST_F(DEZarizoToolsTest, AnOstreletPublishedTwiceUnderOneNameIsWithdrawnInOneCall)
+{
+    for (int others = 0; others < 12; ++others) {
+        SCOPED_TRACE("entries besides: " + std::to_string(others));
+        GPPActorRegistry().CleanUp();
+        std::vector<OstreletSetup> world;
+        std::vector<std::string> listed;
+        for (int i = 0; i < others; ++i) {
+            const std::string name = "Desk " + std::to_string(i);
+            world.push_back(Ostrelet(name, "GUID-DESK-" + std::to_string(i), 637640, ""));
+            listed.push_back(name);
+        }
+        world.push_back(Ostrelet("Proof Desk", "GUID-PROOF-1", 637640, "Press Quality"));
+        world.push_back(Ostrelet("Proof Desk", "GUID-PROOF-2", 637641, "Smallest File"));
+        for (OstreletSetup& setup : world)
+            setup.fWriteArchive = false;
+        ASSERT_TRUE(testsupport::BuildOstreletWorld(world));
+
+        GTable<GString> names;
+        ASSERT_TRUE(DEZarizoTools::GetPluginOstrelets(names));
+        const std::vector<std::string> before = Texts(names);
+        ASSERT_EQ(std::count(before.begin(), before.end(), "Proof Desk"), 2);
+
+        EXPECT_TRUE(DEZarizoTools::DeletePluginOstrelet(Utf8("Proof Desk")));
+        names.RemoveAll();
+        DEZarizoTools::GetPluginOstrelets(names);
+        EXPECT_EQ(Texts(names), listed);
+        // Still registered: the first entry, with its own settings.
+        GString pdf;
+        EXPECT_TRUE(DEZarizoTools::GetPDFSettingsName(Utf8("Proof Desk"), pdf));
+        EXPECT_EQ(Text(pdf), "Press Quality");
+    }
 }
 
 TEST_F(DEZarizoToolsTest, TakesJobOptionsAndSettingsOfARegisteredOstrelet)

@@ -29,3 +29,7 @@ std::string NSStringByDeletingLastPathComponent(const std::string& path);
 // an empty target replaces nothing.
 std::string NSStringByReplacingOccurrencesOfString(
     const std::string& text, const std::string& target, const std::string& replacement);
+
+// [text lowercaseString]: Unicode's locale-free lower-case mapping, in
+// composed form, so "\xC3\x89PS" and "\xC3\xA9ps" give the same text.
+std::string NSStringLowercaseString(const std::string& text);
