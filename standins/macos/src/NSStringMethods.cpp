@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -111,4 +113,12 @@ std::string NSStringByReplacingOccurrencesOfString(
     }
     result.append(text, position, std::string::npos);
     return result;
+}
+
+std::string NSStringByResolvingSymlinksInPath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;
 }

@@ -29,3 +29,8 @@ std::string NSStringByDeletingLastPathComponent(const std::string& path);
 // an empty target replaces nothing.
 std::string NSStringByReplacingOccurrencesOfString(
     const std::string& text, const std::string& target, const std::string& replacement);
+
+// [path stringByResolvingSymlinksInPath]: the absolute path with every link
+// resolved and "." and ".." taken out; the path as given when it cannot be
+// resolved (an item on the way is missing or unreadable).
+std::string NSStringByResolvingSymlinksInPath(const std::string& path);
