@@ -13,6 +13,8 @@ const OSType cApplicationType = 0x4150504C; // 'APPL'
 
 namespace pickwell {
 
+const char cBundleVersionKey[] = "CFBundleVersion";
+
 bool IsHostIdentifier(const std::optional<std::string>& identifier)
 {
     return identifier && NSStringIsEqualIgnoringCase(*identifier, cCSAppId);

@@ -7,6 +7,9 @@
 
 namespace pickwell {
 
+// The key of the bundle version in a bundle's information.
+extern const char cBundleVersionKey[];
+
 // The bundle's identifier is the host's, ignoring case.
 bool IsHostIdentifier(const std::optional<std::string>& identifier);
 

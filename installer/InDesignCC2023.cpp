@@ -1,7 +1,6 @@
 #include "InDesignCC2023.h"
 
 #include "HostApplicationChecks.h"
-#include "InstallationLink.h"
 #include "PickwellExports.h"
 
 #include <AppKit/NSOpenPanel.h>
@@ -11,14 +10,13 @@
 #include <CoreFoundation/CFURL.h>
 #include <Foundation/NSBundle.h>
 #include <Foundation/NSBundleStrings.h>
-#include <Foundation/NSFileManager.h>
+#include <Foundation/NSFileManagerBeneath.h>
 #include <Foundation/NSLog.h>
 #include <Foundation/NSStringMethods.h>
+#include <InstallerPlugins/InstallerClassRegistry.h>
 
 #include <algorithm>
 #include <cstring>
-
-#include <unistd.h>
 
 const char* const InDesignCC2023::cInstallationPathKey = "PPATH";
 
@@ -26,8 +24,13 @@ namespace {
 
 // The link is named after the pane, so that each pane of the package has its own.
 const char cPaneClassName[] = "InDesignCC2023";
-const char cBundleVersionKey[] = "CFBundleVersion";
 const char cDisplayNamePlaceholder[] = "%@";
+// Where the link lies below the target volume.
+const char cLinkFolder[] = "private/tmp";
+const char cPrivateFolder[] = "private";
+
+// The bundle's principal class, known to the Installer while the bundle is loaded.
+const InstallerClassRegistration<InDesignCC2023> sPaneClass(cPaneClassName);
 
 // The Finder information of a file or a folder, with the invisible flag set
 // or cleared and everything else kept.
@@ -42,10 +45,11 @@ void SetInvisibleFlag(UInt8* finderInfo, bool invisible)
     std::memcpy(finderInfo, &info, sizeof info);
 }
 
-bool CreateFolder(const std::string& path)
+// Whether two installation folders are the same, through links and ".."
+// and in any letter case.
+bool IsSameFolder(const std::string& a, const std::string& b)
 {
-    const std::optional<NSURL> url = NSURL::fileURLWithPath(path);
-    return url && NSFileManager::defaultManager().createDirectoryAtURL(*url, true, nullptr);
+    return NSStringIsEqualIgnoringCase(NSStringByResolvingSymlinksInPath(a), NSStringByResolvingSymlinksInPath(b));
 }
 
 } // namespace
@@ -55,6 +59,9 @@ InDesignCC2023::InDesignCC2023(InstallerSection* section)
 {
     uiBrowseBtn.setAction([this](NSControl* sender) { browseBtnClick(sender); });
     uiCSInstallations.setAction([this](NSControl* sender) { installationChanged(sender); });
+    contentView().addSubview(uiCSInstallations);
+    contentView().addSubview(uiBrowseBtn);
+    contentView().addSubview(mPathOfSelectedApp);
 }
 
 InDesignCC2023::~InDesignCC2023()
@@ -82,6 +89,7 @@ void InDesignCC2023::didEnterPane(InstallerSectionDirection)
     uiCSInstallations.removeAllItems();
     uiCSInstallations.setStringValue(std::string());
     mBundles.clear();
+    mBrowsed.clear();
     mPathOfSelectedApp.setTitle(std::string());
     setupAndStartQuery();
 }
@@ -106,15 +114,18 @@ bool InDesignCC2023::shouldExitPane(InstallerSectionDirection direction)
         return false;
     }
 
+    // Others may write to the volume's temporary folder: every folder on the
+    // way is taken only when it is one of the volume's own, never through a
+    // link that could lead off the volume.
     const std::string volume = mVolume.value_or(std::string());
-    const std::string linkPath = volume + "/private/tmp/" + cPaneClassName;
-    if (::unlink(linkPath.c_str()) != 0)
+    const std::string volumeRoot = volume.empty() ? std::string("/") : volume;
+    const std::string link = std::string(cLinkFolder) + "/" + cPaneClassName;
+    if (NSRemoveFileBeneath(volumeRoot, link) != 0)
         NSLog("unlink deZarizo failed");
-    const std::string privateFolder = volume + "/private";
-    if (CreateFolder(privateFolder))
-        setVisibilityForFile(privateFolder, true, false);
-    CreateFolder(privateFolder + "/tmp");
-    if (!pickwell::MakeInstallationLink(linkPath, *target)) {
+    if (NSCreateDirectoryBeneath(volumeRoot, cPrivateFolder) == 0)
+        setVisibilityForFile(volume + "/" + cPrivateFolder, true, false);
+    NSCreateDirectoryBeneath(volumeRoot, cLinkFolder);
+    if (NSCreateSymbolicLinkBeneath(volumeRoot, link, *target) != 0) {
         NSLog("symlink deZarizo failed");
         Alert("Error", "ErrorLinkFailed");
         return false;
@@ -138,7 +149,7 @@ void InDesignCC2023::browseBtnClick(NSControl*)
     }
     const std::string folder = NSStringByDeletingLastPathComponent(bundle->bundlePath());
     const std::optional<std::string> identifier = bundle->bundleIdentifier();
-    const std::optional<std::string> version = bundle->objectForInfoDictionaryKey(cBundleVersionKey);
+    const std::optional<std::string> version = bundle->objectForInfoDictionaryKey(pickwell::cBundleVersionKey);
     if (!identifier || !version) {
         Alert("Error", "ErrorAppNotSelected");
         return;
@@ -148,7 +159,7 @@ void InDesignCC2023::browseBtnClick(NSControl*)
         return;
     }
     if (std::any_of(mBundles.begin(), mBundles.end(),
-            [&folder](const std::string& listed) { return NSStringIsEqualIgnoringCase(listed, folder); })) {
+            [&folder](const std::string& listed) { return IsSameFolder(listed, folder); })) {
         Alert("Warning", "ErrorAppAlreadyExists");
         return;
     }
@@ -156,6 +167,7 @@ void InDesignCC2023::browseBtnClick(NSControl*)
     uiCSInstallations.addItemWithObjectValue(name);
     uiCSInstallations.selectItemAtIndex(uiCSInstallations.numberOfItems() - 1);
     mBundles.push_back(folder);
+    mBrowsed.push_back(folder);
     ShowFolder(folder);
 }
 
@@ -167,9 +179,14 @@ void InDesignCC2023::installationChanged(NSControl*)
 
 std::string InDesignCC2023::GetLocalizedString(const std::string& key) const
 {
-    // The pane's classes live in the section's plug-in bundle.
-    const std::optional<NSBundle> bundle = NSBundle::bundleWithPath(section()->bundlePath());
-    const std::string text = bundle ? NSBundleLocalizedString(*bundle, key, std::nullopt, std::string()) : key;
+    // The pane's classes live in the section's plug-in bundle; its table is
+    // read once, at the first text asked for.
+    if (!mStrings) {
+        const std::optional<NSBundle> bundle = NSBundle::bundleWithPath(section()->bundlePath());
+        mStrings = bundle ? NSBundleLocalizedStringTable(*bundle, std::string())
+                          : std::map<std::string, std::string>();
+    }
+    const std::string text = NSLocalizedStringFromTable(*mStrings, key, std::nullopt);
     return NSStringByReplacingOccurrencesOfString(text, cDisplayNamePlaceholder, cCSAppDisplayName);
 }
 
@@ -189,11 +206,12 @@ void InDesignCC2023::setupAndStartQuery()
     if (!mQuery) {
         mQuery = createQuery();
         // Registered once for the pane's life, so that every gathering fills
-        // the list exactly once.
+        // the list exactly once; and for the pane's own query only, so that
+        // another query of the process finishing leaves the list alone.
         if (mQuery) {
             NSNotificationCenter::defaultCenter().addObserver(
                 this, [this](const NSNotification& notification) { discoveredFiles(notification); },
-                NSMetadataQueryDidFinishGatheringNotification, nullptr);
+                NSMetadataQueryDidFinishGatheringNotification, mQuery.get());
         }
     }
     if (mQuery)
@@ -206,6 +224,7 @@ void InDesignCC2023::discoveredFiles(const NSNotification&)
         return;
     mQuery->disableUpdates();
     const std::vector<NSMetadataItem> results = mQuery->results();
+    const std::optional<std::string> chosen = SelectedFolder();
     mBundles.clear();
     mDisplayList.clear();
     if (results.empty())
@@ -213,24 +232,36 @@ void InDesignCC2023::discoveredFiles(const NSNotification&)
     for (const NSMetadataItem& result : results) {
         const std::optional<std::string> path = result.valueForAttribute(kMDItemPath);
         const std::optional<NSBundle> bundle = path ? NSBundle::bundleWithPath(*path) : std::nullopt;
-        if (bundle && pickwell::IsSupportedVersion(bundle->objectForInfoDictionaryKey(cBundleVersionKey))
+        if (bundle && pickwell::IsSupportedVersion(bundle->objectForInfoDictionaryKey(pickwell::cBundleVersionKey))
             && pickwell::IsApplicationPackage(*path)) {
             mDisplayList.push_back(getDisplayName(mDisplayList));
             mBundles.push_back(NSStringByDeletingLastPathComponent(bundle->bundlePath()));
         }
     }
-    // The list shows exactly the folders found: an item browsed for while the
-    // gathering ran would otherwise stand before them and shift every item
-    // against its folder.
+    // Installations the user browsed to while the search ran stay, after
+    // the ones found, and so does the user's choice among them.
+    long selected = 0;
+    for (const std::string& browsed : mBrowsed) {
+        const auto same = [&browsed](const std::string& found) { return IsSameFolder(found, browsed); };
+        auto listed = std::find_if(mBundles.begin(), mBundles.end(), same);
+        if (listed == mBundles.end()) {
+            mDisplayList.push_back(getDisplayName(mDisplayList));
+            mBundles.push_back(browsed);
+            listed = mBundles.end() - 1;
+        }
+        if (chosen && IsSameFolder(*chosen, browsed))
+            selected = static_cast<long>(listed - mBundles.begin());
+    }
     uiCSInstallations.removeAllItems();
     if (mBundles.empty()) {
         uiCSInstallations.setStringValue(std::string());
         ShowFolder(std::string());
     } else {
         uiCSInstallations.addItemsWithObjectValues(mDisplayList);
-        uiCSInstallations.selectItemAtIndex(0);
-        ShowFolder(mBundles.front());
-        section()->sharedDictionary().setValueForKey(mBundles.front(), cInstallationPathKey);
+        uiCSInstallations.selectItemAtIndex(selected);
+        const std::string& folder = mBundles[static_cast<size_t>(selected)];
+        ShowFolder(folder);
+        section()->sharedDictionary().setValueForKey(folder, cInstallationPathKey);
     }
     mQuery->stopQuery();
 }

@@ -16,6 +16,7 @@
 #include <InstallerPlugins/InstallerPane.h>
 #include <Spotlight/NSMetadataQuery.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,4 +65,9 @@ private:
     std::optional<std::string> mVolume;
     std::unique_ptr<NSMetadataQuery> mQuery;
     std::vector<std::string> mDisplayList;
+    // The folders the user browsed to since the list was last emptied; they
+    // stay when a gathering refills the list.
+    std::vector<std::string> mBrowsed;
+    // The bundle's string table, read at the first text asked for.
+    mutable std::optional<std::map<std::string, std::string>> mStrings;
 };

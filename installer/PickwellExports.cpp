@@ -12,12 +12,6 @@ const int cCSVersionSupported = 18;
 const int cCSBundleVersionDivFactor = 1000;
 const int cRecursiveDirDepth = 1;
 
-namespace {
-
-const char cBundleVersionKey[] = "CFBundleVersion";
-
-} // namespace
-
 std::string getDisplayName(const std::vector<std::string>& namesInUse)
 {
     std::string candidate = cCSAppDisplayName;
@@ -36,7 +30,7 @@ std::vector<std::string> getBundles(const std::string& folder, std::vector<std::
         const std::string& path = bundle.bundlePath();
         if (identifier) {
             if (pickwell::IsHostIdentifier(identifier)
-                && pickwell::IsSupportedVersion(bundle.objectForInfoDictionaryKey(cBundleVersionKey))
+                && pickwell::IsSupportedVersion(bundle.objectForInfoDictionaryKey(pickwell::cBundleVersionKey))
                 && pickwell::IsApplicationPackage(path)) {
                 found.push_back(NSStringByDeletingLastPathComponent(path));
                 displayList.push_back(getDisplayName(displayList));

@@ -1,12 +1,15 @@
 // What the Pickwell bundle exports besides its pane: the facts about the
 // supported host application and the two functions that list its
-// installations. Texts are UTF-8.
+// installations, under their plain (C) names, as the Installer and the
+// package's tools look them up. Texts are UTF-8.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #define PICKWELL_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
 
 // Bundle identifier of the host application (compared ignoring case).
 extern PICKWELL_EXPORT const char* const cCSAppId;
@@ -31,3 +34,5 @@ PICKWELL_EXPORT std::string getDisplayName(const std::vector<std::string>& names
 // `displayList` for each folder found.
 PICKWELL_EXPORT std::vector<std::string> getBundles(
     const std::string& folder, std::vector<std::string>& displayList, int depth);
+
+} // extern "C"

@@ -12,7 +12,9 @@
 #include <CarbonCore/Finder.h>
 #include <Foundation/NSFileManagerFaults.h>
 #include <Foundation/NSLog.h>
+#include <Foundation/NSNotificationCenter.h>
 #include <Foundation/NSRunLoop.h>
+#include <Spotlight/NSMetadataQuery.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -163,14 +166,33 @@ TEST_F(PaneTest, TitlePreparesTheViewInTheUsersLanguage)
     EXPECT_EQ(fPane->browseButton().title(), "Browse…");
     EXPECT_FALSE(fPane->installations().isSelectable());
 
-    fSandbox.SetEnv("OSTREL_LANGUAGES", "de-DE,en");
-    EXPECT_EQ(fPane->title(), "InDesign CC 2023 auswählen");
-
     // Every "%@" stands for the display name; an unknown key reads as itself.
-    fSandbox.SetEnv("OSTREL_LANGUAGES", "en");
     EXPECT_EQ(fPane->GetLocalizedString("ErrorAppNotSelected"),
         "The chosen item is not InDesign CC 2023. Please choose the InDesign CC 2023 application.");
     EXPECT_EQ(fPane->GetLocalizedString("NoSuchKey"), "NoSuchKey");
+
+    // The user's language is that of the Installer's start.
+    fSandbox.SetEnv("OSTREL_LANGUAGES", "de-DE,en");
+    InDesignCC2023 german(fSection.get());
+    EXPECT_EQ(german.title(), "InDesign CC 2023 auswählen");
+}
+
+TEST_F(PaneTest, TheStringTableIsReadOnce)
+{
+    // A bundle of the test's own, whose table changes after the first text.
+    const std::string bundle = fSandbox.Path("Strings Test.bundle");
+    const std::string table = bundle + "/Contents/Resources/en.lproj/Localizable.strings";
+    ASSERT_TRUE(MakeFolders(bundle + "/Contents/Resources/en.lproj"));
+    ASSERT_TRUE(testsupport::WriteFile(table, "\"Error\" = \"First %@\";\n\"Warning\" = \"Careful\";\n"));
+    InstallerSection section(bundle);
+    InDesignCC2023 pane(&section);
+    EXPECT_EQ(pane.GetLocalizedString("Error"), "First InDesign CC 2023");
+
+    ASSERT_TRUE(testsupport::WriteFile(table, "\"Error\" = \"Second\";\n"));
+    EXPECT_EQ(pane.GetLocalizedString("Error"), "First InDesign CC 2023");
+    EXPECT_EQ(pane.GetLocalizedString("Warning"), "Careful");
+    ASSERT_EQ(::unlink(table.c_str()), 0);
+    EXPECT_EQ(pane.GetLocalizedString("Warning"), "Careful");
 }
 
 TEST_F(PaneTest, ListsTheInstallationsSpotlightFinds)
@@ -383,6 +405,18 @@ TEST_F(PaneTest, BrowsingAddsOnlyNewInstallationsOfTheSupportedHost)
         {"the listed folder in other letter case",
             [&](const std::string& v) { return app(v + "/Applications/ADOBE INDESIGN 2023", AppBundle()); },
             "Warning", "ErrorAppAlreadyExists"},
+        // The same folder by another way: its real path decides.
+        {"the listed folder through \"..\"",
+            [&](const std::string& v) {
+                return v + "/Applications/../Applications/Adobe InDesign 2023/Adobe InDesign 2023.app";
+            },
+            "Warning", "ErrorAppAlreadyExists"},
+        {"the listed folder through a linked folder",
+            [&](const std::string& v) {
+                ::symlink((v + "/Applications").c_str(), (v + "/Shortcut").c_str());
+                return v + "/Shortcut/Adobe InDesign 2023/Adobe InDesign 2023.app";
+            },
+            "Warning", "ErrorAppAlreadyExists"},
         // The package type is not asked here.
         {"a supported installation", [&](const std::string& v) { return app(v + "/Elsewhere", plugInType); }, "", ""},
     };
@@ -474,23 +508,202 @@ TEST_F(PaneTest, ReenteringTheSameVolumeKeepsTheSelection)
     EXPECT_EQ(std::string(text, length > 0 ? static_cast<size_t>(length) : 0), other);
 }
 
-TEST_F(PaneTest, ItemsStayWithTheirFoldersWhenBrowsingDuringTheGathering)
+TEST_F(PaneTest, AnInstallationBrowsedToDuringTheGatheringStays)
 {
     const std::string first = Install(fVolume + "/Applications/Adobe InDesign 2023");
     const std::string second = Install(fVolume + "/Applications/InDesign Copy");
-    const std::string browsed = Install(fSandbox.Path("Elsewhere"));
+    const std::string elsewhere = Install(fSandbox.Path("Elsewhere"));
+    // The second installation's folder, reached through a link.
+    const std::string linked = fSandbox.Path("Linked");
+    ASSERT_EQ(::symlink((fVolume + "/Applications").c_str(), linked.c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string browsedApp;
+        std::vector<std::string> names;
+        std::vector<std::string> folders;
+        long selected;
+    };
+    const Case cases[] = {
+        {"an installation the search does not find", elsewhere + "/Adobe InDesign 2023.app",
+            {"InDesign CC 2023", "InDesign CC 2023 (1)", "InDesign CC 2023 (2)"}, {first, second, elsewhere}, 2},
+        {"one the search finds too, through a link", linked + "/InDesign Copy/Adobe InDesign 2023.app",
+            {"InDesign CC 2023", "InDesign CC 2023 (1)"}, {first, second}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fPane = std::make_unique<InDesignCC2023>(fSection.get());
+        fPane->didEnterPane(InstallerDirectionForward);
+        fBrowseChoice = {c.browsedApp};
+        fPane->browseButton().performClick();
+        ASSERT_EQ(fPane->installations().numberOfItems(), 1);
 
-    fPane->didEnterPane(InstallerDirectionForward);
+        RunLoop();
+        NSComboBox& list = fPane->installations();
+        EXPECT_EQ(list.objectValues(), c.names);
+        // The user's choice stays chosen, and is what the package is told.
+        EXPECT_EQ(list.indexOfSelectedItem(), c.selected);
+        const std::string chosen = c.folders[static_cast<size_t>(c.selected)];
+        EXPECT_EQ(fPane->pathOfSelectedApp().title(), chosen);
+        EXPECT_EQ(SharedPath(), chosen);
+        EXPECT_TRUE(fPane->shouldExitPane(InstallerDirectionForward));
+        EXPECT_EQ(LinkTarget(), chosen);
+        EXPECT_EQ(FoldersOfItems(), c.folders);
+    }
+}
+
+TEST_F(PaneTest, TheStartupVolumeIsTheLocalRoot)
+{
+    // The Installer installs on "/": the stand-ins take the local root for it.
+    const std::string root = fSandbox.LocalRoot();
+    const std::string installation = Install(root + "/Applications/Adobe InDesign 2023");
+    const std::string realLink = "/private/tmp/InDesignCC2023";
+    struct stat info;
+    const bool realLinkWasThere = ::lstat(realLink.c_str(), &info) == 0;
+    const std::string emptyIndex = fSandbox.Path("EmptyIndex");
+    ASSERT_TRUE(MakeFolders(emptyIndex));
+    // Found by Spotlight, and by the scan of the volume's Applications.
+    for (const std::string& index : {root + "/Applications", emptyIndex}) {
+        SCOPED_TRACE(index);
+        testsupport::RemoveTree(root + "/private");
+        fSandbox.SetEnv("OSTREL_SPOTLIGHT_ROOTS", index);
+        fSection->installerState().setTargetVolumePath(std::string("/"));
+        fPane = std::make_unique<InDesignCC2023>(fSection.get());
+        EnterAndGather();
+        EXPECT_EQ(fPane->installations().objectValues(), std::vector<std::string> {"InDesign CC 2023"});
+        EXPECT_EQ(SharedPath(), installation);
+
+        EXPECT_TRUE(fPane->shouldExitPane(InstallerDirectionForward));
+        char text[4096];
+        const ssize_t length = ::readlink((root + "/private/tmp/" + cLinkName).c_str(), text, sizeof text);
+        EXPECT_EQ(std::string(text, length > 0 ? static_cast<size_t>(length) : 0), installation);
+        if (!realLinkWasThere) {
+            EXPECT_NE(::lstat(realLink.c_str(), &info), 0);
+        }
+    }
+}
+
+TEST_F(PaneTest, NoLinkIsMadeThroughAPlantedFolder)
+{
+    Install(fVolume + "/Applications/Adobe InDesign 2023");
+    const std::string victim = fSandbox.Path("victim");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"private/tmp a link to a folder off the volume",
+            [&] {
+                ::mkdir((fVolume + "/private").c_str(), 0777);
+                ::symlink(victim.c_str(), (fVolume + "/private/tmp").c_str());
+            }},
+        {"private a link to a folder off the volume",
+            [&] { ::symlink(victim.c_str(), (fVolume + "/private").c_str()); }},
+        {"private a file", [&] { testsupport::WriteFile(fVolume + "/private", "x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::RemoveTree(fVolume + "/private");
+        ::unlink((fVolume + "/private").c_str());
+        testsupport::RemoveTree(victim);
+        ASSERT_TRUE(MakeFolders(victim));
+        c.plant();
+        fAlerts.clear();
+        fPane = std::make_unique<InDesignCC2023>(fSection.get());
+        EnterAndGather();
+
+        EXPECT_FALSE(fPane->shouldExitPane(InstallerDirectionForward));
+        EXPECT_EQ(fAlerts, std::vector<Alert> {Expected("Error", "ErrorLinkFailed")});
+        // Nothing was made in the victim folder, nor was it hidden.
+        EXPECT_FALSE(Exists(victim + "/tmp"));
+        EXPECT_FALSE(Exists(victim + "/" + cLinkName));
+        EXPECT_LT(::getxattr(victim.c_str(), "user.ostrel.hidden", nullptr, 0), 0);
+        FSRef ref;
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(victim.c_str()), &ref, nullptr), noErr);
+        FSCatalogInfo catalog {};
+        ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &catalog, nullptr, nullptr, nullptr), noErr);
+        FolderInfo finder;
+        std::memcpy(&finder, catalog.finderInfo, sizeof finder);
+        EXPECT_FALSE(finder.finderFlags & kIsInvisible);
+    }
+}
+
+TEST_F(PaneTest, AnotherQueryFinishingLeavesTheListAlone)
+{
+    const std::string first = Install(fVolume + "/Applications/Adobe InDesign 2023");
+    Install(fVolume + "/Applications/InDesign Copy");
+    EnterAndGather();
+    NSComboBox& list = fPane->installations();
+    list.selectItemAtIndex(1);
+    list.sendAction();
+
+    // Another query of the process, and a notification from no query at all.
+    NSMetadataQuery other;
+    other.setPredicate(NSPredicate::predicateWithFormat("kMDItemCFBundleIdentifier == %@", {"com.adobe.InDesign"}));
+    ASSERT_TRUE(other.startQuery());
+    RunLoop();
+    NSNotificationCenter::defaultCenter().postNotificationName(NSMetadataQueryDidFinishGatheringNotification, nullptr);
+    NSNotificationCenter::defaultCenter().postNotificationName(NSMetadataQueryDidFinishGatheringNotification, &other);
+
+    EXPECT_EQ(list.indexOfSelectedItem(), 1);
+    EXPECT_EQ(list.numberOfItems(), 2);
+    EXPECT_EQ(SharedPath(), first);
+}
+
+// Runs `work` in a child process that an alarm ends should it block; true
+// when it ended by itself with status 0.
+bool EndsWithoutBlocking(const std::function<bool()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(60);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(PaneTest, AFifoInPlaceOfTheInformationBlocksNothing)
+{
+    const std::string installation = Install(fVolume + "/Applications/Adobe InDesign 2023");
+    // An application whose Info.plist, and another whose PkgInfo, is a FIFO.
+    const std::string fifoInfo = MakeAppBundle(fVolume + "/Applications/InDesign Trap/Adobe InDesign 2023.app");
+    ASSERT_EQ(::unlink((fifoInfo + "/Contents/Info.plist").c_str()), 0);
+    ASSERT_EQ(::mkfifo((fifoInfo + "/Contents/Info.plist").c_str(), 0600), 0);
+    const std::string fifoPkgInfo = MakeAppBundle(fVolume + "/Applications/InDesign Trap 2/Adobe InDesign 2023.app");
+    ASSERT_EQ(::mkfifo((fifoPkgInfo + "/Contents/PkgInfo").c_str(), 0600), 0);
+    const std::string emptyIndex = fSandbox.Path("EmptyIndex");
+    ASSERT_TRUE(MakeFolders(emptyIndex));
+
+    for (const std::string& index : {fVolume, emptyIndex}) {
+        SCOPED_TRACE(index);
+        fSandbox.SetEnv("OSTREL_SPOTLIGHT_ROOTS", index);
+        EXPECT_TRUE(EndsWithoutBlocking([&] {
+            InDesignCC2023 pane(fSection.get());
+            pane.didEnterPane(InstallerDirectionForward);
+            RunLoop();
+            // The one with the FIFO for PkgInfo has its type in its information.
+            return pane.installations().numberOfItems() == 2 && pane.pathOfSelectedApp().title() == installation;
+        }));
+    }
+}
+
+TEST_F(PaneTest, AnInstallationWithABinaryInformationIsFound)
+{
+    const std::string installation = fVolume + "/Applications/Adobe InDesign 2023";
+    ASSERT_FALSE(testsupport::MakeBinaryAppBundle(installation + "/Adobe InDesign 2023.app").empty());
+    const std::string browsed = fSandbox.Path("Elsewhere");
+    ASSERT_FALSE(testsupport::MakeBinaryAppBundle(browsed + "/Adobe InDesign 2023.app").empty());
+    EnterAndGather();
+    EXPECT_EQ(FoldersOfItems(), std::vector<std::string> {installation});
+
     fBrowseChoice = {browsed + "/Adobe InDesign 2023.app"};
     fPane->browseButton().performClick();
-    ASSERT_EQ(fPane->installations().numberOfItems(), 1);
-
-    RunLoop();
-    EXPECT_EQ(fPane->installations().objectValues(),
-        (std::vector<std::string> {"InDesign CC 2023", "InDesign CC 2023 (1)"}));
-    EXPECT_EQ(FoldersOfItems(), (std::vector<std::string> {first, second}));
-    EXPECT_TRUE(fPane->shouldExitPane(InstallerDirectionForward));
-    EXPECT_EQ(LinkTarget(), second);
+    EXPECT_TRUE(fAlerts.empty());
+    EXPECT_EQ(FoldersOfItems(), (std::vector<std::string> {installation, browsed}));
 }
 
 } // namespace

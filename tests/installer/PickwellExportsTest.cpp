@@ -155,14 +155,15 @@ TEST_F(PickwellScan, DamagedInformationMakesAPlainFolder)
                                 "<key>CFBundlePackageType</key><string>APPL</string>";
     const std::string damaged[] = {
         // Cut short.
-        "<plist version=\"1.0\"><dict>" + entries + "</dict>",
+        "<plist version=\"1.0\"><dict>" + entries + "</di",
         "<plist version=\"1.0\"><dict>" + entries.substr(0, entries.size() - 5),
         // A key without its value.
         "<plist version=\"1.0\"><dict><key>Lonely</key>" + entries + "</dict></plist>",
-        // Two lists, or a list that is no dictionary.
-        "<plist version=\"1.0\"><dict>" + entries + "</dict></plist><plist/>",
+        // Closing tags that do not match, or a list that is no dictionary.
+        "<plist version=\"1.0\"><dict>" + entries + "</array></plist>",
+        "<plist version=\"1.0\"><dict><key>A</key><string>x</key>" + entries + "</dict></plist>",
         "<plist version=\"1.0\"><array>" + entries + "</array></plist>",
-        // Binary lists are not read.
+        // Binary in name only.
         "bplist00<plist version=\"1.0\"><dict>" + entries + "</dict></plist>",
         "",
     };
@@ -188,6 +189,20 @@ TEST_F(PickwellScan, ReadsEntitiesInTheInformation)
         "</dict></plist>\n");
     std::vector<std::string> names;
     EXPECT_EQ(getBundles(Applications(), names, 0), std::vector<std::string> {Applications()});
+}
+
+TEST_F(PickwellScan, ReadsBinaryInformation)
+{
+    // As a real installation keeps it, written by another program.
+    ASSERT_FALSE(testsupport::MakeBinaryAppBundle(Applications() + "/Adobe InDesign 2023/Adobe InDesign 2023.app")
+                     .empty());
+    AppBundle older;
+    older.version = "17000";
+    ASSERT_FALSE(testsupport::MakeBinaryAppBundle(Applications() + "/InDesign 2022/Adobe InDesign 2022.app", older)
+                     .empty());
+    std::vector<std::string> names;
+    EXPECT_EQ(getBundles(Applications(), names, cRecursiveDirDepth),
+        std::vector<std::string> {Applications() + "/Adobe InDesign 2023"});
 }
 
 } // namespace

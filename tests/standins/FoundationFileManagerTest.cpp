@@ -1,4 +1,5 @@
 #include "Sandbox.h"
+#include "BundleFixtures.h"
 
 #include <Foundation/Foundation.h>
 #include <Foundation/NSFileManagerFaults.h>
@@ -602,7 +603,6 @@ TEST(FoundationPropertyListTest, TopLevelTextsAreRead)
     using Status = NSPropertyListReadStatus;
     const Status Read = Status::Read;
     const Status Malformed = Status::Malformed;
-    const Status BinaryNotRead = Status::BinaryNotRead;
     const struct {
         const char* label;
         std::string data;
@@ -625,21 +625,24 @@ TEST(FoundationPropertyListTest, TopLevelTextsAreRead)
             "<plist><dict><key>A</key><string>  a <![CDATA[<b>]]> </string></dict></plist>", Read,
             {{"A", "  a <b> "}}},
         {"empty dictionary", "<plist><dict/></plist>", Read, {}},
-        // The XML reader leaves an entity that XML does not define as written.
-        {"unknown entity", "<plist><dict><key>A</key><string>&bad;</string></dict></plist>", Read,
-            {{"A", "&bad;"}}},
-        {"no plist", "<dict><key>A</key><string>1</string></dict>", Malformed, {}},
+        {"unknown entity", "<plist><dict><key>A</key><string>&bad;</string></dict></plist>", Malformed, {}},
+        // The dictionary alone is a property list too.
+        {"no plist element", "<dict><key>A</key><string>1</string></dict>", Read, {{"A", "1"}}},
         {"no dictionary at the top", "<plist><array><string>1</string></array></plist>", Malformed, {}},
         {"unterminated", "<plist><dict><key>A</key><string>1", Malformed, {}},
         {"reference beyond Unicode", "<plist><dict><key>A</key><string>&#x110000;</string></dict></plist>",
             Malformed, {}},
-        {"key without value", "<plist><dict><key>A</key></dict></plist>", Malformed, {}},
         {"value without key", "<plist><dict><string>1</string></dict></plist>", Malformed, {}},
-        {"binary",
+        {"two keys in a row", "<plist><dict><key>A</key><key>B</key><string>1</string></dict></plist>", Malformed,
+            {}},
+        {"mismatched closing tag", "<plist><dict><key>A</key><string>1</key></dict></plist>", Malformed, {}},
+        {"mismatched closing container", "<plist><dict><key>A</key><string>1</string></array></plist>",
+            Malformed, {}},
+        {"binary cut short",
             std::string("bplist00\xD1\x01\x02_\x10\x1a"
                         "CFBundleShortVersionString",
                 40),
-            BinaryNotRead, {}},
+            Malformed, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -647,6 +650,20 @@ TEST(FoundationPropertyListTest, TopLevelTextsAreRead)
         EXPECT_EQ(NSPropertyListReadTopLevelStrings(c.data, values), c.status);
         EXPECT_EQ(values, c.values);
     }
+}
+
+TEST(FoundationPropertyListTest, BinaryListsMadeElsewhereAreRead)
+{
+    testsupport::Sandbox sandbox;
+    const std::string path = sandbox.Path("Info.plist");
+    ASSERT_TRUE(testsupport::WriteBinaryPlist(
+        path, {{"CFBundleIdentifier", "com.example.Tool"}, {"Name", "Caf\xC3\xA9 \xE2\x98\xBA"}}));
+    const std::string data = testsupport::ReadFile(path);
+    ASSERT_EQ(data.compare(0, 8, "bplist00"), 0);
+    std::map<std::string, std::string> values;
+    EXPECT_EQ(NSPropertyListReadTopLevelStrings(data, values), NSPropertyListReadStatus::Read);
+    EXPECT_EQ(values, (std::map<std::string, std::string> {
+                          {"CFBundleIdentifier", "com.example.Tool"}, {"Name", "Caf\xC3\xA9 \xE2\x98\xBA"}}));
 }
 
 TEST_F(FoundationFileManagerTest, BundlesReadTheirInformation)

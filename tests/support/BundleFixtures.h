@@ -10,7 +10,11 @@
 #include <vector>
 
 #include <cerrno>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace testsupport {
 
@@ -71,6 +75,49 @@ inline std::string MakeAppBundle(const std::string& path, const AppBundle& app =
         entries.emplace_back("CFBundlePackageType", *app.packageType);
     WriteFile(path + "/Contents/Info.plist", InfoPlist(entries));
     return path;
+}
+
+// Writes the entries as a binary property list ("bplist00"), made by
+// python3's plistlib rather than by our own code; false when that failed.
+inline bool WriteBinaryPlist(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::vector<std::string> words {"python3", "-c",
+        "import plistlib, sys\n"
+        "a = sys.argv[2:]\n"
+        "with open(sys.argv[1], 'wb') as f:\n"
+        "    plistlib.dump(dict(zip(a[0::2], a[1::2])), f, fmt=plistlib.FMT_BINARY)\n",
+        path};
+    for (const auto& [key, value] : entries) {
+        words.push_back(key);
+        words.push_back(value);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, "python3", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// An application bundle like MakeAppBundle's whose Info.plist is binary.
+inline std::string MakeBinaryAppBundle(const std::string& path, const AppBundle& app = AppBundle())
+{
+    MakeAppBundle(path, app);
+    std::vector<std::pair<std::string, std::string>> entries {{"CFBundleExecutable", "App"}};
+    if (app.identifier)
+        entries.emplace_back("CFBundleIdentifier", *app.identifier);
+    if (app.version)
+        entries.emplace_back("CFBundleVersion", *app.version);
+    if (app.packageType)
+        entries.emplace_back("CFBundlePackageType", *app.packageType);
+    return WriteBinaryPlist(path + "/Contents/Info.plist", entries) ? path : std::string();
 }
 
 }  // namespace testsupport

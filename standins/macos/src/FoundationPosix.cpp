@@ -310,20 +310,32 @@ bool IsFolder(const std::string& path)
 
 bool ReadSmallFile(const std::string& path, std::streamsize limit, std::string& data)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Only a regular file is read, and its opening never waits: a FIFO or a
+    // device in its place would block the reader for good.
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (file < 0)
         return false;
-    std::ostringstream out;
-    std::vector<char> buffer(65536);
-    std::streamsize total = 0;
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        total += in.gcount();
-        if (total > limit)
-            return false;
-        out.write(buffer.data(), in.gcount());
+    struct stat info;
+    if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit) {
+        ::close(file);
+        return false;
     }
-    data = out.str();
+    std::string bytes;
+    std::vector<char> buffer(65536);
+    for (;;) {
+        const ssize_t count = ::read(file, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 || static_cast<std::streamsize>(bytes.size()) + count > limit) {
+            ::close(file);
+            return false;
+        }
+        if (count == 0)
+            break;
+        bytes.append(buffer.data(), static_cast<size_t>(count));
+    }
+    ::close(file);
+    data.swap(bytes);
     return true;
 }
 

@@ -56,7 +56,8 @@ bool IsLocked(const std::string& path);
 
 // Whether a folder, or a link to one, is at the path.
 bool IsFolder(const std::string& path);
-// The file's bytes; false when it cannot be read or holds more than `limit`.
+// The file's bytes; false when it cannot be read, holds more than `limit`
+// or is no regular file (a FIFO or a device is never opened to wait).
 bool ReadSmallFile(const std::string& path, std::streamsize limit, std::string& data);
 
 // The system's text for an error number (thread-safe).

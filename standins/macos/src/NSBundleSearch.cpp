@@ -3,7 +3,6 @@
 #include "FoundationPosix.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -15,6 +14,8 @@ const char cSignatureKey[] = "CFBundleSignature";
 const char cPkgInfoFile[] = "PkgInfo";
 const OSType cDefaultType = 0x424E444C; // 'BNDL'
 const OSType cDefaultCreator = 0x3F3F3F3F; // '????'
+// A PkgInfo file holds eight bytes; a larger one is not read.
+const std::streamsize cMaxPkgInfoSize = 4096;
 
 OSType CodeOf(const char* bytes)
 {
@@ -61,11 +62,11 @@ bool NSBundleGetPackageInfoInDirectory(const std::string& path, OSType* packageT
     const std::string contents = nsposix::Join(bundle->bundlePath(), "Contents");
     const std::string pkgInfo
         = nsposix::Join(nsposix::IsFolder(contents) ? contents : bundle->bundlePath(), cPkgInfoFile);
-    std::ifstream in(pkgInfo, std::ios::binary);
-    char bytes[8];
-    if (in && in.read(bytes, sizeof bytes)) {
-        type = CodeOf(bytes);
-        creator = CodeOf(bytes + 4);
+    // A regular file only, read without waiting (FoundationPosix.h).
+    std::string bytes;
+    if (nsposix::ReadSmallFile(pkgInfo, cMaxPkgInfoSize, bytes) && bytes.size() >= 8) {
+        type = CodeOf(bytes.data());
+        creator = CodeOf(bytes.data() + 4);
         hasType = hasCreator = true;
     }
     if (!hasType) {

@@ -340,19 +340,29 @@ bool NSStringsFileRead(const std::string& data, std::map<std::string, std::strin
     return true;
 }
 
-std::string NSBundleLocalizedString(const NSBundle& bundle, const std::string& key,
-    const std::optional<std::string>& value, const std::string& table)
+std::map<std::string, std::string> NSBundleLocalizedStringTable(const NSBundle& bundle, const std::string& table)
 {
     const std::string name = table.empty() ? cDefaultTable : table;
     std::string data;
     std::map<std::string, std::string> entries;
     if (name.find('/') == std::string::npos
         && nsposix::ReadSmallFile(
-            nsposix::Join(LocalizationFolder(bundle), name + ".strings"), cMaxStringsFileSize, data)
-        && NSStringsFileRead(data, entries)) {
-        const auto found = entries.find(key);
-        if (found != entries.end())
-            return found->second;
-    }
+            nsposix::Join(LocalizationFolder(bundle), name + ".strings"), cMaxStringsFileSize, data))
+        NSStringsFileRead(data, entries);
+    return entries;
+}
+
+std::string NSLocalizedStringFromTable(
+    const std::map<std::string, std::string>& entries, const std::string& key, const std::optional<std::string>& value)
+{
+    const auto found = entries.find(key);
+    if (found != entries.end())
+        return found->second;
     return value && !value->empty() ? *value : key;
+}
+
+std::string NSBundleLocalizedString(const NSBundle& bundle, const std::string& key,
+    const std::optional<std::string>& value, const std::string& table)
+{
+    return NSLocalizedStringFromTable(NSBundleLocalizedStringTable(bundle, table), key, value);
 }

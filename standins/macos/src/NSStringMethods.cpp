@@ -8,6 +8,8 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -128,4 +130,12 @@ std::string NSStringLowercaseString(const std::string& text)
     std::string out;
     string.toUTF8String(out);
     return out;
+}
+
+std::string NSStringByResolvingSymlinksInPath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;
 }

@@ -6,6 +6,7 @@
 // false stays. All of it happens on the Installer's main thread.
 #pragma once
 
+#include <AppKit/NSView.h>
 #include <InstallerPlugins/InstallerSection.h>
 
 #include <string>
@@ -27,6 +28,8 @@ public:
     InstallerPane& operator=(const InstallerPane&) = delete;
 
     InstallerSection* section() const { return fSection; }
+    // What the Installer shows of the pane.
+    NSView& contentView() { return fContentView; }
 
     virtual std::string title() = 0;
     virtual void didEnterPane(InstallerSectionDirection) {}
@@ -34,4 +37,5 @@ public:
 
 private:
     InstallerSection* fSection;
+    NSView fContentView;
 };

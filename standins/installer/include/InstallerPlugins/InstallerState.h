@@ -7,9 +7,13 @@
 
 class InstallerState {
 public:
-    // The volume the package installs on: "/" for the start-up volume, else
-    // the volume's mount point. None before the user has chosen one.
-    const std::optional<std::string>& targetVolumePath() const { return fTargetVolumePath; }
+    // The volume the package installs on: the volume's mount point, or "/"
+    // for the start-up volume. None before the user has chosen one.
+    //
+    // The start-up volume is the local root here (OSTREL_LOCAL_ROOT), as
+    // for every other stand-in: with a local root set, the panes read its
+    // path in place of "/", so that they work inside it.
+    std::optional<std::string> targetVolumePath() const;
 
     // The Installer's side.
     void setTargetVolumePath(std::optional<std::string> path) { fTargetVolumePath = std::move(path); }

@@ -3,9 +3,10 @@
 //
 // A bundle is any readable folder. A macOS-style bundle keeps its
 // "Info.plist", executable ("MacOS/<CFBundleExecutable>") and resources in
-// "Contents"; a flat one keeps them in its own folder. Only XML property
-// lists are read, and of them the text values at the top level
-// (NSPropertyList.h); a bundle whose list cannot be read has no information.
+// "Contents"; a flat one keeps them in its own folder. Of its property list
+// (XML or binary) the text values at the top level are read
+// (NSPropertyList.h), and only from a regular file; a bundle whose list
+// cannot be read has no information.
 //
 // The main bundle is "X.app" when the running executable is
 // "X.app/Contents/MacOS/<name>", else the executable's folder. A bundle is

@@ -27,6 +27,14 @@
 std::string NSBundleLocalizedString(const NSBundle& bundle, const std::string& key,
     const std::optional<std::string>& value, const std::string& table);
 
+// The whole table that NSBundleLocalizedString looks in, read once for
+// callers that ask for many texts; empty when there is none or it cannot be
+// read.
+std::map<std::string, std::string> NSBundleLocalizedStringTable(const NSBundle& bundle, const std::string& table);
+// The text for `key` in such a table, with the same fallbacks.
+std::string NSLocalizedStringFromTable(
+    const std::map<std::string, std::string>& entries, const std::string& key, const std::optional<std::string>& value);
+
 // The entries of a strings file's contents; false when they are not of the
 // form above.
 bool NSStringsFileRead(const std::string& data, std::map<std::string, std::string>& out);

@@ -33,3 +33,7 @@ std::string NSStringByReplacingOccurrencesOfString(
 // [text lowercaseString]: Unicode's locale-free lower-case mapping, in
 // composed form, so "\xC3\x89PS" and "\xC3\xA9ps" give the same text.
 std::string NSStringLowercaseString(const std::string& text);
+// [path stringByResolvingSymlinksInPath]: the absolute path with every link
+// resolved and "." and ".." taken out; the path as given when it cannot be
+// resolved (an item on the way is missing or unreadable).
+std::string NSStringByResolvingSymlinksInPath(const std::string& path);
