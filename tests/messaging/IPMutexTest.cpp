@@ -201,7 +201,7 @@ TEST_F(IPMutexTest, AnOpenerWaitsUntilTheCreatorHasSizedTheObject)
     EXPECT_EQ(WordAt(ReadObject("Sizing"), 8), 1);
 }
 
-TEST_F(IPMutexTest, AnObjectItsCreatorNeverFinishedGivesUpInsteadOfHanging)
+TEST_F(IPMutexTest, AnObjectItsCreatorNeverFinishedIsReplacedAfterTheBound)
 {
     const struct {
         const char* what;
@@ -214,10 +214,18 @@ TEST_F(IPMutexTest, AnObjectItsCreatorNeverFinishedGivesUpInsteadOfHanging)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(shmtest::WriteObject("Unfinished", c.bytes));
-        EXPECT_EQ(ThrownByOpening("Unfinished"), 40200);
-        // Its creator may be slow rather than dead: the object stays.
-        EXPECT_EQ(ReadObject("Unfinished"), c.bytes);
-        EXPECT_TRUE(ObjectExists("Unfinished"));
+        {
+            // Its creator died before finishing it: after the wait a fresh
+            // object takes the name, and the lock works.
+            PUNIXIPMutexImp mutex(Bytes("Unfinished"));
+            const std::string now = ReadObject("Unfinished");
+            EXPECT_EQ(WordAt(now, 0), static_cast<int32_t>(PUNIXIPMutexImp::cMagic));
+            EXPECT_EQ(WordAt(now, 8), 1);
+            mutex.Lock();
+            EXPECT_EQ(WordAt(ReadObject("Unfinished"), 12), ::getpid());
+            mutex.Unlock();
+        }
+        EXPECT_FALSE(ObjectExists("Unfinished"));
     }
 }
 
@@ -247,7 +255,7 @@ TEST_F(IPMutexTest, AnotherUsersObjectIsNotUsed)
         GTEST_SKIP() << "only root can give an object to another user";
     ASSERT_TRUE(shmtest::WriteObject("Foreign", MutexBytes(PUNIXIPMutexImp::cMagic, 1, 1)));
     ASSERT_EQ(::chown(("/dev/shm" + shmtest::ObjectName("Foreign")).c_str(), 65534, 65534), 0);
-    EXPECT_EQ(ThrownByOpening("Foreign"), 40200);
+    EXPECT_EQ(ThrownByOpening("Foreign"), 40210);
     EXPECT_EQ(WordAt(ReadObject("Foreign"), 8), 1);
 }
 
