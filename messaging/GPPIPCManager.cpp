@@ -6,9 +6,12 @@
 #include "GProcessInfo.h"
 #include "GSessionInfo.h"
 #include "GTimer.h"
+#include "GUnicodeEncoding.h"
 #include "PSystem.h"
 
+#include <cstring>
 #include <exception>
+#include <string>
 #include <map>
 #include <memory>
 #include <utility>
@@ -30,6 +33,35 @@ bool IsBlocked(int exceptionID)
 
 
 } // namespace
+
+GBuffer GPPIPCManager::ToUTF8(const GString& text)
+{
+    if (text.IsEmpty())
+        return GBuffer();
+    // The units as they are: a decomposed name must go out decomposed.
+    GBuffer units = text.GetBuffer(GUnicodeEncoding::GetRequiredInstance());
+    const int count = units.GetLength() / 2;
+    unsigned char* bytes = units.GetWritePtr();
+    auto unitAt = [bytes](int i) {
+        char16_t unit;
+        std::memcpy(&unit, bytes + 2 * i, 2);
+        return unit;
+    };
+    bool replaced = false;
+    for (int i = 0; i < count; ++i) {
+        const char16_t unit = unitAt(i);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) <= 0xDFFF) {
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            const char16_t replacement = 0xFFFD;
+            std::memcpy(bytes + 2 * i, &replacement, 2);
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        return text.GetBuffer(GUTF8Encoding::GetInstance());
+    return GString(units, GUnicodeEncoding::GetRequiredInstance(), false).GetBuffer(GUTF8Encoding::GetInstance());
+}
 
 GPPIPCManager* GPPIPCManager::sInstance = nullptr;
 int32_t GPPIPCManager::sInitialized = 0;

@@ -172,8 +172,11 @@ private:
         T copy(value);
         GString text;
         copy.ToGString(text);
-        return text.GetBuffer(GUTF8Encoding::GetInstance());
+        return ToUTF8(text);
     }
+    // The text as UTF-8; a lone surrogate (no character, so it has no
+    // UTF-8 form) becomes U+FFFD, so that the receiver gets valid UTF-8.
+    static GBuffer ToUTF8(const GString& text);
 
     // The list, made again when the last Unregister let it go.
     GPPIPCMessageQueueMgr& GetQueueMgr();

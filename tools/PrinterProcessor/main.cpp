@@ -209,7 +209,7 @@ public:
         const GPPJobInfo job(GString(data, GUTF8Encoding::GetInstance()));
         std::string line = "145\t" + sender;
         line += "\t" + Escape(Utf8(job.GetUserName()));
-        line += "\t" + Escape(Utf8(job.GetJobPath().GetNativePathString()));
+        line += "\t" + Escape(Utf8(job.GetJobPathText()));
         line += "\t" + Escape(Utf8(job.GetPrinterName()));
         line += "\t" + Escape(Utf8(job.GetPortName()));
         line += "\t" + std::to_string(job.GetCopyCount());
