@@ -20,6 +20,12 @@ const GStringPoolDataStruct sLayerTexts[] = {
     {30050003, "Named semaphore already exist but could not unlink"},
 };
 
+// The texts of the failures the messaging layer adds to the framework's.
+const GStringPoolDataStruct sFailureTexts[] = {
+    {40210, "The shared object belongs to another user"},
+    {40211, "The process could not be registered for messages"},
+};
+
 // One step of the shut-down; nothing it throws goes further.
 template <class Function> void Stop(const char* step, Function function) noexcept
 {
@@ -50,6 +56,8 @@ bool GOCLOstrelCoreLayer::Initialize()
         GShMemID::Initialize();
         GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sLayerTexts,
             static_cast<int>(sizeof sLayerTexts / sizeof sLayerTexts[0]), false);
+        GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sFailureTexts,
+            static_cast<int>(sizeof sFailureTexts / sizeof sFailureTexts[0]), false);
     } catch (...) {
         Stop("shared-memory identifiers", [] { GShMemID::Finalize(); });
         if (frameworkUp)

@@ -1,14 +1,17 @@
 #include "GPPIPCManager.h"
 
 #include "GException.h"
+#include "GMessagingTrace.h"
 #include "GPPIPCMessageQueue.h"
 #include "GProcessInfo.h"
 #include "GSessionInfo.h"
 #include "GTimer.h"
-#include "GTrace.h"
+#include "GUnicodeEncoding.h"
 #include "PSystem.h"
 
+#include <cstring>
 #include <exception>
+#include <string>
 #include <map>
 #include <memory>
 #include <utility>
@@ -17,20 +20,48 @@ namespace {
 
 constexpr int cNotRunningException = 40152;
 constexpr int cTooLargeException = 40153;
+constexpr int cLockException = 40202;
+constexpr int cAnotherUserException = 40210;
+constexpr int cNotRegisteredException = 40211;
 
-void Trace(const char* text)
+// Failures that another process causes and that may pass: the list's lock
+// held too long, or the list's name taken by another user.
+bool IsBlocked(int exceptionID)
 {
-    GTrace* trace = GTrace::GetInstance();
-    if (trace == nullptr)
-        return;
-    try {
-        const GCodeLocation location = {__FILE__, __func__, __LINE__};
-        trace->Trace(GBuffer("MessagingAS"), location, text);
-    } catch (...) {
-    }
+    return exceptionID == cLockException || exceptionID == cAnotherUserException;
 }
 
+
 } // namespace
+
+GBuffer GPPIPCManager::ToUTF8(const GString& text)
+{
+    if (text.IsEmpty())
+        return GBuffer();
+    // The units as they are: a decomposed name must go out decomposed.
+    GBuffer units = text.GetBuffer(GUnicodeEncoding::GetRequiredInstance());
+    const int count = units.GetLength() / 2;
+    unsigned char* bytes = units.GetWritePtr();
+    auto unitAt = [bytes](int i) {
+        char16_t unit;
+        std::memcpy(&unit, bytes + 2 * i, 2);
+        return unit;
+    };
+    bool replaced = false;
+    for (int i = 0; i < count; ++i) {
+        const char16_t unit = unitAt(i);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) <= 0xDFFF) {
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            const char16_t replacement = 0xFFFD;
+            std::memcpy(bytes + 2 * i, &replacement, 2);
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        return text.GetBuffer(GUTF8Encoding::GetInstance());
+    return GString(units, GUnicodeEncoding::GetRequiredInstance(), false).GetBuffer(GUTF8Encoding::GetInstance());
+}
 
 GPPIPCManager* GPPIPCManager::sInstance = nullptr;
 int32_t GPPIPCManager::sInitialized = 0;
@@ -133,8 +164,18 @@ void GPPIPCManager::Finalize()
 }
 
 GPPIPCManager::GPPIPCManager()
-    : fQueueMgr(new GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cDefaultManager))
 {
+    // A list that another process blocks does not keep the manager from
+    // starting: it is opened again when it is needed, and that use fails
+    // with the named error then.
+    try {
+        fQueueMgr.Reset(new GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cDefaultManager));
+    } catch (const GException& e) {
+        if (!IsBlocked(e.GetExceptionID()))
+            throw;
+        fLastFailureID = e.GetExceptionID();
+        GMessagingTrace(GMESSAGING_HERE, "List of listening processes blocked at start-up");
+    }
 }
 
 GPPIPCManager::~GPPIPCManager()
@@ -143,13 +184,13 @@ GPPIPCManager::~GPPIPCManager()
     try {
         SendDelayedMessages();
     } catch (...) {
-        Trace("Waiting messages not resent at shut-down");
+        GMessagingTrace(GMESSAGING_HERE, "Waiting messages not resent at shut-down");
     }
     if (!fQueueMgr.IsNull()) {
         try {
             ProcessReceivedMessages();
         } catch (...) {
-            Trace("Messages not received at shut-down");
+            GMessagingTrace(GMESSAGING_HERE, "Messages not received at shut-down");
         }
     }
     if (fSubscribed) {
@@ -162,7 +203,7 @@ GPPIPCManager::~GPPIPCManager()
     try {
         fQueueMgr.Reset();
     } catch (...) {
-        Trace("List of listening processes not left cleanly");
+        GMessagingTrace(GMESSAGING_HERE, "List of listening processes not left cleanly");
     }
     for (auto& entry : fReceivers)
         delete entry.Value();
@@ -172,8 +213,14 @@ GPPIPCManager::~GPPIPCManager()
 
 GPPIPCMessageQueueMgr& GPPIPCManager::GetQueueMgr()
 {
-    if (fQueueMgr.IsNull())
-        fQueueMgr.Reset(new GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cDefaultManager));
+    if (fQueueMgr.IsNull()) {
+        try {
+            fQueueMgr.Reset(new GPPIPCMessageQueueMgr(false, GPPIPCMessageQueueMgr::cDefaultManager));
+        } catch (const GException& e) {
+            fLastFailureID = e.GetExceptionID();
+            throw;
+        }
+    }
     return *fQueueMgr;
 }
 
@@ -187,7 +234,7 @@ int GPPIPCManager::GetCurrentSession()
     return GSessionInfo::GetInstance()->GetCurrentSession();
 }
 
-bool GPPIPCManager::IsOwnProcess(int processID)
+bool GPPIPCManager::IsRunningProcessOfUser(int processID)
 {
     GProcessInfo* processes = GProcessInfo::GetInstance();
     return processes != nullptr && processes->IsOfCurrentUser(processID);
@@ -211,68 +258,70 @@ void GPPIPCManager::AddCorrupted(int processID)
 
 void GPPIPCManager::Deliver(Batch& batch)
 {
-    GPPIPCMessageQueueMgr* list = fQueueMgr.Get();
-    auto holdFlag = [&batch, list](Target& target) {
-        if (list == nullptr)
-            return;
-        list->SetFlag(target.fProcessID, target.fRegistrationID, true);
-        ++batch.fFlagHolds[{target.fProcessID, target.fRegistrationID}];
-        target.fFlagHeld = true;
-    };
-    auto finish = [&batch, list](Target& target, Delivery delivery) {
-        target.fDelivery = delivery;
-        target.fPending = false;
-        if (target.fFlagHeld) {
-            target.fFlagHeld = false;
-            if (--batch.fFlagHolds[{target.fProcessID, target.fRegistrationID}] == 0)
-                list->SetFlag(target.fProcessID, target.fRegistrationID, false);
-        }
-        target.fQueue.reset();
-    };
-    // The flag stays as it is: the process is about to be forgotten.
-    auto fail = [this, &batch](Target& target) {
-        target.fDelivery = cFailed;
-        target.fPending = false;
-        target.fQueue.reset();
-        if (!batch.fFailure)
-            batch.fFailure = std::current_exception();
-        if (batch.fKind != Batch::cResend)
-            AddCorrupted(target.fProcessID);
-    };
-
     for (Target& target : batch.fTargets) {
-        if (!IsOwnProcess(target.fProcessID))
-            continue;
-        try {
-            bool created = false;
-            target.fQueue.reset(
-                new GPPIPCMessageQueue(target.fSession, target.fProcessID, target.fRegistrationID, created));
-            holdFlag(target);
-            if (target.fQueue->TryToAddRawMessageOnce(target.fMessageID, *target.fData)) {
-                target.fPending = true;
-                target.fDeadline = GTimer::GetSteadySeconds() + cWaitMilliseconds / 1000.0;
-                continue;
-            }
-            if (batch.fKind == Batch::cResend) {
-                fDelayedMessages.AddItem(target.fResent);
-                finish(target, cDelayed);
-            } else if (target.fQueue->RawDataFitsEmptyQueue(*target.fData)) {
-                fDelayedMessages.AddItem(GSmartPtr<MessageData>(new MessageData {target.fSession,
-                    target.fProcessID, target.fRegistrationID, target.fMessageID, *target.fData}));
-                finish(target, cDelayed);
-            } else {
-                batch.fTooLarge = true;
-                finish(target, cFailed);
-                if (batch.fKind == Batch::cSendUntilFailure)
-                    break;
-            }
-        } catch (const GException&) {
-            fail(target);
-            if (batch.fKind == Batch::cSendUntilFailure)
-                break;
-        }
+        if (!Add(batch, target) && batch.fKind == Batch::cSendUntilFailure)
+            break;
     }
+    Wait(batch);
+}
 
+bool GPPIPCManager::Add(Batch& batch, Target& target)
+{
+    if (!IsRunningProcessOfUser(target.fProcessID))
+        return true;
+    try {
+        bool created = false;
+        target.fQueue.reset(
+            new GPPIPCMessageQueue(target.fSession, target.fProcessID, target.fRegistrationID, created));
+        bool added = false;
+        {
+            // The flag is set and the record added in one step under the
+            // queue's lock, so that another sender's look at an empty queue
+            // (Settle) never falls between them.
+            GPPIPCMessageQueue::Segment::Holder hold(target.fQueue->GetSegment());
+            HoldFlag(batch, target);
+            added = AddRepairing(*target.fQueue, target.fMessageID, *target.fData);
+        }
+        if (added) {
+            target.fPending = true;
+            target.fDeadline = GTimer::GetSteadySeconds() + cWaitMilliseconds / 1000.0;
+            return true;
+        }
+        if (batch.fKind == Batch::cResend) {
+            fDelayedMessages.AddItem(target.fResent);
+            Settle(batch, target, cDelayed);
+        } else if (target.fQueue->RawDataFitsEmptyQueue(*target.fData)) {
+            fDelayedMessages.AddItem(GSmartPtr<MessageData>(new MessageData {target.fSession, target.fProcessID,
+                target.fRegistrationID, target.fMessageID, *target.fData}));
+            Settle(batch, target, cDelayed);
+        } else {
+            batch.fTooLarge = true;
+            Settle(batch, target, cFailed);
+            return false;
+        }
+    } catch (const GException& e) {
+        Fail(batch, target, e.GetExceptionID());
+        return false;
+    }
+    return true;
+}
+
+bool GPPIPCManager::AddRepairing(GPPIPCMessageQueue& queue, int messageID, const GBuffer& data)
+{
+    try {
+        return queue.TryToAddRawMessageOnce(messageID, data);
+    } catch (const GException& e) {
+        if (e.GetExceptionID() != GPPIPCMessageQueue::cDamagedException)
+            throw;
+    }
+    // A damaged queue is made whole again rather than its listener
+    // forgotten: the listener is alive and would never be asked again.
+    queue.Reset();
+    return queue.TryToAddRawMessageOnce(messageID, data);
+}
+
+void GPPIPCManager::Wait(Batch& batch)
+{
     for (;;) {
         bool waiting = false;
         const double now = GTimer::GetSteadySeconds();
@@ -281,15 +330,26 @@ void GPPIPCManager::Deliver(Batch& batch)
                 continue;
             try {
                 if (!target.fQueue->ContainsRawMessage(target.fMessageID, *target.fData)) {
-                    finish(target, cTaken);
+                    Settle(batch, target, cTaken);
                     continue;
                 }
-            } catch (const GException&) {
-                fail(target);
+            } catch (const GException& e) {
+                if (e.GetExceptionID() != GPPIPCMessageQueue::cDamagedException) {
+                    Fail(batch, target, e.GetExceptionID());
+                    continue;
+                }
+                // Damaged since the record went in: it is lost with the
+                // rest, and the queue made whole for the next sender.
+                try {
+                    target.fQueue->Reset();
+                    Settle(batch, target, cNotTaken);
+                } catch (const GException& again) {
+                    Fail(batch, target, again.GetExceptionID());
+                }
                 continue;
             }
             if (now >= target.fDeadline)
-                finish(target, cNotTaken);
+                Settle(batch, target, cNotTaken);
             else
                 waiting = true;
         }
@@ -297,6 +357,62 @@ void GPPIPCManager::Deliver(Batch& batch)
             break;
         PSystem::MilliSleep(cPollMilliseconds);
     }
+}
+
+void GPPIPCManager::HoldFlag(Batch& batch, Target& target)
+{
+    GPPIPCMessageQueueMgr* list = fQueueMgr.Get();
+    if (list == nullptr)
+        return;
+    list->SetFlag(target.fProcessID, target.fRegistrationID, true);
+    ++batch.fFlagHolds[{target.fProcessID, target.fRegistrationID}];
+    target.fFlagHeld = true;
+}
+
+void GPPIPCManager::Settle(Batch& batch, Target& target, Delivery delivery)
+{
+    target.fDelivery = delivery;
+    target.fPending = false;
+    if (target.fFlagHeld) {
+        target.fFlagHeld = false;
+        if (--batch.fFlagHolds[{target.fProcessID, target.fRegistrationID}] == 0)
+            ClearFlagIfDrained(target, delivery == cNotTaken);
+    }
+    target.fQueue.reset();
+}
+
+void GPPIPCManager::ClearFlagIfDrained(Target& target, bool ownRecordLeft)
+{
+    GPPIPCMessageQueueMgr* list = fQueueMgr.Get();
+    if (list == nullptr || !target.fQueue)
+        return;
+    // Another sender's record may still wait: the flag stays set until the
+    // queue is empty (but for this sender's own record, when it was not
+    // taken), looked at under the queue's lock, which every sender holds
+    // while it adds a record and sets the flag. A record taken leaves no
+    // record of its own behind, so then the queue must be empty.
+    try {
+        GPPIPCMessageQueue::Segment::Holder hold(target.fQueue->GetSegment());
+        const bool drained = ownRecordLeft ? target.fQueue->HoldsOnly(target.fMessageID, *target.fData)
+                                           : target.fQueue->IsEmpty();
+        if (drained)
+            list->SetFlag(target.fProcessID, target.fRegistrationID, false);
+    } catch (const GException&) {
+        GMessagingTrace(GMESSAGING_HERE, "Message-waiting flag left set: the queue could not be read");
+    }
+}
+
+void GPPIPCManager::Fail(Batch& batch, Target& target, int exceptionID)
+{
+    // The flag stays as it is: the process is about to be forgotten.
+    fLastFailureID = exceptionID;
+    target.fDelivery = cFailed;
+    target.fPending = false;
+    target.fQueue.reset();
+    if (!batch.fFailure)
+        batch.fFailure = std::current_exception();
+    if (batch.fKind != Batch::cResend)
+        AddCorrupted(target.fProcessID);
 }
 
 GPPIPCManager::Delivery GPPIPCManager::SendOnceRaw(
@@ -383,7 +499,7 @@ int GPPIPCManager::GetListeningState(int processID)
     GetQueueMgr().GetRegistered(processID, session, registrationIDs);
     if (registrationIDs.IsEmpty())
         return 0;
-    if (!IsOwnProcess(processID))
+    if (!IsRunningProcessOfUser(processID))
         return 1;
     if (session != GetCurrentSession())
         return 0;
@@ -397,9 +513,9 @@ int GPPIPCManager::GetListeningState(int processID)
 void GPPIPCManager::WaitTillListening(int processID)
 {
     GPPIPCMessageQueueMgr& list = GetQueueMgr();
-    while (IsOwnProcess(processID) && !list.IsRegistered(processID))
+    while (IsRunningProcessOfUser(processID) && !list.IsRegistered(processID))
         PSystem::MilliSleep(cListeningPollMilliseconds);
-    if (!IsOwnProcess(processID))
+    if (!IsRunningProcessOfUser(processID))
         throw GSimpleException(cNotRunningException);
 }
 
@@ -410,7 +526,7 @@ void GPPIPCManager::CleanupCorruptedProcesses()
         try {
             list = &GetQueueMgr();
         } catch (const GException&) {
-            Trace("Failed listeners not removed: the list cannot be opened");
+            GMessagingTrace(GMESSAGING_HERE, "Failed listeners not removed: the list cannot be opened");
         }
     }
     for (int i = fCorruptedProcesses.GetCount() - 1; i >= 0; --i) {
@@ -428,7 +544,10 @@ void GPPIPCManager::CleanupCorruptedProcesses()
 void GPPIPCManager::Register(int messageID, GPPIPCReceiver* receiver)
 {
     if (fReceivers.IsEmpty()) {
-        fRegistrationID = GetQueueMgr().Register(GetOwnProcessID());
+        const int registrationID = GetQueueMgr().Register(GetOwnProcessID());
+        if (registrationID == 0)
+            throw GSimpleException(cNotRegisteredException);
+        fRegistrationID = registrationID;
         if (!fSubscribed) {
             Subscribe(cRepeaterSignalID);
             fSubscribed = true;

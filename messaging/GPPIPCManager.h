@@ -24,6 +24,7 @@
 #include "GDict.h"
 #include "GNonCopyable.h"
 #include "GPPIPCMessage.h"
+#include "GPPIPCMessageQueue.h"
 #include "GPPIPCMessageQueueMgr.h"
 #include "GPPIPCReceiver.h"
 #include "GSignal.h"
@@ -124,7 +125,8 @@ public:
     // Receiving.
 
     // The first receiver registers the process in the list and starts
-    // listening to the repeater tick.
+    // listening to the repeater tick; 40211 when the list takes no
+    // registration (full, or failing), with nothing registered.
     void Register(int messageID, GPPIPCReceiver* receiver);
     // Removes one registration of the receiver; the last one removed stops
     // listening and takes the process out of the list.
@@ -138,6 +140,11 @@ public:
     // Drains the own queue when the list shows its flag set, and hands the
     // messages on in queue order.
     void ProcessReceivedMessages();
+
+    // The exception id of the last failure of a target's queue or of the
+    // list (40202: a lock held too long; 40210: another user's object), so
+    // that a caller can name it to the user; 0 when none yet.
+    int GetLastFailureID() const { return fLastFailureID; }
 
     // For tests.
     int GetRegistrationID() const { return fRegistrationID; }
@@ -165,19 +172,38 @@ private:
         T copy(value);
         GString text;
         copy.ToGString(text);
-        return text.GetBuffer(GUTF8Encoding::GetInstance());
+        return ToUTF8(text);
     }
+    // The text as UTF-8; a lone surrogate (no character, so it has no
+    // UTF-8 form) becomes U+FFFD, so that the receiver gets valid UTF-8.
+    static GBuffer ToUTF8(const GString& text);
 
     // The list, made again when the last Unregister let it go.
     GPPIPCMessageQueueMgr& GetQueueMgr();
-    // Sends to all targets at once and waits for them (see Batch).
+    // Sends to all targets at once and waits for them (see Batch): every
+    // message is added first, then all are waited for together, and each
+    // target is settled once its message was taken or its wait is over.
     void Deliver(Batch& batch);
+    // Adds the target's message with its flag held; false when the batch
+    // should stop adding (a failure, or a message too large).
+    bool Add(Batch& batch, Target& target);
+    bool AddRepairing(GPPIPCMessageQueue& queue, int messageID, const GBuffer& data);
+    void Wait(Batch& batch);
+    void HoldFlag(Batch& batch, Target& target);
+    // The target's outcome; the last hold of its flag clears the flag when
+    // its queue is empty.
+    void Settle(Batch& batch, Target& target, Delivery delivery);
+    void ClearFlagIfDrained(Target& target, bool ownRecordLeft);
+    // A target whose queue failed: its process is forgotten (not on a
+    // resend), and the first failure is kept for the caller.
+    void Fail(Batch& batch, Target& target, int exceptionID);
     // Deliver, then the failed listeners removed, whether it threw or not.
     void DeliverAndCleanUp(Batch& batch);
     void AddCorrupted(int processID);
     void StopListening();
     void Dispatch(const GPPIPCMessage& message);
-    static bool IsOwnProcess(int processID);
+    // A running process of this user: the only ones messages go to.
+    static bool IsRunningProcessOfUser(int processID);
     static int GetOwnProcessID();
     static int GetCurrentSession();
 
@@ -193,4 +219,5 @@ private:
     // registering other ids (which moves the dictionary's slots).
     GDict<int, GTable<GPPIPCReceiver*>*> fReceivers;
     bool fSubscribed = false;
+    int fLastFailureID = 0;
 };

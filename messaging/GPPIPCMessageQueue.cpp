@@ -5,7 +5,7 @@
 #include "GException.h"
 #include "GProcessInfo.h"
 #include "GSessionInfo.h"
-#include "GTrace.h"
+#include "GMessagingTrace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,24 +14,34 @@
 namespace {
 
 constexpr int cUnknownVersionException = 40154;
-// A record or end offset that no writer of the layout could have left.
-constexpr int cDamagedException = 40163;
-
 [[noreturn]] void Damaged()
 {
-    throw GSimpleException(cDamagedException);
+    // A record or end offset that no writer of the layout could have left.
+    throw GSimpleException(GPPIPCMessageQueue::cDamagedException);
 }
 
 void TraceReset()
 {
-    GTrace* trace = GTrace::GetInstance();
-    if (trace == nullptr)
-        return;
-    try {
-        const GCodeLocation location = {__FILE__, __func__, __LINE__};
-        trace->Trace(GBuffer("MessagingAS"), location, "Damaged message queue emptied");
-    } catch (...) {
-    }
+    GMessagingTrace(GMESSAGING_HERE, "Damaged message queue emptied");
+}
+
+// The platform services, 40169 before the framework is up.
+constexpr int cNoLayerException = 40169;
+
+GSessionInfo& Sessions()
+{
+    GSessionInfo* sessions = GSessionInfo::GetInstance();
+    if (sessions == nullptr)
+        throw GSimpleException(cNoLayerException);
+    return *sessions;
+}
+
+int OwnProcessID()
+{
+    GProcessInfo* processes = GProcessInfo::GetInstance();
+    if (processes == nullptr)
+        throw GSimpleException(cNoLayerException);
+    return processes->GetCurrentProcessID();
 }
 
 GShMemID Decimal(int number)
@@ -57,7 +67,7 @@ GPPIPCMessageQueue::GPPIPCMessageQueue(int session, int pid, int registrationID,
 
 GBuffer GPPIPCMessageQueue::GetMemoryPath(int session)
 {
-    return GSessionInfo::GetInstance()->GetSessionPrefix(session);
+    return Sessions().GetSessionPrefix(session);
 }
 
 GShMemID GPPIPCMessageQueue::ConvertToMemoryID(int pid, int registrationID)
@@ -156,7 +166,7 @@ bool GPPIPCMessageQueue::TryToAddRawMessage(int senderPid, int messageID, const 
 
 bool GPPIPCMessageQueue::TryToAddRawMessage(int messageID, const GBuffer& data)
 {
-    return TryToAddRawMessage(GProcessInfo::GetInstance()->GetCurrentProcessID(), messageID, data);
+    return TryToAddRawMessage(OwnProcessID(), messageID, data);
 }
 
 bool GPPIPCMessageQueue::TryToAddRawMessageOnce(int senderPid, int messageID, const GBuffer& data)
@@ -169,7 +179,7 @@ bool GPPIPCMessageQueue::TryToAddRawMessageOnce(int senderPid, int messageID, co
 
 bool GPPIPCMessageQueue::TryToAddRawMessageOnce(int messageID, const GBuffer& data)
 {
-    return TryToAddRawMessageOnce(GProcessInfo::GetInstance()->GetCurrentProcessID(), messageID, data);
+    return TryToAddRawMessageOnce(OwnProcessID(), messageID, data);
 }
 
 bool GPPIPCMessageQueue::ContainsRawMessage(int messageID, const GBuffer& data)
@@ -217,4 +227,27 @@ bool GPPIPCMessageQueue::RawDataFitsEmptyQueue(const GBuffer& data)
     Segment::Holder hold(fSegment);
     const int64_t room = static_cast<int64_t>(std::min(cQueueSize, fSegment.GetLength())) - cQueueHeaderSize;
     return static_cast<int64_t>(data.GetLength()) + cRecordHeaderSize <= room;
+}
+
+bool GPPIPCMessageQueue::IsEmpty()
+{
+    Segment::Holder hold(fSegment);
+    return ReadEndOffset() == cQueueHeaderSize;
+}
+
+bool GPPIPCMessageQueue::HoldsOnly(int messageID, const GBuffer& data)
+{
+    Segment::Holder hold(fSegment);
+    const int32_t end = ReadEndOffset();
+    if (end == cQueueHeaderSize)
+        return true;
+    Record record;
+    return ReadRecord(cQueueHeaderSize, end, record) == end && Matches(record, messageID, data);
+}
+
+void GPPIPCMessageQueue::Reset()
+{
+    Segment::Holder hold(fSegment);
+    WriteHeader(fSegment);
+    TraceReset();
 }

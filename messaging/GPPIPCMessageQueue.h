@@ -72,13 +72,23 @@ public:
     void ReadPendingMessages(GTable<GSmartPtr<GPPIPCMessage>>& messages);
     // Whether a record with these bytes fits into an empty queue.
     bool RawDataFitsEmptyQueue(const GBuffer& data);
+    // Whether no record waits. 40163 when the end offset is damaged.
+    bool IsEmpty();
+    // Whether no record waits but, at most, one with this id and bytes.
+    bool HoldsOnly(int messageID, const GBuffer& data);
+    // Makes a damaged queue empty and whole again (version and end offset),
+    // under its lock; the records it held are lost.
+    void Reset();
 
-    // The segment, for tests.
-    GSharedMemoryBase<PUNIXSharedMemory>& GetSegment() { return fSegment; }
+    // The exception id of a damaged queue.
+    static constexpr int cDamagedException = 40163;
+
+    using Segment = GSharedMemoryBase<PUNIXSharedMemory>;
+    // The segment: holding it groups several operations into one locked
+    // step.
+    Segment& GetSegment() { return fSegment; }
 
 private:
-    using Segment = GSharedMemoryBase<PUNIXSharedMemory>;
-
     // One record as a walk finds it.
     struct Record {
         int32_t fVersion = 0;

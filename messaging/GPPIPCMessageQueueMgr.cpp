@@ -2,7 +2,10 @@
 
 #include "GBinaryShMemUtils.h"
 #include "GException.h"
+#include "GMessagingTrace.h"
+#include "GPPIPCMessageQueue.h"
 #include "GProcessInfo.h"
+#include "PUNIXSharedMemoryObject.h"
 #include "GSessionInfo.h"
 #include "PSystem.h"
 
@@ -15,6 +18,7 @@ namespace {
 
 constexpr int cUnknownVersionException = 40154;
 constexpr int cDamagedException = 40163;
+constexpr int cLockException = 40202;
 
 const GBuffer cPrintProcessorExtn("_PP");
 
@@ -32,6 +36,14 @@ void WriteInt(Segment& list, int offset, int32_t value)
 {
     list.SetPosition(offset);
     GBinaryShMemUtils::Write(list, value);
+}
+
+// A lock that another process held past the bound is no damage of the
+// list: the caller is told, so that it can name what blocks it.
+void PassOnBlocked(const GException& e)
+{
+    if (e.GetExceptionID() == cLockException)
+        throw;
 }
 
 // Without the process information nobody is known to have ended.
@@ -104,11 +116,18 @@ void GPPIPCMessageQueueMgr::CheckVersion()
 
 int32_t GPPIPCMessageQueueMgr::ReadEndOffset(Segment& list)
 {
+    Segment::Holder hold(list);
     const int32_t end = ReadInt(list, cEndOffsetOffset);
-    if (end < cListStartIndex || end > std::min(cListSize, list.GetLength())
-        || (end - cListStartIndex) % cEntrySize != 0)
-        throw GSimpleException(cDamagedException);
-    return end;
+    if (end >= cListStartIndex && end <= std::min(cListSize, list.GetLength())
+        && (end - cListStartIndex) % cEntrySize == 0)
+        return end;
+    // An end offset no writer could have left: the entries cannot be told
+    // from garbage, so the list starts empty again rather than refuse
+    // every registration for good. Listeners register again when they
+    // find themselves missing.
+    WriteInt(list, cEndOffsetOffset, cListStartIndex);
+    GMessagingTrace(GMESSAGING_HERE, "Damaged list of listening processes emptied");
+    return cListStartIndex;
 }
 
 void GPPIPCMessageQueueMgr::ReadEntry(Segment& list, int offset, int32_t& pid, int32_t& registrationID)
@@ -142,12 +161,32 @@ int32_t GPPIPCMessageQueueMgr::PurgeEndedProcesses(Segment& list, int32_t end)
         ReadEntry(list, offset, pid, registrationID);
         const auto known = ended.find(pid);
         const bool gone = known != ended.end() ? known->second : (ended[pid] = HasEnded(pid));
-        if (gone)
+        if (gone) {
             end = RemoveEntry(list, offset, end);
-        else
+            RemoveQueueObjects(pid, registrationID);
+        } else {
             offset += cEntrySize;
+        }
     }
     return end;
+}
+
+void GPPIPCMessageQueueMgr::RemoveQueueObjects(int pid, int registrationID)
+{
+    // The queue of a process that ended: its segment and its mutex stay
+    // behind otherwise (the mutex's open count was never lowered). Only by
+    // the exact names, and only this user's objects.
+    try {
+        const GShMemID id = GPPIPCMessageQueue::ConvertToMemoryID(pid, registrationID);
+        for (GIPPrefix::ID prefix : {GIPPrefix::cSharedData, GIPPrefix::cSharedLock}) {
+            GBuffer name(GIPPrefix::GetPrefix(prefix));
+            name += static_cast<const GBuffer&>(id);
+            PUNIXSharedMemoryObject::UnlinkIfOwn(PUNIXSharedMemoryObject::MakeObjectName(name));
+        }
+    } catch (const GException& e) {
+        PassOnBlocked(e);
+        // A negative id names no queue.
+    }
 }
 
 int GPPIPCMessageQueueMgr::Register(int pid)
@@ -164,7 +203,8 @@ int GPPIPCMessageQueueMgr::Register(int pid)
         GBinaryShMemUtils::Write(fList, static_cast<int32_t>(registrationID));
         GBinaryShMemUtils::Write(fList, static_cast<int32_t>(0));
         WriteInt(fList, cEndOffsetOffset, end + cEntrySize);
-    } catch (const GException&) {
+    } catch (const GException& e) {
+        PassOnBlocked(e);
         return 0;
     }
     fRegistrations.AddItem(GPair<int, int>(pid, registrationID));
@@ -193,7 +233,8 @@ int GPPIPCMessageQueueMgr::FindUnusedRegistrationID()
             if (!used)
                 return candidate;
         }
-    } catch (const GException&) {
+    } catch (const GException& e) {
+        PassOnBlocked(e);
         return 0;
     }
 }
@@ -223,7 +264,8 @@ void GPPIPCMessageQueueMgr::Unregister(int pid, int registrationID)
         const int offset = FindEntry(pid, registrationID);
         if (offset >= 0)
             RemoveEntry(fList, offset, ReadEndOffset(fList));
-    } catch (const GException&) {
+    } catch (const GException& e) {
+        PassOnBlocked(e);
     }
     ForgetRegistration(pid, registrationID);
 }
@@ -246,7 +288,8 @@ void GPPIPCMessageQueueMgr::Unregister(const int& pid)
             end = RemoveEntry(fList, offset, end);
             ForgetRegistration(process, entryID);
         }
-    } catch (const GException&) {
+    } catch (const GException& e) {
+        PassOnBlocked(e);
     }
 }
 
@@ -259,7 +302,8 @@ bool GPPIPCMessageQueueMgr::IsRegistered(int pid)
             if (ReadInt(fList, offset) == pid)
                 return true;
         }
-    } catch (const GException&) {
+    } catch (const GException& e) {
+        PassOnBlocked(e);
     }
     return false;
 }
@@ -271,7 +315,8 @@ void GPPIPCMessageQueueMgr::SetFlag(int pid, int registrationID, bool flag)
         const int offset = FindEntry(pid, registrationID);
         if (offset >= 0)
             WriteInt(fList, offset + 8, flag ? 1 : 0);
-    } catch (const GException&) {
+    } catch (const GException& e) {
+        PassOnBlocked(e);
     }
 }
 
@@ -281,7 +326,8 @@ bool GPPIPCMessageQueueMgr::GetFlag(int pid, int registrationID)
         Segment::Holder hold(fList);
         const int offset = FindEntry(pid, registrationID);
         return offset >= 0 && ReadInt(fList, offset + 8) != 0;
-    } catch (const GException&) {
+    } catch (const GException& e) {
+        PassOnBlocked(e);
         return false;
     }
 }
@@ -315,7 +361,8 @@ void GPPIPCMessageQueueMgr::GetRegistered(GTable<Registration>& out)
                 out.AddItem(Registration(session, GPair<int, int>(pid, registrationID)));
             }
         }
-    } catch (const GException&) {
+    } catch (const GException& e) {
+        PassOnBlocked(e);
     }
 }
 
@@ -347,7 +394,8 @@ void GPPIPCMessageQueueMgr::GetRegistered(int pid, int& session, GTable<int>& re
             if (found)
                 return;
         }
-    } catch (const GException&) {
+    } catch (const GException& e) {
+        PassOnBlocked(e);
     }
 }
 
@@ -360,7 +408,7 @@ bool GPPIPCMessageQueueMgr::GetMgrSharedMem(int session, SegmentPtr& list)
     }
     const GBuffer path = sessions->GetSessionPrefix(fAllSessions ? -1 : session);
     const GShMemID id = GetSpecialID(fType);
-    if (!Segment::Exists(path, id))
+    if (!Segment::Exists(path, id, &fList))
         return false;
     list.Reset(new Segment(path, id), true);
     return true;

@@ -91,8 +91,10 @@ private:
     static void WriteHeader(Segment& list);
     void CheckVersion();
     // The end offset, checked to lie on an entry boundary inside the list;
-    // 40163 when not.
+    // a damaged one is reset (the list emptied) under the list's lock.
     static int32_t ReadEndOffset(Segment& list);
+    // Unlinks the queue objects of a registration whose process ended.
+    static void RemoveQueueObjects(int pid, int registrationID);
     static void ReadEntry(Segment& list, int offset, int32_t& pid, int32_t& registrationID);
     // Moves the last entry into the one at `offset` and shortens the list;
     // the new end offset.

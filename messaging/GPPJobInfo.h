@@ -37,6 +37,10 @@ public:
 
     const GString& GetUserName() const { return fUserName; }
     const GPathName& GetJobPath() const { return fJobPath; }
+    // The job path's text as the record carries it: a parsed record keeps
+    // the bytes it came with (a decomposed name stays decomposed, trailing
+    // slashes stay), since the receiver opens the file by that name.
+    const GString& GetJobPathText() const { return fJobPathText; }
     const GString& GetPrinterName() const { return fPrinterName; }
     const GString& GetPortName() const { return fPortName; }
     int32_t GetCopyCount() const { return fCopyCount; }
@@ -45,6 +49,7 @@ public:
 private:
     GString fUserName;
     GPathName fJobPath;
+    GString fJobPathText;
     GString fPrinterName;
     GString fPortName;
     int32_t fCopyCount = 0;

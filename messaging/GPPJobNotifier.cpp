@@ -4,22 +4,10 @@
 #include "GPPIPCManager.h"
 #include "GProcessInfo.h"
 #include "GString.h"
-#include "GTrace.h"
 #include "GUTF8Encoding.h"
 
 namespace {
 
-void Trace(const char* text)
-{
-    GTrace* trace = GTrace::GetInstance();
-    if (trace == nullptr)
-        return;
-    try {
-        const GCodeLocation location = {__FILE__, __func__, __LINE__};
-        trace->Trace(GBuffer("MessagingAS"), location, text);
-    } catch (...) {
-    }
-}
 
 // The listening Ostrelets of this user, the own process left out unless
 // asked for. A process whose state cannot be had is left out too: it
@@ -40,8 +28,14 @@ void FindListeners(bool includeSelf, GPPIPCManager& manager, GTable<int>& listen
         int state = 0;
         try {
             state = manager.GetListeningState(id);
+        } catch (const GException& e) {
+            GMessagingTrace(GMESSAGING_HERE, "Listening state of an Ostrelet not read");
+            outcome.fFailed = true;
+            if (outcome.fErrorID == 0)
+                outcome.fErrorID = e.GetExceptionID();
+            continue;
         } catch (...) {
-            Trace("Listening state of an Ostrelet not read");
+            GMessagingTrace(GMESSAGING_HERE, "Listening state of an Ostrelet not read");
             outcome.fFailed = true;
             continue;
         }
@@ -75,9 +69,16 @@ bool Send(bool includeSelf, int messageID, const GBuffer* data, const GPPJobInfo
                 ++outcome.fTakenCount;
             else
                 outcome.fNotTaken.AddItem(listeners[i]);
+            if (i < deliveries.GetCount() && deliveries[i] == GPPIPCManager::cFailed && outcome.fErrorID == 0)
+                outcome.fErrorID = manager->GetLastFailureID();
         }
+    } catch (const GException& e) {
+        GMessagingTrace(GMESSAGING_HERE, "Message to the Ostrelets not sent");
+        outcome.fFailed = true;
+        if (outcome.fErrorID == 0)
+            outcome.fErrorID = e.GetExceptionID();
     } catch (...) {
-        Trace("Message to the Ostrelets not sent");
+        GMessagingTrace(GMESSAGING_HERE, "Message to the Ostrelets not sent");
         outcome.fFailed = true;
     }
     return outcome.fTakenCount > 0;

@@ -26,6 +26,10 @@ public:
         GTable<int> fNotTaken;
         // The hand-off stopped on an error before every listener was tried.
         bool fFailed = false;
+        // The exception id of the first failure met (a listener's queue, the
+        // list, a lock held too long: 40202, another user's object: 40210),
+        // so that the user can be told what blocks the hand-off; 0 when none.
+        int fErrorID = 0;
 
         bool ReachedAll() const { return fListeningCount > 0 && fTakenCount == fListeningCount && !fFailed; }
     };

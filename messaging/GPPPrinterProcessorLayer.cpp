@@ -6,9 +6,11 @@
 #include "GPPIPCManager.h"
 #include "GShutdownStep.h"
 #include "GStringPoolSupport.h"
-#include "GTrace.h"
+#include "GException.h"
+#include "GMessagingTrace.h"
 
 int32_t GPPPrinterProcessorLayer::sInitialized = 0;
+int32_t GPPPrinterProcessorLayer::sLastError = 0;
 
 namespace {
 
@@ -61,6 +63,7 @@ bool GPPPrinterProcessorLayer::Initialize()
     GMutexLocker locker(sLock);
     if (sInitialized++ != 0)
         return true;
+    sLastError = 0;
     int reached = cNothing;
     try {
         if (!GBasicFrameworkCoreLayer::Initialize()) {
@@ -78,12 +81,28 @@ bool GPPPrinterProcessorLayer::Initialize()
         reached = cManager;
         GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sLayerTexts,
             static_cast<int>(sizeof sLayerTexts / sizeof sLayerTexts[0]), false);
-    } catch (...) {
+    } catch (const GException& e) {
+        // Initialize answers with its result: a caller that only looks at
+        // it must not meet an exception instead.
+        sLastError = e.GetExceptionID();
+        GMessagingTrace(GMESSAGING_HERE, "Messaging layer not started");
         Teardown(reached);
         --sInitialized;
-        throw;
+        return false;
+    } catch (...) {
+        sLastError = 0;
+        GMessagingTrace(GMESSAGING_HERE, "Messaging layer not started");
+        Teardown(reached);
+        --sInitialized;
+        return false;
     }
     return true;
+}
+
+int32_t GPPPrinterProcessorLayer::GetLastError()
+{
+    GMutexLocker locker(sLock);
+    return sLastError;
 }
 
 void GPPPrinterProcessorLayer::Finalize()

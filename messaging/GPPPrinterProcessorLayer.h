@@ -3,9 +3,9 @@
 // message manager and the layer's texts.
 //
 // Counted like every layer: only the first Initialize starts, only the last
-// Finalize stops. A start-up that fails stops again what it had started and
-// leaves the count as it was (a failure of the message manager passes on);
-// Finalize never throws.
+// Finalize stops. A start-up that fails stops again what it had started,
+// leaves the count as it was and answers false (GetLastError names the
+// failure); nothing is thrown. Finalize never throws.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,11 @@ public:
     static void Finalize();
 
     static int32_t GetInitializeCount();
+    // The exception id that made the last start-up fail; 0 when it
+    // succeeded or failed without one.
+    static int32_t GetLastError();
 
 private:
     static int32_t sInitialized;
+    static int32_t sLastError;
 };

@@ -16,7 +16,7 @@
 #include "GException.h"
 #include "GIPMutexBase.h"
 #include "GIPPrefix.h"
-#include "GTrace.h"
+#include "GMessagingTrace.h"
 #include "PUNIXIPMutexImp.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ public:
 
     // Opens an existing segment; passes on the segment's failures.
     GSharedMemoryBase(const GBuffer& path, const GBuffer& id)
-        : fLock(GIPPrefix::cSharedLock, id)
+        : fLock(GIPPrefix::cSharedLock, CheckedID(id))
     {
         Lock();
         try {
@@ -47,7 +47,7 @@ public:
     // Opens the segment, or creates it with dataSize zero bytes of data.
     GSharedMemoryBase(
         const GBuffer& path, const GBuffer& id, int dataSize, bool& created, const Initializer& initialize = nullptr)
-        : fLock(GIPPrefix::cSharedLock, id)
+        : fLock(GIPPrefix::cSharedLock, CheckedID(id))
     {
         Lock();
         try {
@@ -79,7 +79,7 @@ public:
         try {
             fSharedMemory.Reset();
         } catch (...) {
-            Trace("Shared segment not closed cleanly");
+            GMessagingTrace(GMESSAGING_HERE, "Shared segment not closed cleanly");
         }
         fHoldCount = 0;
         if (held) {
@@ -160,11 +160,16 @@ public:
     }
 
     // Whether the segment exists with a running process attached. Looks
-    // under the segment's mutex, like every other change of its list.
-    static bool Exists(const GBuffer& path, const GBuffer& id)
+    // under the segment's mutex, like every other change of its list; a
+    // caller that holds a segment of that identifier already (its hold is
+    // passed) is not made to wait for its own lock, which is not
+    // re-entrant.
+    static bool Exists(const GBuffer& path, const GBuffer& id, const GSharedMemoryBase* held = nullptr)
     {
         try {
-            GIPMutexBase<PUNIXIPMutexImp> lock(GIPPrefix::cSharedLock, id);
+            if (held != nullptr && held->GetHoldCount() > 0)
+                return Imp::Exists(path, DataName(id));
+            GIPMutexBase<PUNIXIPMutexImp> lock(GIPPrefix::cSharedLock, CheckedID(id));
             lock.Lock();
             const bool exists = Imp::Exists(path, DataName(id));
             lock.Unlock();
@@ -195,6 +200,16 @@ public:
     };
 
 private:
+    // The empty identifier names no segment (40162).
+    static const GBuffer& CheckedID(const GBuffer& id)
+    {
+        if (id.GetLength() == 0)
+            throw GSimpleException(cInvalidIDException);
+        return id;
+    }
+
+    static constexpr int cInvalidIDException = 40162;
+
     static GBuffer DataName(const GBuffer& id)
     {
         GBuffer name(GIPPrefix::GetPrefix(GIPPrefix::cSharedData));
@@ -216,18 +231,6 @@ private:
         if (fHoldCount > 0) {
             fHoldCount = 0;
             fLock.Unlock();
-        }
-    }
-
-    static void Trace(const char* text)
-    {
-        GTrace* trace = GTrace::GetInstance();
-        if (trace == nullptr)
-            return;
-        try {
-            const GCodeLocation location = {__FILE__, __func__, __LINE__};
-            trace->Trace(GBuffer("SharedMemoryAS"), location, text);
-        } catch (...) {
         }
     }
 

@@ -321,13 +321,16 @@ void DEZarizoTools::GetOutputPDFPath(GPathName& out)
     out.Append(logon);
 }
 
-bool DEZarizoTools::NotifyPrinterProcessor(const GString& name, const GPathName& file)
+bool DEZarizoTools::NotifyPrinterProcessor(const GString& name, const GPathName& file, int* errorID)
 {
     GString logon;
     PSystem::GetLogonName(logon);
     const GPPJobInfo job(logon, file, name, GString(kPluginPort), 1, GString());
     GPPJobNotifier notifier(job);
-    return notifier.TrySendNotification();
+    const bool taken = notifier.TrySendNotification();
+    if (errorID != nullptr)
+        *errorID = notifier.GetOutcome().fErrorID;
+    return taken;
 }
 
 bool DEZarizoTools::DeletePluginOstrelet(const GString& name)

@@ -67,8 +67,10 @@ public:
     static bool RemoveExtractionFolder(const GPathName& jobOptions);
     // The global temporary folder with the user's logon name appended.
     static void GetOutputPDFPath(GPathName& out);
-    // Announces `file` to the listening Ostrelet processes.
-    static bool NotifyPrinterProcessor(const GString& name, const GPathName& file);
+    // Announces `file` to the listening Ostrelet processes. `errorID`, when
+    // given, receives the exception id of what stopped the hand-off (0: no
+    // failure, only nobody took it).
+    static bool NotifyPrinterProcessor(const GString& name, const GPathName& file, int* errorID = nullptr);
     // Withdraws the Ostrelet from the plug-in list; its entry stays.
     static bool DeletePluginOstrelet(const GString& name);
     static bool GetGUID(const GString& name, GString& guid);

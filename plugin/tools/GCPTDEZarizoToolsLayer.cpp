@@ -40,6 +40,9 @@ const GStringPoolDataStruct sStringPoolData[] = {
     {30060021, "Unable to open document."},
     {30060022, "Book is either empty or invalid."},
     {30060023, "No current book."},
+    {30060100, "Another user's shared messaging object blocks the hand-off to the Ostrelets. Ask that user to quit "
+               "their Ostrelets, or restart the computer."},
+    {30060101, "An Ostrelet that does not respond blocks the hand-off. Quit the Ostrelets and try again."},
 };
 
 // The steps of the start-up, in order.

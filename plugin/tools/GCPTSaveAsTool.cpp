@@ -21,6 +21,22 @@ const char GCPTSaveAsTool::cFileScheme[] = "file";
 namespace {
 
 const int32_t cLaunchManuallyID = 30060003;
+const int32_t cAnotherUsersObjectID = 30060100;
+const int32_t cUnresponsiveOstreletID = 30060101;
+
+// What the user is told when no Ostrelet took a file: what blocked the
+// hand-off when something did, else to start an Ostrelet.
+int32_t NotTakenMessageID(int errorID)
+{
+    switch (errorID) {
+    case 40210:
+        return cAnotherUsersObjectID;
+    case 40202:
+        return cUnresponsiveOstreletID;
+    default:
+        return cLaunchManuallyID;
+    }
+}
 const int32_t cExportErrorTitleID = 30060014;
 // Ostrelets from this build on (and the one special build) take packages
 // as URLs.
@@ -99,17 +115,18 @@ void GCPTSaveAsTool::AnnounceResults()
     const GString& name = fRequest->GetName();
     // False also when no Ostrelet listens or none took the job: the user
     // has to start one.
-    if (!DEZarizoTools::NotifyPrinterProcessor(name, fAction.GetSaveAsPDF())) {
+    int errorID = 0;
+    if (!DEZarizoTools::NotifyPrinterProcessor(name, fAction.GetSaveAsPDF(), &errorID)) {
         TraceNotTaken("no Ostrelet took the PDF");
-        ShowError(GStringPool::GetString(cLaunchManuallyID));
+        ShowError(GStringPool::GetString(NotTakenMessageID(errorID)));
         return;
     }
     if (!fRequest->GetPluginSettings().IsFilePackageIncluded())
         return;
     const GPathName package(GetPackageText(fAction.GetPackagePath(), fRequest->GetBuildNumber()));
-    if (!DEZarizoTools::NotifyPrinterProcessor(name, package)) {
+    if (!DEZarizoTools::NotifyPrinterProcessor(name, package, &errorID)) {
         TraceNotTaken("no Ostrelet took the package");
-        ShowError(GStringPool::GetString(cLaunchManuallyID));
+        ShowError(GStringPool::GetString(NotTakenMessageID(errorID)));
     }
 }
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <random>
 #include <functional>
 #include <memory>
 #include <string>
@@ -145,7 +147,8 @@ TEST_F(IPCManagerTest, AMessageThatFindsTheQueueFullIsResentLater)
 
     EXPECT_EQ(fManager->SendOnceRaw(peer->Pid(), cJob, Bytes("record")), Manager::cDelayed);
     EXPECT_EQ(fManager->GetDelayedMessageCount(), 1);
-    EXPECT_FALSE(fList->GetFlag(peer->Pid(), id));
+    // Records wait: the flag stays set, so that the listener drains them.
+    EXPECT_TRUE(fList->GetFlag(peer->Pid(), id));
 
     // Still full: it goes back to the waiting messages.
     fManager->SendDelayedMessages();
@@ -410,6 +413,94 @@ TEST_F(IPCManagerTest, ADispatchSurvivesReceiversChangingTheTable)
     for (int message : {11, 12, 13})
         fManager->Unregister(message, &c);
     EXPECT_FALSE(fList->IsRegistered(self));
+}
+
+TEST_F(IPCManagerTest, TwoSendersAtOnceBothHaveTheirRecordTakenAndReceivedOnce)
+{
+    // The first sender's record is taken while the second's still waits:
+    // the flag must stay set for it.
+    auto listener = StartListener(20);
+    ListeningPeer first;
+    ListeningPeer second;
+    ASSERT_TRUE(first.IsReady());
+    ASSERT_TRUE(second.IsReady());
+    const std::string to = "send " + std::to_string(listener->Pid()) + " " + std::to_string(cJob) + " ";
+    std::mt19937 random(std::random_device {}());
+    std::uniform_int_distribution<int> gap(0, 30);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const std::string a = "a" + std::to_string(round);
+        const std::string b = "b" + std::to_string(round);
+        ASSERT_TRUE(first.Start(to + a));
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
+        ASSERT_TRUE(second.Start(to + b));
+        EXPECT_EQ(first.NextAnswer(), "SENT 1");
+        EXPECT_EQ(second.NextAnswer(), "SENT 1");
+        std::vector<std::string> received = {listener->WaitForMessage(), listener->WaitForMessage()};
+        std::sort(received.begin(), received.end());
+        EXPECT_EQ(received[0], std::to_string(first.Pid()) + " 145 " + std::to_string(a.size()) + " " + a);
+        EXPECT_EQ(received[1], std::to_string(second.Pid()) + " 145 " + std::to_string(b.size()) + " " + b);
+    }
+    // Nothing came twice: the next message is the last one sent.
+    EXPECT_EQ(fManager->SendOnceRaw(listener->Pid(), cJob, Bytes("end")), Manager::cTaken);
+    EXPECT_EQ(listener->WaitForMessage(), FromUs(cJob, "end"));
+    EXPECT_FALSE(listener->HasMessages());
+}
+
+TEST_F(IPCManagerTest, ADamagedQueueIsResetAndItsListenerKept)
+{
+    const struct {
+        const char* what;
+        int offset;
+        int32_t value;
+    } cases[] = {
+        {"end offset before the records", 4, 3},
+        {"end offset past the queue", 4, 40000},
+        {"record longer than the queue", 12, 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int id = 0;
+        auto peer = StartListener(10, &id);
+        {
+            bool created = false;
+            GPPIPCMessageQueue queue(-1, peer->Pid(), id, created);
+            ASSERT_TRUE(queue.TryToAddRawMessage(1, Bytes("old")));
+            GPPIPCMessageQueue::Segment& segment = queue.GetSegment();
+            segment.SetPosition(c.offset);
+            const int32_t value = c.value;
+            ASSERT_EQ(segment.Write(reinterpret_cast<const unsigned char*>(&value), 4), 4);
+            EXPECT_EQ(fManager->SendOnceRaw(peer->Pid(), cJob, Bytes("record")), Manager::cTaken);
+        }
+        EXPECT_EQ(peer->WaitForMessage(), FromUs(cJob, "record"));
+        EXPECT_TRUE(fList->IsRegistered(peer->Pid()));
+        EXPECT_EQ(fManager->GetListeningState(peer->Pid()), 2);
+        EXPECT_TRUE(fManager->GetCorruptedProcesses().IsEmpty());
+    }
+}
+
+TEST_F(IPCManagerTest, TheQueueObjectsOfAListenerThatEndedAreRemovedWithItsEntry)
+{
+    int id = 0;
+    auto peer = StartListener(0, &id);
+    const int pid = peer->Pid();
+    // Its queue open when it dies: the segment and the mutex stay behind.
+    ASSERT_EQ(peer->Do("holdqueue"), "HELD");
+    peer->Die();
+    const std::string data = QueueObject(pid, id);
+    const std::string lock = "BrvShL" + msgtest::QueueID(pid, id);
+    ASSERT_TRUE(ObjectExists(data));
+    ASSERT_TRUE(ObjectExists(lock));
+    // An object of a like name stays: only the exact names go.
+    const std::string unrelated = "BrvShL" + msgtest::QueueID(pid, id) + "0";
+    ASSERT_TRUE(shmtest::WriteObject(unrelated, std::string(80, '\0')));
+
+    auto listener = StartListener(0);
+    EXPECT_FALSE(fList->IsRegistered(pid));
+    EXPECT_FALSE(ObjectExists(data));
+    EXPECT_FALSE(ObjectExists(lock));
+    EXPECT_TRUE(ObjectExists(unrelated));
+    shmtest::RemoveObject(unrelated);
 }
 
 } // namespace

@@ -201,7 +201,7 @@ TEST_F(IPMutexTest, AnOpenerWaitsUntilTheCreatorHasSizedTheObject)
     EXPECT_EQ(WordAt(ReadObject("Sizing"), 8), 1);
 }
 
-TEST_F(IPMutexTest, AnObjectItsCreatorNeverFinishedGivesUpInsteadOfHanging)
+TEST_F(IPMutexTest, AnObjectItsCreatorNeverFinishedIsReplacedAfterTheBound)
 {
     const struct {
         const char* what;
@@ -214,10 +214,18 @@ TEST_F(IPMutexTest, AnObjectItsCreatorNeverFinishedGivesUpInsteadOfHanging)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(shmtest::WriteObject("Unfinished", c.bytes));
-        EXPECT_EQ(ThrownByOpening("Unfinished"), 40200);
-        // Its creator may be slow rather than dead: the object stays.
-        EXPECT_EQ(ReadObject("Unfinished"), c.bytes);
-        EXPECT_TRUE(ObjectExists("Unfinished"));
+        {
+            // Its creator died before finishing it: after the wait a fresh
+            // object takes the name, and the lock works.
+            PUNIXIPMutexImp mutex(Bytes("Unfinished"));
+            const std::string now = ReadObject("Unfinished");
+            EXPECT_EQ(WordAt(now, 0), static_cast<int32_t>(PUNIXIPMutexImp::cMagic));
+            EXPECT_EQ(WordAt(now, 8), 1);
+            mutex.Lock();
+            EXPECT_EQ(WordAt(ReadObject("Unfinished"), 12), ::getpid());
+            mutex.Unlock();
+        }
+        EXPECT_FALSE(ObjectExists("Unfinished"));
     }
 }
 
@@ -247,8 +255,66 @@ TEST_F(IPMutexTest, AnotherUsersObjectIsNotUsed)
         GTEST_SKIP() << "only root can give an object to another user";
     ASSERT_TRUE(shmtest::WriteObject("Foreign", MutexBytes(PUNIXIPMutexImp::cMagic, 1, 1)));
     ASSERT_EQ(::chown(("/dev/shm" + shmtest::ObjectName("Foreign")).c_str(), 65534, 65534), 0);
-    EXPECT_EQ(ThrownByOpening("Foreign"), 40200);
+    EXPECT_EQ(ThrownByOpening("Foreign"), 40210);
     EXPECT_EQ(WordAt(ReadObject("Foreign"), 8), 1);
+}
+
+TEST_F(IPMutexTest, AHolderWhoseIdWentToAnotherProcessIsTakenOver)
+{
+    // The holder died and its id now belongs to a running process of this
+    // user that has nothing to do with the lock (it does not map it).
+    testsupport::ChildProcess stranger("/bin/sleep", {"30"});
+    Mutex mutex(GIPPrefix::cSharedLock, Bytes("Reused"));
+    const std::string name = "BrvShLReused";
+    const int fd = ::shm_open(shmtest::ObjectName(name).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    void* mapped = ::mmap(nullptr, 80, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    int32_t* lockWord = reinterpret_cast<int32_t*>(static_cast<unsigned char*>(mapped) + 12);
+    *lockWord = static_cast<int32_t>(stranger.Pid());
+    mutex.Lock();
+    EXPECT_EQ(*lockWord, ::getpid());
+    mutex.Unlock();
+
+    // A holder that does map it is alive, and holds: the wait ends at the
+    // bound with 40202.
+    testsupport::ChildProcess holder(testsupport::HelperPath("SharedMemoryPeer"));
+    ASSERT_TRUE(holder.WaitForReady());
+    std::string answer;
+    ASSERT_TRUE(holder.WriteLine("mutex BrvShLReused"));
+    ASSERT_TRUE(holder.ReadLine(answer));
+    ASSERT_EQ(answer, "OK");
+    ASSERT_TRUE(holder.WriteLine("lock"));
+    ASSERT_TRUE(holder.ReadLine(answer));
+    ASSERT_EQ(answer, "LOCKED");
+    PUNIXIPMutexImp::SetWaitBoundMilliseconds(1500);
+    int thrown = 0;
+    try {
+        mutex.Lock();
+    } catch (const GException& e) {
+        thrown = e.GetExceptionID();
+    }
+    PUNIXIPMutexImp::SetWaitBoundMilliseconds(0);
+    EXPECT_EQ(thrown, 40202);
+    EXPECT_EQ(*lockWord, static_cast<int32_t>(holder.Pid()));
+    ::munmap(mapped, 80);
+}
+
+TEST_F(IPMutexTest, AnOwnObjectOpenToOthersIsNarrowedToTheUser)
+{
+    for (unsigned mode : {0666u, 0644u, 0660u, 0600u}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(shmtest::WriteObject("Open", MutexBytes(PUNIXIPMutexImp::cMagic, 1, 1)));
+        ASSERT_EQ(::chmod(("/dev/shm" + shmtest::ObjectName("Open")).c_str(), mode), 0);
+        {
+            PUNIXIPMutexImp mutex(Bytes("Open"));
+            struct stat info;
+            ASSERT_EQ(::stat(("/dev/shm" + shmtest::ObjectName("Open")).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+        }
+        shmtest::RemoveObject("Open");
+    }
 }
 
 } // namespace

@@ -239,4 +239,42 @@ TEST_F(JobNotifierTest, TheTerminateMessageEndsTheOstrelets)
     EXPECT_FALSE(GPPJobNotifier::TrySendTerminateNotification(false));
 }
 
+TEST_F(JobNotifierTest, ARecordArrivesWithTheBytesOfItsTexts)
+{
+    // Record texts written by hand, as any sender may write them: the job
+    // path arrives byte for byte, decomposed or with trailing slashes.
+    const std::string paths[] = {
+        "/x/Re\xCC\x81sume\xCC\x81.pdf",
+        "/x/R\xC3\xA9sum\xC3\xA9.pdf",
+        "/x/Out/",
+        "/x/Out//",
+    };
+    auto ostrelet = std::make_unique<Ostrelet>(
+        std::vector<std::string> {"--log", LogPath("bytes"), "--tick-ms", "5", "--exit-after", "5"});
+    ASSERT_TRUE(ostrelet->IsReady());
+    GPPIPCManager* manager = GPPIPCManager::GetInstance();
+    for (const std::string& path : paths) {
+        const std::string record = "#BEGINDICT\r\"UserName\" \"anna\"\r\"JobPath\" \"" + path
+            + "\"\r\"PrinterName\" \"Desk\"\r\"PortName\" \"1\"\r\"CopyCount\" \"1\"\r\"PrinterID\" \"\"\r#ENDDICT\r";
+        EXPECT_EQ(manager->SendOnceRaw(ostrelet->Pid(), GPPJobInfo::cJobInfoMessageID, shmtest::Bytes(record)),
+            GPPIPCManager::cTaken);
+    }
+    // A printer name holding a lone surrogate (as a name read from the
+    // registry may) goes out as valid UTF-8, with U+FFFD in its place.
+    const char16_t lone[] = {u'P', 0xD800, u'x', 0xDC00, 0};
+    const GPPJobInfo job(Utf8("anna"), GPathName(Utf8("/x/a.pdf")), GString(lone), Utf8("1"), 1, GString());
+    EXPECT_EQ(manager->SendOnce(ostrelet->Pid(), GPPJobInfo::cJobInfoMessageID, job), GPPIPCManager::cTaken);
+    ASSERT_EQ(ostrelet->Wait(), 0);
+
+    const auto records = LogRecords(LogPath("bytes"));
+    ASSERT_EQ(records.size(), 5u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(paths[i]);
+        EXPECT_EQ(records[i][3], paths[i]);
+        EXPECT_EQ(records[i][8], "valid");
+    }
+    EXPECT_EQ(records[4][4], "P\xEF\xBF\xBDx\xEF\xBF\xBD");
+    EXPECT_EQ(records[4][9].find("\xED\xA0\x80"), std::string::npos);
+}
+
 } // namespace

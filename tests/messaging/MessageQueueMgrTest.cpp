@@ -271,7 +271,7 @@ TEST_F(MessageQueueMgrTest, AListOfAnotherVersionIsRefused)
     EXPECT_FALSE(ObjectExists(cListObject));
 }
 
-TEST_F(MessageQueueMgrTest, ADamagedEndOffsetGivesTheDefaultsWithoutReachingPastTheList)
+TEST_F(MessageQueueMgrTest, ADamagedEndOffsetIsResetWithoutReachingPastTheList)
 {
     const int self = ::getpid();
     for (int32_t end : {-12, 0, 11, 13, 3096, 100000}) {
@@ -280,18 +280,18 @@ TEST_F(MessageQueueMgrTest, ADamagedEndOffsetGivesTheDefaultsWithoutReachingPast
         const int id = list.Register(self);
         ASSERT_NE(id, 0);
         Poke(list, 8, end);
-        EXPECT_EQ(list.Register(self), 0);
+        // The first walk finds the damage and empties the list; the
+        // entries it held cannot be trusted.
         EXPECT_FALSE(list.IsRegistered(self));
+        EXPECT_EQ(WordAt(ListData(), 8), 12);
         EXPECT_FALSE(list.GetFlag(self, id));
-        list.SetFlag(self, id, true);
+        // Registration goes on instead of failing for good.
+        const int again = list.Register(self);
+        EXPECT_NE(again, 0);
+        EXPECT_TRUE(list.IsRegistered(self));
+        EXPECT_EQ(WordAt(ListData(), 8), 24);
         list.Unregister(self);
-        int session = 7;
-        GTable<int> ids;
-        list.GetRegistered(self, session, ids);
-        EXPECT_TRUE(ids.IsEmpty());
-        EXPECT_EQ(WordAt(ListData(), 8), end);
-        EXPECT_EQ(WordAt(ListData(), 20), 0);
-        Poke(list, 8, 12);
+        EXPECT_EQ(WordAt(ListData(), 8), 12);
     }
 }
 

@@ -111,7 +111,9 @@ TEST_F(MessagingLayerTest, ACoreLayerStartThatFailsIsTakenBackAndTriedAgain)
     GBasicFrameworkCoreLayer::SetStepProbeForTest(&FailAtStrings);
     EXPECT_THROW(GOCLOstrelCoreLayer::Initialize(), std::runtime_error);
     EXPECT_TRUE(IsDown());
-    EXPECT_THROW(GPPPrinterProcessorLayer::Initialize(), std::runtime_error);
+    // The messaging layer answers with its result instead of throwing.
+    EXPECT_FALSE(GPPPrinterProcessorLayer::Initialize());
+    EXPECT_EQ(GPPPrinterProcessorLayer::GetLastError(), 0);
     EXPECT_TRUE(IsDown());
     GBasicFrameworkCoreLayer::SetStepProbeForTest(nullptr);
 
@@ -133,13 +135,8 @@ TEST_F(MessagingLayerTest, AMessageManagerThatCannotStartLeavesEveryLayerDown)
     shmtest::PutWord(list, 4108, 2);
     ASSERT_TRUE(shmtest::WriteObject(cListObject, list));
 
-    int thrown = 0;
-    try {
-        GPPPrinterProcessorLayer::Initialize();
-    } catch (const GException& e) {
-        thrown = e.GetExceptionID();
-    }
-    EXPECT_EQ(thrown, 40154);
+    EXPECT_FALSE(GPPPrinterProcessorLayer::Initialize());
+    EXPECT_EQ(GPPPrinterProcessorLayer::GetLastError(), 40154);
     EXPECT_EQ(Now(), (Counts {0, 0, 0, 0}));
     EXPECT_EQ(GPPIPCManager::GetInstance(), nullptr);
     EXPECT_TRUE(GShMemID::GetSpecialID(GShMemID::cIPCListID).IsEmpty());

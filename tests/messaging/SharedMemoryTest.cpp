@@ -419,4 +419,24 @@ TEST_F(SharedMemoryTest, IdentifiersMustLeaveTheNameShorterThanThirtyBytes)
     EXPECT_FALSE(ObjectExists("BrvShL" + std::string(23, 'i')));
 }
 
+TEST_F(SharedMemoryTest, AnEmptyIdentifierNamesNoSegment)
+{
+    EXPECT_EQ(ThrownID([] { Create("", 16); }), 40162);
+    EXPECT_EQ(ThrownID([] { Open(""); }), 40162);
+    EXPECT_FALSE(Segment::Exists(GBuffer(), GBuffer()));
+    // Nothing was made under the bare prefixes.
+    EXPECT_FALSE(ObjectExists("BrvShD"));
+    EXPECT_FALSE(ObjectExists("BrvShL"));
+}
+
+TEST_F(SharedMemoryTest, ExistsDoesNotWaitForALockItsCallerHolds)
+{
+    auto segment = Create("Held", 16);
+    Segment::Holder hold(*segment);
+    PUNIXIPMutexImp::SetWaitBoundMilliseconds(60000);
+    // The lock is not re-entrant: taking it again would wait for ourselves.
+    EXPECT_TRUE(Segment::Exists(GBuffer(), Bytes("Held"), segment.get()));
+    PUNIXIPMutexImp::SetWaitBoundMilliseconds(0);
+}
+
 } // namespace

@@ -16,6 +16,9 @@
 //                            registration behind
 //   --die-holding-mutex <id> take the segment mutex of the identifier, print
 //                            READY and end while holding it
+//   --hold-mutex <id>        take the segment mutex of the identifier, print
+//                            READY and keep it until SIGTERM (a hung
+//                            Ostrelet)
 //   --die-holding-registry-lock
 //                            take the registry's exclusive lock, print READY
 //                            and end while holding it
@@ -34,7 +37,10 @@
 //
 // Standard output: "PUBLISHED <n>" after publishing, "READY <pid>" once
 // listening, "NOTIFIED <1|0> <taken> <listening>" after --notify, "BYE" at a
-// normal end.
+// normal end, "FAILED <exception id> <what>" when messaging cannot be had
+// (the layers do not start, or the registration fails); the process then
+// ends with a status other than 0. Waits for another process's lock are
+// bounded (OSTREL_LOCK_WAIT_MS) and cut short by SIGTERM or SIGINT.
 //
 // Log lines, fields separated by TAB; in texts a backslash, TAB, CR and LF
 // are written as \\, \t, \r and \n:
@@ -79,6 +85,33 @@ void OnStopSignal(int)
     sStopSignal = 1;
 }
 
+bool StopRequested()
+{
+    return sStopSignal != 0;
+}
+
+// What the user is told when messaging cannot be had.
+std::string Describe(int exceptionID)
+{
+    switch (exceptionID) {
+    case 40202:
+        return "another process holds the messaging lock and does not let it go";
+    case 40210:
+        return "another user's shared object blocks messaging";
+    case 40211:
+        return "the list of listening processes takes no registration";
+    default:
+        return "messaging failed";
+    }
+}
+
+void ReportFailure(int exceptionID)
+{
+    const std::string what = Describe(exceptionID);
+    std::cout << "FAILED " << exceptionID << " " << what << std::endl;
+    std::cerr << "PrinterProcessor: " << what << " (error " << exceptionID << ")\n";
+}
+
 struct Options {
     std::string log;
     int tickMs = 20;
@@ -86,6 +119,7 @@ struct Options {
     int exitAfter = 0;
     bool exitAfterRegister = false;
     std::string dieHoldingMutex;
+    std::string holdMutex;
     bool dieHoldingRegistryLock = false;
     std::string publish;
     int build = 1;
@@ -175,7 +209,7 @@ public:
         const GPPJobInfo job(GString(data, GUTF8Encoding::GetInstance()));
         std::string line = "145\t" + sender;
         line += "\t" + Escape(Utf8(job.GetUserName()));
-        line += "\t" + Escape(Utf8(job.GetJobPath().GetNativePathString()));
+        line += "\t" + Escape(Utf8(job.GetJobPathText()));
         line += "\t" + Escape(Utf8(job.GetPrinterName()));
         line += "\t" + Escape(Utf8(job.GetPortName()));
         line += "\t" + std::to_string(job.GetCopyCount());
@@ -230,6 +264,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.exitAfterRegister = true;
         else if (name == "--die-holding-mutex")
             ok = text(options.dieHoldingMutex);
+        else if (name == "--hold-mutex")
+            ok = text(options.holdMutex);
         else if (name == "--die-holding-registry-lock")
             options.dieHoldingRegistryLock = true;
         else if (name == "--publish")
@@ -313,6 +349,18 @@ void Publish(const Options& options)
     std::_Exit(0);
 }
 
+int HoldMutex(const std::string& identifier)
+{
+    GIPMutexBase<PUNIXIPMutexImp> mutex(GIPPrefix::cSharedLock, GBuffer(identifier.c_str()));
+    mutex.Lock();
+    std::cout << "READY " << ::getpid() << std::endl;
+    while (!sStopSignal)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    mutex.Unlock();
+    std::cout << "BYE" << std::endl;
+    return 0;
+}
+
 void Notify(const std::string& file)
 {
     GString user;
@@ -334,6 +382,8 @@ int Run(const Options& options)
         DieHoldingRegistryLock();
     if (!options.dieHoldingMutex.empty())
         DieHoldingMutex(options.dieHoldingMutex);
+    if (!options.holdMutex.empty())
+        return HoldMutex(options.holdMutex);
     if (!options.listen) {
         std::cout << "BYE" << std::endl;
         return 0;
@@ -359,7 +409,13 @@ int Run(const Options& options)
     while (!sStopSignal && !receiver.IsTerminated()
         && (options.exitAfter == 0 || receiver.GetJobCount() < options.exitAfter)) {
         if (options.drain && Clock::now() >= nextTick) {
-            GSignal<GEmptyMessage>::GetSignal(cRepeaterSignalID)->Send(GEmptyMessage());
+            try {
+                GSignal<GEmptyMessage>::GetSignal(cRepeaterSignalID)->Send(GEmptyMessage());
+            } catch (const GException& e) {
+                // A lock held too long by another process costs this tick
+                // only; the next one tries again.
+                std::cerr << "PrinterProcessor: tick failed, error " << e.GetExceptionID() << '\n';
+            }
             nextTick = Clock::now() + std::chrono::milliseconds(options.tickMs);
         }
         // Short naps, so that a stop signal is seen soon even on a slow tick.
@@ -380,15 +436,16 @@ int main(int argc, char** argv)
         return 64;
     std::signal(SIGTERM, OnStopSignal);
     std::signal(SIGINT, OnStopSignal);
+    PUNIXIPMutexImp::SetWaitInterruption(&StopRequested);
     if (!GPPPrinterProcessorLayer::Initialize()) {
-        std::cerr << "PrinterProcessor: the messaging layers did not start\n";
+        ReportFailure(GPPPrinterProcessorLayer::GetLastError());
         return 2;
     }
     int status = 1;
     try {
         status = Run(options);
     } catch (const GException& e) {
-        std::cerr << "PrinterProcessor: error " << e.GetExceptionID() << '\n';
+        ReportFailure(e.GetExceptionID());
     }
     GPPPrinterProcessorLayer::Finalize();
     return status;

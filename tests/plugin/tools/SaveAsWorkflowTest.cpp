@@ -11,6 +11,8 @@
 #include "GFileSystem.h"
 #include "GGPCPluginCSSettings.h"
 #include "GPPJobInfo.h"
+#include "PUNIXIPMutexImp.h"
+#include "PUNIXSharedMemoryObject.h"
 #include "GUTF8Encoding.h"
 #include "GUserMessage.h"
 #include "OstreletLog.h"
@@ -31,6 +33,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -452,6 +458,67 @@ TEST_F(SaveAsWorkflowTest, WithoutAListeningOstreletTheUserIsAskedToLaunchIt)
     // One box for the PDF; the package is not announced after it.
     const std::vector<std::pair<std::string, std::string>> expected = {{cErrorTitle, cLaunchManually}};
     EXPECT_EQ(fShown.fErrors, expected);
+}
+
+// The file of a shared-memory object of the sandbox.
+std::string ObjectFile(const char* name)
+{
+    const GBuffer full = PUNIXSharedMemoryObject::MakeObjectName(GBuffer(name));
+    return "/dev/shm" + std::string(reinterpret_cast<const char*>(full.GetBytes()), size_t(full.GetLength()));
+}
+
+TEST_F(SaveAsWorkflowTest, WhatBlocksTheHandOffIsNamedToTheUser)
+{
+    const struct {
+        const char* what;
+        bool anotherUser;
+        std::string text;
+    } cases[] = {
+        {"an Ostrelet holding the list's lock", false,
+            "An Ostrelet that does not respond blocks the hand-off. Quit the Ostrelets and try again."},
+        {"another user's list", true,
+            "Another user's shared messaging object blocks the hand-off to the Ostrelets. Ask that user to quit "
+            "their Ostrelets, or restart the computer."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherUser && ::geteuid() != 0)
+            continue;
+        ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof", 637640, false)}));
+        fShown.fErrors.clear();
+        const std::string lockObject = ObjectFile("BrvShLGIPC_PP");
+        if (c.anotherUser) {
+            // Another user made the list's lock before this user's first
+            // start: the tools still start, and the export says why the
+            // Ostrelets get nothing.
+            testsupport::StopPluginTools();
+            ::unlink(lockObject.c_str());
+            ::unlink(ObjectFile("BrvShDGIPC_PP").c_str());
+            ASSERT_TRUE(testsupport::WriteFile(lockObject, std::string(80, '\0')));
+            ASSERT_EQ(::chown(lockObject.c_str(), 65534, 65534), 0);
+            ASSERT_TRUE(testsupport::StartPluginTools(fTemp));
+        }
+        // A "PrinterProcessor" that holds the list's lock (a hung Ostrelet),
+        // or one that merely runs.
+        testsupport::ChildProcess ostrelet(
+            PRINTER_PROCESSOR_PATH, {"--hold-mutex", c.anotherUser ? "Unrelated" : "GIPC_PP"});
+        ASSERT_TRUE(testsupport::WaitUntilReady(ostrelet));
+        PUNIXIPMutexImp::SetWaitBoundMilliseconds(300);
+        FileAction action;
+        GCPTSaveAsTool tool(action, nullptr);
+        tool.SetPrinterName(Utf8("Proof"));
+        tool.ExportToPDF();
+        PUNIXIPMutexImp::SetWaitBoundMilliseconds(0);
+        const std::vector<std::pair<std::string, std::string>> expected = {{cErrorTitle, c.text}};
+        EXPECT_EQ(fShown.fErrors, expected);
+        ostrelet.Kill(SIGTERM);
+        EXPECT_EQ(ostrelet.Wait(20000), 0);
+        if (c.anotherUser) {
+            testsupport::StopPluginTools();
+            ::unlink(lockObject.c_str());
+            ASSERT_TRUE(testsupport::StartPluginTools(fTemp));
+        }
+    }
 }
 
 } // namespace

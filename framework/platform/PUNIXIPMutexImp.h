@@ -11,8 +11,13 @@
 //   16 management word, 20..79 reserved (zero).
 //
 // The lock is not re-entrant and serves threads too: a second thread of the
-// holding process waits like any other process. There is no time limit on a
-// wait; a holder that died is replaced after about a second.
+// holding process waits like any other process. A holder that died is
+// replaced after about a second; so is one whose process id now belongs to
+// a process of this user that has the object no longer mapped (the id was
+// reused). Every wait is bounded (GetWaitBoundMilliseconds, settable), and
+// a process may cut waits short (SetWaitInterruption): the wait then fails
+// with GSimpleException 40202, so that a hung peer holding the lock cannot
+// hang a process for good.
 #pragma once
 
 #include "GBuffer.h"
@@ -33,19 +38,28 @@ public:
     // A name must be shorter than this (without the leading "/").
     static constexpr int cMaxNameLength = 30;
     // How long an opener waits for the creator of an object to size and
-    // mark it before giving up with 40200.
+    // mark it before it takes the object for half-made and replaces it.
     static constexpr int cOpenWaitMilliseconds = 2000;
+    // The bound of a lock wait unless set otherwise, and the environment
+    // setting that changes it.
+    static constexpr int cDefaultWaitBoundMilliseconds = 5000;
+    static const char* GetWaitBoundSettingName() { return "OSTREL_LOCK_WAIT_MS"; }
 
-    // Opens the object named "/" + name, creating it when there is none.
-    // Throws GSimpleException 40201 (empty name, or 30 bytes or more), 40200
-    // (no object to be had, or its creator never finished it), 40170, 40167
-    // or 40154 (another layout version), with nothing left open.
+    // Opens the object named "/" + name, creating it when there is none. An
+    // object whose creator never finished it is removed (only while the
+    // name still names it) and made afresh. Throws GSimpleException 40201
+    // (empty name, or 30 bytes or more), 40200 (no object to be had), 40210
+    // (the name is another user's object), 40170, 40167, 40154 (another
+    // layout version) or 40202 (the open count's lock not had in time), with
+    // nothing left open.
     explicit PUNIXIPMutexImp(const GBuffer& name);
     PUNIXIPMutexImp(const PUNIXIPMutexImp&) = delete;
     PUNIXIPMutexImp& operator=(const PUNIXIPMutexImp&) = delete;
     // Closes; the last object open on the name removes it.
     virtual ~PUNIXIPMutexImp();
 
+    // Waits at most the bound; 40202 when the lock was not had in time or
+    // the wait was cut short.
     void Lock();
     void Unlock();
     // Waits up to `seconds` whole seconds; 0 or less makes two immediate tries.
@@ -60,6 +74,17 @@ public:
     void Unlock(int32_t* word);
 
     static int GetMaxIDSize() { return 28; }
+
+    // The bound of every lock wait of this process, in milliseconds: the
+    // setting's value (when a positive number), else the default, until set.
+    static int GetWaitBoundMilliseconds();
+    // 0 or less goes back to the setting's value.
+    static void SetWaitBoundMilliseconds(int milliseconds);
+    // Asked while a lock wait goes on; true cuts the wait short (40202).
+    // Must be safe to call at any time (a signal flag, say). Null: never.
+    using WaitInterruption = bool (*)();
+    static void SetWaitInterruption(WaitInterruption interruption);
+
     // The id that marks this process as holder; throws 40169 before the
     // platform layer is up.
     static int32_t GetOwnProcessID();
@@ -78,6 +103,11 @@ protected:
 
 private:
     int32_t* Word(int offset) const;
+    // Whether the process whose id the word holds no longer holds anything:
+    // it does not run, or it is a process that does not map this object.
+    bool HolderIsGone(int32_t pid) const;
+    // Removes the object that an unfinished creator left under the name.
+    void DropHalfMade();
     // Waits until the creator has sized the object; false past the deadline.
     bool WaitUntilSized(double deadline, const class GTimer& timer) const;
     bool WaitForMagic(double deadline, const class GTimer& timer) const;
@@ -89,4 +119,7 @@ private:
     bool fUnfinished;
     // Counted in the open count.
     bool fCounted;
+    // The object's identity, to know it in another process's mappings.
+    uint64_t fDevice;
+    uint64_t fInode;
 };

@@ -1,12 +1,16 @@
 #include "PUNIXSharedMemoryObject.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 GBuffer PUNIXSharedMemoryObject::MakeObjectName(const GBuffer& name)
 {
@@ -32,6 +36,8 @@ int PUNIXSharedMemoryObject::OpenExisting(const GBuffer& objectName)
         errno = EACCES;
         return -1;
     }
+    if ((info.st_mode & 077) != 0)
+        ::fchmod(descriptor, 0600);
     return descriptor;
 }
 
@@ -52,6 +58,17 @@ bool PUNIXSharedMemoryObject::Unlink(const GBuffer& objectName)
     return ::shm_unlink(reinterpret_cast<const char*>(objectName.GetPtr())) == 0;
 }
 
+bool PUNIXSharedMemoryObject::UnlinkIfOwn(const GBuffer& objectName)
+{
+    const int named = ::shm_open(reinterpret_cast<const char*>(objectName.GetPtr()), O_RDONLY | O_CLOEXEC, 0);
+    if (named < 0)
+        return false;
+    struct stat info;
+    const bool own = ::fstat(named, &info) == 0 && info.st_uid == ::geteuid();
+    ::close(named);
+    return own && Unlink(objectName);
+}
+
 bool PUNIXSharedMemoryObject::UnlinkIfNamed(const GBuffer& objectName, int descriptor)
 {
     struct stat mine;
@@ -70,6 +87,39 @@ void PUNIXSharedMemoryObject::Close(int descriptor)
 {
     if (descriptor >= 0)
         ::close(descriptor);
+}
+
+bool PUNIXSharedMemoryObject::GetIdentity(int descriptor, uint64_t& device, uint64_t& inode)
+{
+    struct stat info;
+    if (descriptor < 0 || ::fstat(descriptor, &info) != 0)
+        return false;
+    device = static_cast<uint64_t>(info.st_dev);
+    inode = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
+
+int PUNIXSharedMemoryObject::IsMappedBy(int pid, uint64_t inode)
+{
+    if (pid <= 0)
+        return 0;
+    const std::string path = "/proc/" + std::to_string(pid) + "/maps";
+    std::FILE* maps = std::fopen(path.c_str(), "re");
+    if (maps == nullptr)
+        return errno == ENOENT ? 0 : -1;
+    // address perms offset device inode path
+    char line[4096];
+    int found = 0;
+    while (found == 0 && std::fgets(line, sizeof line, maps) != nullptr) {
+        unsigned long long mappedInode = 0;
+        int pathStart = 0;
+        if (std::sscanf(line, "%*s %*s %*s %*s %llu %n", &mappedInode, &pathStart) < 1 || pathStart == 0)
+            continue;
+        if (mappedInode == inode && std::strncmp(line + pathStart, "/dev/shm/", 9) == 0)
+            found = 1;
+    }
+    std::fclose(maps);
+    return found;
 }
 
 int64_t PUNIXSharedMemoryObject::GetSize(int descriptor)

@@ -22,17 +22,27 @@ public:
 
     // Opens an existing object read-write; -1 when there is none or it
     // cannot be opened (errno tells which), or when it belongs to another
-    // user (errno EACCES).
+    // user (errno EACCES). An object of this user that others may read or
+    // write is narrowed to the user alone (0600) first: another user could
+    // otherwise write a process id into its lock word.
     static int OpenExisting(const GBuffer& objectName);
     // Creates the object, failing when it exists (errno EEXIST); -1 on
     // failure. The new object is empty and open to the current user only.
     static int CreateExclusive(const GBuffer& objectName);
     static bool Unlink(const GBuffer& objectName);
+    // Unlinks the object only when it belongs to the current user.
+    static bool UnlinkIfOwn(const GBuffer& objectName);
     // Unlinks the name only while it still names the object open on the
     // descriptor, so that an object created afresh under the name by
     // another process is never removed by mistake.
     static bool UnlinkIfNamed(const GBuffer& objectName, int descriptor);
     static void Close(int descriptor);
+
+    // The identity (device and inode) of the object open on the descriptor.
+    static bool GetIdentity(int descriptor, uint64_t& device, uint64_t& inode);
+    // Whether the process maps the object of that inode: 1 it does, 0 it
+    // does not (or does not exist), -1 when its mappings cannot be read.
+    static int IsMappedBy(int pid, uint64_t inode);
 
     // The object's size in bytes; -1 when it cannot be asked.
     static int64_t GetSize(int descriptor);

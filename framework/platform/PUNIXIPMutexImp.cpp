@@ -10,9 +10,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include <pthread.h>
+#include <sched.h>
 
 namespace {
 
@@ -22,6 +26,10 @@ constexpr int cNoLayerException = 40169;
 constexpr int cResizeException = 40170;
 constexpr int cCreateException = 40200;
 constexpr int cInvalidNameException = 40201;
+constexpr int cLockException = 40202;
+constexpr int cAnotherUserException = 40210;
+// How often an opener replaces a half-made object before it gives up.
+constexpr int cMaxReplacements = 2;
 
 // The own process id is asked once: every lock and unlock needs it, and
 // asking the system each time would cost more than the lock itself. A
@@ -57,12 +65,19 @@ int32_t PUNIXIPMutexImp::GetOwnProcessID()
 
 namespace {
 
-// A holder that is gone may be replaced. Without the process information
-// nobody is known to be gone.
-bool HolderIsGone(int32_t pid)
+std::atomic<int> sWaitBound{0};
+std::atomic<PUNIXIPMutexImp::WaitInterruption> sInterruption{nullptr};
+
+int WaitBoundSetting()
 {
-    GProcessInfo* processes = GProcessInfo::GetInstance();
-    return processes != nullptr && !processes->IsRunning(pid);
+    const char* text = std::getenv(PUNIXIPMutexImp::GetWaitBoundSettingName());
+    if (text != nullptr) {
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && value > 0 && value <= 3600000)
+            return static_cast<int>(value);
+    }
+    return PUNIXIPMutexImp::cDefaultWaitBoundMilliseconds;
 }
 
 bool Swap(int32_t expected, int32_t desired, int32_t* word)
@@ -76,30 +91,88 @@ int32_t Load(const int32_t* word)
     return __atomic_load_n(word, __ATOMIC_ACQUIRE);
 }
 
-int WholeSeconds(const GTimer& timer)
+bool IsInterrupted()
 {
-    return static_cast<int>(timer.GetElapsedSeconds());
+    const PUNIXIPMutexImp::WaitInterruption interruption = sInterruption.load(std::memory_order_acquire);
+    return interruption != nullptr && interruption();
 }
 
-// One pass of a wait: looks at the holder once per whole second (never in
-// the first pass) and takes over from one that is gone, else tries to take
-// a free word. Sleeps a millisecond after every try.
-bool WaitPass(int32_t self, int32_t* word, int& lastSecond, int& seconds, const GTimer& timer)
-{
-    int32_t expected = 0;
-    if (seconds != lastSecond) {
-        lastSecond = seconds;
-        const int32_t holder = Load(word);
-        if (holder != 0 && HolderIsGone(holder))
-            expected = holder;
+// The pauses between the tries of a wait: a few quick looks first (a lock
+// held for a moment is had at once), then sleeps that start short and grow
+// to a millisecond, so that a holder that frees the word without any other
+// sign is seen within a millisecond.
+class Backoff {
+public:
+    void Pause()
+    {
+        if (fTries < cSpins) {
+            ++fTries;
+            for (int i = 0; i < 64; ++i)
+                __builtin_ia32_pause();
+            return;
+        }
+        if (fTries < cSpins + cYields) {
+            ++fTries;
+            ::sched_yield();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(fSleepMicroseconds));
+        fSleepMicroseconds = fSleepMicroseconds * 2 > cMaxSleepMicroseconds ? cMaxSleepMicroseconds
+                                                                            : fSleepMicroseconds * 2;
     }
-    const bool taken = Swap(expected, self, word);
-    PSystem::MilliSleep(1);
-    seconds = WholeSeconds(timer);
-    return taken;
-}
+
+private:
+    static constexpr int cSpins = 50;
+    static constexpr int cYields = 20;
+    static constexpr int cMaxSleepMicroseconds = 1000;
+    int fTries = 0;
+    int fSleepMicroseconds = 20;
+};
 
 } // namespace
+
+int PUNIXIPMutexImp::GetWaitBoundMilliseconds()
+{
+    int bound = sWaitBound.load(std::memory_order_relaxed);
+    if (bound <= 0) {
+        bound = WaitBoundSetting();
+        sWaitBound.store(bound, std::memory_order_relaxed);
+    }
+    return bound;
+}
+
+void PUNIXIPMutexImp::SetWaitBoundMilliseconds(int milliseconds)
+{
+    sWaitBound.store(milliseconds > 0 ? milliseconds : 0, std::memory_order_relaxed);
+}
+
+void PUNIXIPMutexImp::SetWaitInterruption(WaitInterruption interruption)
+{
+    sInterruption.store(interruption, std::memory_order_release);
+}
+
+bool PUNIXIPMutexImp::HolderIsGone(int32_t pid) const
+{
+    // Without the process information nobody is known to be gone.
+    GProcessInfo* processes = GProcessInfo::GetInstance();
+    if (processes == nullptr)
+        return false;
+    if (!processes->IsRunning(pid))
+        return true;
+    // A running process that does not map the object cannot hold its lock:
+    // the holder died and its id went to another process. Mappings that
+    // cannot be read (another user's process) say nothing.
+    return fMapping != nullptr && PUNIXSharedMemoryObject::IsMappedBy(pid, fInode) == 0;
+}
+
+void PUNIXIPMutexImp::DropHalfMade()
+{
+    PUNIXSharedMemoryObject::UnlinkIfNamed(fName, fDescriptor);
+    PUNIXSharedMemoryObject::Unmap(fMapping, cObjectSize);
+    fMapping = nullptr;
+    PUNIXSharedMemoryObject::Close(fDescriptor);
+    fDescriptor = -1;
+}
 
 PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
     : fName(PUNIXSharedMemoryObject::MakeObjectName(name))
@@ -107,6 +180,8 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
     , fMapping(nullptr)
     , fUnfinished(false)
     , fCounted(false)
+    , fDevice(0)
+    , fInode(0)
 {
     if (name.GetLength() == 0 || name.GetLength() >= cMaxNameLength) {
         Cleanup(false);
@@ -116,15 +191,23 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
 
     GTimer timer;
     timer.Start();
-    const double deadline = cOpenWaitMilliseconds / 1000.0;
+    double deadline = cOpenWaitMilliseconds / 1000.0;
+    int replacements = 0;
     for (;;) {
         bool created = false;
         Create(created);
         // An object another process has just created may not be sized yet;
-        // touching it before would fault.
+        // touching it before would fault. One still unsized or unmarked
+        // after the wait was left by a creator that died on the way: it is
+        // replaced, as long as the name still names it.
         if (!created && !WaitUntilSized(deadline, timer)) {
-            Cleanup(false);
-            throw GSimpleException(cCreateException);
+            if (replacements++ == cMaxReplacements) {
+                Cleanup(false);
+                throw GSimpleException(cCreateException);
+            }
+            DropHalfMade();
+            deadline = timer.GetElapsedSeconds() + cOpenWaitMilliseconds / 1000.0;
+            continue;
         }
         Map();
         if (created) {
@@ -139,14 +222,24 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
             return;
         }
         if (!WaitForMagic(deadline, timer)) {
-            Cleanup(false);
-            throw GSimpleException(cCreateException);
+            if (replacements++ == cMaxReplacements) {
+                Cleanup(false);
+                throw GSimpleException(cCreateException);
+            }
+            DropHalfMade();
+            deadline = timer.GetElapsedSeconds() + cOpenWaitMilliseconds / 1000.0;
+            continue;
         }
         if (Load(Word(cVersionOffset)) != cVersion) {
             Cleanup(false);
             throw GSimpleException(cUnknownVersionException);
         }
-        LockManagementLock();
+        try {
+            LockManagementLock();
+        } catch (...) {
+            Cleanup(false);
+            throw;
+        }
         int32_t* openCount = Word(cOpenCountOffset);
         if (*openCount > 0) {
             ++*openCount;
@@ -199,8 +292,9 @@ void PUNIXIPMutexImp::Create(bool& created)
     if (errno == EEXIST)
         fDescriptor = PUNIXSharedMemoryObject::OpenExisting(fName);
     if (fDescriptor < 0) {
+        const bool anotherUsers = errno == EACCES;
         Cleanup(false);
-        throw GSimpleException(cCreateException);
+        throw GSimpleException(anotherUsers ? cAnotherUserException : cCreateException);
     }
 }
 
@@ -211,6 +305,7 @@ void PUNIXIPMutexImp::Map()
         Cleanup(false);
         throw GSimpleException(cMapException);
     }
+    PUNIXSharedMemoryObject::GetIdentity(fDescriptor, fDevice, fInode);
 }
 
 void PUNIXIPMutexImp::Cleanup(bool managementLockHeld)
@@ -219,7 +314,12 @@ void PUNIXIPMutexImp::Cleanup(bool managementLockHeld)
     // count: an opener that gave up before has nothing to take back.
     if (fMapping != nullptr && fCounted && Load(Word(cVersionOffset)) == cVersion) {
         if (!managementLockHeld)
+            try {
             LockManagementLock();
+        } catch (...) {
+            Cleanup(false);
+            throw;
+        }
         int32_t* openCount = Word(cOpenCountOffset);
         if (*openCount >= 2) {
             --*openCount;
@@ -302,11 +402,28 @@ void PUNIXIPMutexImp::Lock(int32_t* word)
     const int32_t self = PUNIXIPMutexImp::GetOwnProcessID();
     if (Swap(0, self, word))
         return;
+    const double bound = GetWaitBoundMilliseconds() / 1000.0;
     GTimer timer;
     timer.Start();
+    Backoff backoff;
+    // The holder is looked at once per whole second of waiting, never in
+    // the first pass.
     int lastSecond = 0;
-    int seconds = lastSecond;
-    while (!WaitPass(self, word, lastSecond, seconds, timer)) {
+    for (;;) {
+        backoff.Pause();
+        const double elapsed = timer.GetElapsedSeconds();
+        const int seconds = static_cast<int>(elapsed);
+        int32_t expected = 0;
+        if (seconds != lastSecond) {
+            lastSecond = seconds;
+            const int32_t holder = Load(word);
+            if (holder != 0 && HolderIsGone(holder))
+                expected = holder;
+        }
+        if ((expected != 0 || Load(word) == 0) && Swap(expected, self, word))
+            return;
+        if (elapsed >= bound || IsInterrupted())
+            throw GSimpleException(cLockException);
     }
 }
 
@@ -315,22 +432,30 @@ bool PUNIXIPMutexImp::TryToLock(int32_t* word, int seconds)
     const int32_t self = PUNIXIPMutexImp::GetOwnProcessID();
     if (Swap(0, self, word))
         return true;
-    bool taken = false;
     const int32_t holder = Load(word);
-    if (holder != 0 && HolderIsGone(holder))
-        taken = Swap(holder, self, word);
+    if (holder != 0 && HolderIsGone(holder) && Swap(holder, self, word))
+        return true;
+    if (seconds <= 0)
+        return false;
     GTimer timer;
     timer.Start();
-    if (taken)
-        return true;
+    Backoff backoff;
     int lastSecond = 0;
-    int elapsed = lastSecond;
-    if (elapsed >= seconds)
-        return false;
     for (;;) {
-        taken = WaitPass(self, word, lastSecond, elapsed, timer);
-        if (elapsed >= seconds || taken)
-            return taken;
+        backoff.Pause();
+        const double elapsed = timer.GetElapsedSeconds();
+        const int whole = static_cast<int>(elapsed);
+        int32_t expected = 0;
+        if (whole != lastSecond) {
+            lastSecond = whole;
+            const int32_t current = Load(word);
+            if (current != 0 && HolderIsGone(current))
+                expected = current;
+        }
+        if ((expected != 0 || Load(word) == 0) && Swap(expected, self, word))
+            return true;
+        if (whole >= seconds || IsInterrupted())
+            return false;
     }
 }
 

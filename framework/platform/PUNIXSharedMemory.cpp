@@ -5,6 +5,7 @@
 #include "PUNIXIPMutexImp.h"
 #include "PUNIXSharedMemoryObject.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -18,6 +19,7 @@ constexpr int cMapException = 40167;
 constexpr int cOtherSizeException = 40168;
 constexpr int cResizeException = 40170;
 constexpr int cTooManyException = 40171;
+constexpr int cAnotherUserException = 40210;
 
 int32_t Load(const int32_t* word)
 {
@@ -57,7 +59,7 @@ PUNIXSharedMemory::PUNIXSharedMemory(const GBuffer& path, const GBuffer& id)
     CheckConsistency(fName);
     fDescriptor = PUNIXSharedMemoryObject::OpenExisting(fName);
     if (fDescriptor < 0)
-        Fail(cOpenException);
+        Fail(errno == EACCES ? cAnotherUserException : cOpenException);
     OpenHeader(-1);
     Attach();
 }
@@ -84,9 +86,10 @@ PUNIXSharedMemory::PUNIXSharedMemory(const GBuffer& path, const GBuffer& id, int
         Attach();
         return;
     }
+    const bool anotherUsers = errno == EACCES;
     fDescriptor = PUNIXSharedMemoryObject::CreateExclusive(fName);
     if (fDescriptor < 0)
-        Fail(cCreateException);
+        Fail(anotherUsers || errno == EACCES ? cAnotherUserException : cCreateException);
     created = true;
     fUnfinished = true;
     if (!PUNIXSharedMemoryObject::Resize(fDescriptor, fTotalLength))
