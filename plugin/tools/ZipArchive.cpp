@@ -367,16 +367,25 @@ bool ZipArchive::EntryWithinLimits(qint64 maxEntryBytes) const
     return true;
 }
 
-bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes) const
+bool ZipArchive::IsCurrentFolder() const
+{
+    return fCurrentName.endsWith(QLatin1Char('/')) || fCurrentName.endsWith(QLatin1Char('\\'))
+        || (fCurrentInfo->external_fa & cDosFolderFlag) != 0;
+}
+
+bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes,
+                                    QString* writtenPath) const
 {
     fLastFailure = Failure::cNone;
+    if (writtenPath != nullptr)
+        writtenPath->clear();
     const bool encrypted = (fCurrentInfo->flag & cFlagEncrypted) != 0;
     // What a failing read or checksum means depends on whether a password
     // was in play.
     const Failure damaged = encrypted ? Failure::cWrongPasswordOrDamaged : Failure::cEntryDamaged;
     QString entryName = fCurrentName;
     entryName.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const bool isFolder = entryName.endsWith(QLatin1Char('/')) || (fCurrentInfo->external_fa & cDosFolderFlag) != 0;
+    const bool isFolder = IsCurrentFolder();
 
     // The name is checked alone, then the path it makes once joined.
     const QString root = QDir::cleanPath(QDir(folder).absolutePath());
@@ -391,13 +400,12 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         return Fail(Failure::cNameRefused);
     }
 
-    PUNIXConfinedFolder top;
-    if (!QDir().mkpath(root) || top.Open(Native(root)) != 0) {
-        fLastError = tr("Can't create folder %1.").arg(root);
-        return Fail(Failure::cWriteFailed);
-    }
-
     if (isFolder) {
+        PUNIXConfinedFolder top;
+        if (!QDir().mkpath(root) || top.Open(Native(root)) != 0) {
+            fLastError = tr("Can't create folder %1.").arg(root);
+            return Fail(Failure::cWriteFailed);
+        }
         PUNIXConfinedFolder made;
         bool lastMade = false;
         if (top.MakeFolders(NativeComponents(components), made, lastMade) != 0) {
@@ -410,24 +418,32 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         return true;
     }
 
-    const QString leaf = components.takeLast();
-    PUNIXConfinedFolder parent;
-    bool parentMade = false;
-    if (top.MakeFolders(NativeComponents(components), parent, parentMade) != 0) {
-        fLastError = tr("Can't create folder %1.").arg(QFileInfo(joined).absolutePath());
-        return Fail(Failure::cWriteFailed);
-    }
-
+    // Nothing is made for an entry that will not be written: the limits
+    // and the password come first.
     if (!EntryWithinLimits(fLimits.fMaxEntryBytesOnDisk)) {
         fLastError = tr("Can't extract %1: it is larger than allowed.").arg(entryName);
         log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + entryName,
                    QStringLiteral("ExtractCurrentFile"));
         return Fail(Failure::cEntryTooLarge);
     }
-
     if (!OpenCurrentEntry(password)) {
         fLastError = tr("Can't read file %1 from %2. %2 is probably corrupt.").arg(entryName, fPath);
         return false;
+    }
+
+    const QString leaf = components.takeLast();
+    PUNIXConfinedFolder top;
+    if (!QDir().mkpath(root) || top.Open(Native(root)) != 0) {
+        fLastError = tr("Can't create folder %1.").arg(root);
+        unzCloseCurrentFile(Handle(fHandle));
+        return Fail(Failure::cWriteFailed);
+    }
+    PUNIXConfinedFolder parent;
+    bool parentMade = false;
+    if (top.MakeFolders(NativeComponents(components), parent, parentMade) != 0) {
+        fLastError = tr("Can't create folder %1.").arg(QFileInfo(joined).absolutePath());
+        unzCloseCurrentFile(Handle(fHandle));
+        return Fail(Failure::cWriteFailed);
     }
 
     PUNIXConfinedFolder::NewFile target;
@@ -488,6 +504,8 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         fLastError = tr("Can't write to %1.").arg(joined);
         return Fail(Failure::cWriteFailed);
     }
+    if (writtenPath != nullptr)
+        *writtenPath = joined;
     fBytesThisWalk += total;
     return true;
 }
@@ -496,6 +514,9 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
 {
     const QString location = QStringLiteral("ExtractCurrentToMemory");
     fLastFailure = Failure::cNone;
+    // A folder holds no data.
+    if (IsCurrentFolder())
+        return QByteArray();
     const Failure damaged = (fCurrentInfo->flag & cFlagEncrypted) != 0 ? Failure::cWrongPasswordOrDamaged : Failure::cEntryDamaged;
     if (!OpenCurrentEntry(password)) {
         log_assert(QStringLiteral("Error with zipfile in unzOpenCurrentFilePassword"), location);

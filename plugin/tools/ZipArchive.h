@@ -21,7 +21,8 @@
 //   size the archive gives, as the library skips the checksum for data that
 //   ends early);
 // - the size of each entry, its compression ratio and the total of one walk
-//   are capped (see ExtractLimits);
+//   are capped (see ExtractLimits); folders are made only for a file that is
+//   about to be written;
 // - the archive's mode bits never add write for group or others, execute to
 //   files, or anything to a folder that was there before.
 //
@@ -104,8 +105,15 @@ public:
     bool ParseExtraField(char* data, int length, QString& name) const;
     // Restarts the walk and lists every decoded name; the walk ends at the end.
     QStringList GetFileList() const;
-    // Writes the current entry below `folder`; see the class comment.
-    bool ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes) const;
+    // Whether the current entry is a folder (its name ends with a slash or
+    // a backslash, or it carries the MS-DOS folder flag).
+    bool IsCurrentFolder() const;
+    // Writes the current entry below `folder`; see the class comment. For a
+    // file entry written, `writtenPath` (when given) is the path of the file
+    // as it was written (names decomposed, backslashes made folders); it is
+    // empty otherwise, a folder entry included.
+    bool ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes,
+                            QString* writtenPath = nullptr) const;
     // The current entry's data; empty on any failure.
     QByteArray ExtractCurrentToMemory(const QString& password) const;
     // Restarts the walk; the data of the first entry whose name matches

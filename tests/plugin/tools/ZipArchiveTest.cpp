@@ -22,7 +22,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -596,6 +598,98 @@ TEST_F(ZipArchiveTest, ReportsDamageInTheArchiveFile)
     EXPECT_TRUE(TreeOf(fOut).empty());
 }
 
+// ---- Archives made by standard tools ----
+
+// Info-ZIP zip (folder entries first with -r, last when named last, with and
+// without a password) and Python's zipfile: every file entry after a folder
+// entry reads whole to disk and to memory, a plain entry reads although a
+// password is given, folder entries are no files, and the path handed back
+// is the file that was written, whatever the name holds.
+TEST_F(ZipArchiveTest, ArchivesMadeByStandardToolsReadWholeToDiskAndToMemory)
+{
+    const std::string src = fSandbox.Path("src");
+    const std::string cafe = "PrinterFiles/Caf\xC3\xA9.joboptions";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"Project/Project.prefs", "#PREFS\rTrim=true\r"},
+        {"PrinterFiles/Press Quality.joboptions", Pattern(20000, 8)},
+        {cafe, "composed on disk, decomposed in the walk"},
+        {"PrinterFiles/a\\b.joboptions", "a backslash"},
+        {"PrinterFiles/Sub/deep.joboptions", "deeper"},
+        {"PrinterFiles/empty.joboptions", ""},
+    };
+    for (const auto& [name, data] : files) {
+        std::filesystem::create_directories(std::filesystem::path(src + "/" + name).parent_path());
+        ASSERT_TRUE(testsupport::WriteFile(src + "/" + name, data));
+    }
+    std::vector<std::string> fileNames;
+    for (const auto& file : files)
+        fileNames.push_back(file.first);
+    const std::vector<std::string> folderNames = {"Project/", "PrinterFiles/", "PrinterFiles/Sub/"};
+    std::vector<std::string> foldersLast = fileNames;
+    foldersLast.insert(foldersLast.end(), folderNames.begin(), folderNames.end());
+    const std::vector<std::string> foldersFirst = {"Project/", "Project/Project.prefs", "PrinterFiles/",
+                                                   "PrinterFiles/Press Quality.joboptions", cafe,
+                                                   "PrinterFiles/a\\b.joboptions", "PrinterFiles/Sub/",
+                                                   "PrinterFiles/Sub/deep.joboptions", "PrinterFiles/empty.joboptions"};
+
+    struct Maker {
+        const char* fLabel;
+        std::function<bool(const std::string&)> fMake;
+        bool fFoldersFirst;
+    };
+    std::vector<std::string> zipFoldersLast = {"-P", cPassword};
+    zipFoldersLast.insert(zipFoldersLast.end(), foldersLast.begin(), foldersLast.end());
+    const std::vector<Maker> makers = {
+        {"zip -r -P", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "-P", cPassword, "Project", "PrinterFiles"}); }, true},
+        {"zip -r", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "Project", "PrinterFiles"}); }, true},
+        {"zip -P, folders last", [&](const std::string& a) { return testsupport::InfoZip(src, a, zipFoldersLast); }, false},
+        {"zipfile, folders first", [&](const std::string& a) { return testsupport::PythonZip(src, a, foldersFirst); }, true},
+        {"zipfile, folders last", [&](const std::string& a) { return testsupport::PythonZip(src, a, foldersLast); }, false},
+    };
+    for (const Maker& maker : makers) {
+        SCOPED_TRACE(maker.fLabel);
+        const std::string archive = fSandbox.Path(std::string("tool-") + std::to_string(&maker - makers.data()) + ".zip");
+        ASSERT_TRUE(maker.fMake(archive));
+        const std::string out = fSandbox.Path(std::string("out-") + std::to_string(&maker - makers.data()));
+
+        ZipArchive zip(QP(archive));
+        ASSERT_EQ(zip.StartIterate(), static_cast<int>(files.size() + folderNames.size()));
+        EXPECT_EQ(zip.IsCurrentFolder(), maker.fFoldersFirst);
+        std::set<std::string> written;
+        for (; !zip.AtEnd(); zip.Next()) {
+            const QString name = zip.GetCurrentFileName();
+            SCOPED_TRACE(name.toStdString());
+            QString path = Q("left over");
+            if (zip.IsCurrentFolder()) {
+                EXPECT_TRUE(name.endsWith(QLatin1Char('/')));
+                EXPECT_TRUE(zip.ExtractCurrentFile(QP(out), QP(cPassword), 0, &path));
+                EXPECT_TRUE(path.isEmpty());
+                EXPECT_TRUE(zip.ExtractCurrentToMemory(QP(cPassword)).isEmpty());
+                EXPECT_EQ(zip.GetLastFailure(), ZipArchive::Failure::cNone);
+                continue;
+            }
+            const auto file = std::find_if(files.begin(), files.end(), [&name](const auto& f) {
+                return Q(f.first.c_str()).normalized(QString::NormalizationForm_D) == name;
+            });
+            ASSERT_NE(file, files.end());
+            EXPECT_TRUE(zip.ExtractCurrentFile(QP(out), QP(cPassword), 0, &path)) << zip.GetLastError().toStdString();
+            QString expectedPath = QP(out) + QLatin1Char('/') + name;
+            expectedPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            EXPECT_EQ(path, expectedPath);
+            EXPECT_TRUE(S_ISREG(ModeOf(path.toStdString())));
+            EXPECT_EQ(testsupport::ReadFile(path.toStdString()), file->second);
+            EXPECT_EQ(zip.ExtractCurrentToMemory(QP(cPassword)), QByteArray::fromStdString(file->second));
+            EXPECT_EQ(zip.GetLastFailure(), ZipArchive::Failure::cNone);
+            written.insert(file->first);
+        }
+        EXPECT_EQ(written.size(), files.size());
+        // The name as it was stored names nothing: the file is where the
+        // reader said it wrote it.
+        EXPECT_EQ(ModeOf(out + "/" + cafe), 0u);
+        EXPECT_EQ(testsupport::ReadFile(out + "/PrinterFiles/a/b.joboptions"), "a backslash");
+    }
+}
+
 // ---- Extraction to memory ----
 
 TEST_F(ZipArchiveTest, ExtractsToMemoryByEntryOrByPattern)
@@ -759,7 +853,8 @@ TEST_F(ZipArchiveTest, EveryFailureLeavesItsReason)
     shortStored.fDeflate = false;
     shortStored.fForcedSize = 3100;
     Write({ZipEntry::File("good.txt", "good"), ZipEntry::File("../outside.txt", "x"), badCrc, shortStored,
-           ZipEntry::File("big.txt", Pattern(5000, 1)), ZipEntry::File("taken", "x"), ZipEntry::File("empty", "")});
+           ZipEntry::File("big/big.txt", Pattern(5000, 1)), ZipEntry::File("taken", "x"), ZipEntry::File("empty", ""),
+           ZipEntry::File("locked/inner/secret.txt", "secret", 0644, cPassword)});
     std::filesystem::create_directory(Out("taken"));
 
     struct Case {
@@ -772,10 +867,12 @@ TEST_F(ZipArchiveTest, EveryFailureLeavesItsReason)
         {"../outside.txt", Failure::cNameRefused, Failure::cNone},
         {"badcrc.txt", Failure::cEntryDamaged, Failure::cEntryDamaged},
         {"short.txt", Failure::cEntryDamaged, Failure::cEntryDamaged},
-        {"big.txt", Failure::cEntryTooLarge, Failure::cEntryTooLarge},
+        {"big/big.txt", Failure::cEntryTooLarge, Failure::cEntryTooLarge},
         // A folder stands where the file would go.
         {"taken", Failure::cWriteFailed, Failure::cNone},
         {"empty", Failure::cNone, Failure::cNone},
+        // No password for an encrypted entry.
+        {"locked/inner/secret.txt", Failure::cWrongPassword, Failure::cWrongPassword},
     };
     ZipArchive::ExtractLimits limits;
     limits.fMaxEntryBytesOnDisk = 4000;
@@ -796,6 +893,8 @@ TEST_F(ZipArchiveTest, EveryFailureLeavesItsReason)
     // The end of the walk is no failure.
     EXPECT_FALSE(zip.Next());
     EXPECT_EQ(zip.GetLastFailure(), Failure::cNone);
+    // No folder was made for an entry that was not written.
+    EXPECT_EQ(TreeOf(fOut), (std::set<std::string> {"good.txt", "taken", "empty"}));
 
     // Archives that do not open.
     ZipArchive missing(QP(fSandbox.Path("none.zip")));
