@@ -399,6 +399,20 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
                    QStringLiteral("ExtractCurrentFile"));
         return Fail(Failure::cNameRefused);
     }
+    // A name deeper than the limit, or one that the file system could not
+    // open by its path afterwards, makes nothing.
+    const QByteArray nativeJoined = GBQCEncode::toLocalFilepath(joined);
+    bool fits = components.size() <= fLimits.fMaxNameDepth
+        && static_cast<size_t>(nativeJoined.size()) <= PUNIXConfinedFolder::MaxPathBytes();
+    for (int i = 0; fits && i < components.size(); ++i)
+        fits = static_cast<size_t>(GBQCEncode::toLocalFilepath(components.at(i)).size())
+            <= PUNIXConfinedFolder::MaxNameBytes();
+    if (!fits) {
+        fLastError = tr("Can't extract %1: its name is too long or too deep.").arg(entryName);
+        log_assert(QStringLiteral("Entry name too long or too deep: ") + entryName.left(256),
+                   QStringLiteral("ExtractCurrentFile"));
+        return Fail(Failure::cNameRefused);
+    }
 
     if (isFolder) {
         PUNIXConfinedFolder top;

@@ -21,8 +21,10 @@
 //   size the archive gives, as the library skips the checksum for data that
 //   ends early);
 // - the size of each entry, its compression ratio and the total of one walk
-//   are capped (see ExtractLimits); folders are made only for a file that is
-//   about to be written;
+//   are capped, and so is the depth of a name (see ExtractLimits); a name
+//   whose path the file system could not open afterwards (too long a path
+//   or a component) is refused before anything is made, and folders are
+//   made only for a file that is about to be written;
 // - the archive's mode bits never add write for group or others, execute to
 //   files, or anything to a folder that was there before.
 //
@@ -69,6 +71,8 @@ public:
         qint64 fMaxCompressionRatio = 100;
         // ... for entries larger than this.
         qint64 fRatioCheckedAbove = 1ll << 20;
+        // Most folders an entry name may hold (the file's name counts as one).
+        int fMaxNameDepth = 64;
     };
 
     // Why the last call that opens, walks or extracts failed.

@@ -6,6 +6,7 @@
 // modes, and the password never reported.
 #include "EncodeEnvironment.h"
 #include "ILogInterface.h"
+#include "PUNIXConfinedFolder.h"
 #include "Sandbox.h"
 #include "ZipArchive.h"
 #include "ZipFixture.h"
@@ -453,6 +454,73 @@ TEST_F(ZipArchiveTest, NamesThatLeadOutsideAreRefusedAndWriteNothing)
     EXPECT_TRUE(TreeOf(fOutside).empty());
     EXPECT_TRUE(TreeOf(fOut).empty());
     EXPECT_EQ(ListOf(fSandbox.Root()), (std::set<std::string> {"archive.zip", "home", "tmp", "local", "out", "outside"}));
+}
+
+// Names 500 and 2500 folders deep, a component longer than a file name can
+// be and a path longer than the system opens are refused before anything is
+// made; with the depth limit raised, the 500-deep name is written by
+// descriptors and its tree goes again the same way.
+TEST_F(ZipArchiveTest, DeepAndLongNamesAreRefusedBeforeAnythingIsMade)
+{
+    const auto deep = [](int depth, const std::string& leaf) {
+        std::string name;
+        for (int i = 0; i < depth; ++i)
+            name += "d/";
+        return name + leaf;
+    };
+    std::string longPath;
+    for (int i = 0; i < 20; ++i)
+        longPath += std::string(250, 'p') + "/";
+    struct Case {
+        const char* fLabel;
+        std::string fName;
+        bool fWithDefaults;
+        bool fWithDeepLimit;
+    };
+    const std::vector<Case> cases = {
+        {"63 folders deep", deep(63, "f.txt"), true, true},
+        {"500 deep", deep(500, "f.txt"), false, true},
+        {"2500 deep", deep(2500, "f.txt"), false, false},
+        {"500 deep folder", deep(500, ""), false, true},
+        {"a name of 256 bytes", "PrinterFiles/" + std::string(256, 'n'), false, false},
+        {"a path of 5000 bytes", longPath + "f.txt", false, false},
+    };
+    std::vector<ZipEntry> entries;
+    for (const Case& c : cases) {
+        if (c.fName.back() == '/') {
+            entries.push_back(ZipEntry::Folder(c.fName));
+        } else {
+            entries.push_back(ZipEntry::File(c.fName, c.fLabel));
+        }
+    }
+    Write(entries);
+
+    ZipArchive::ExtractLimits deepLimit;
+    deepLimit.fMaxNameDepth = 3000;
+    for (const bool raised : {false, true}) {
+        SCOPED_TRACE(raised ? "depth limit raised" : "defaults");
+        ZipArchive zip(QP(fArchive));
+        if (raised)
+            zip.SetExtractLimits(deepLimit);
+        ASSERT_EQ(zip.StartIterate(), static_cast<int>(cases.size()));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.fLabel);
+            const bool expected = raised ? c.fWithDeepLimit : c.fWithDefaults;
+            QString written;
+            EXPECT_EQ(zip.ExtractCurrentFile(QP(fOut), QString(), 0, &written), expected);
+            EXPECT_EQ(zip.GetLastFailure(), expected ? ZipArchive::Failure::cNone : ZipArchive::Failure::cNameRefused);
+            if (!expected) {
+                EXPECT_THAT(zip.GetLastError().toStdString(), testing::HasSubstr("too long or too deep"));
+            } else if (!written.isEmpty()) {
+                EXPECT_EQ(testsupport::ReadFile(written.toStdString()), c.fLabel);
+            }
+            zip.Next();
+        }
+        // Only the names that were allowed made anything: "d" and below.
+        EXPECT_EQ(ListOf(fOut), (std::set<std::string> {"d"}));
+        EXPECT_EQ(PUNIXConfinedFolder::RemoveTree(Out("d")), 0);
+        EXPECT_TRUE(ListOf(fOut).empty());
+    }
 }
 
 TEST_F(ZipArchiveTest, NoLinkIsCreatedOrFollowedBelowTheFolder)
