@@ -4,7 +4,7 @@
 // same archive through the same file functions, writing the same files
 // straight in place. Both read the settings entry into memory and every job
 // options entry into a folder of their own, every iteration.
-#include "PUNIXZipFileFunctions.h"
+#include "ZipFileFunctions.h"
 #include "ZipArchive.h"
 #include "ZipFixture.h"
 
@@ -149,7 +149,7 @@ void BM_BareUnzipLoop(benchmark::State& state)
     ::mkdir(archive.fBareOut.c_str(), 0777);
     for (auto _ : state) {
         zlib_filefunc64_def functions;
-        PUNIXZipFileFunctions::Fill(functions);
+        ZipFileFunctions::Fill(functions);
         unzFile zip = unzOpen2_64(const_cast<char*>(archive.fArchive.c_str()), &functions);
         unz_global_info64 global {};
         unzGetGlobalInfo64(zip, &global);

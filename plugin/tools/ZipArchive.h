@@ -52,6 +52,7 @@
 #include <memory>
 
 struct unz_file_info64_s;
+class PUNIXConfinedFolder;
 
 namespace Brevane {
 
@@ -138,12 +139,18 @@ private:
     bool EntryWithinLimits(qint64 maxEntryBytes) const;
     // Records `failure` and gives false.
     bool Fail(Failure failure) const;
+    // `root`, made when missing, held open for the rest of the walk; null
+    // when it could not be made or opened.
+    const PUNIXConfinedFolder* RootFolder(const QString& root) const;
+
+    struct WalkState;
 
     QString fPath;
     mutable void* fHandle = nullptr;
     mutable int fCurrentIndex = 0;
     mutable int fCount = 0;
     std::unique_ptr<unz_file_info64_s> fCurrentInfo;
+    std::unique_ptr<WalkState> fWalk;
     mutable QString fCurrentName;
     mutable QString fLastError;
     mutable Failure fLastFailure = Failure::cNone;
