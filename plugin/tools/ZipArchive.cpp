@@ -3,15 +3,19 @@
 #include "EncodeEnvironment.h"
 #include "GBQCEncode.h"
 #include "ILogInterface.h"
+#include "PUNIXArchiveFile.h"
 #include "PUNIXConfinedFolder.h"
-#include "PUNIXZipFileFunctions.h"
+#include "ZipFileFunctions.h"
 #include "ZipSupport.h"
 
 #include <quazip/unzip.h>
+#include <zlib.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <vector>
@@ -22,6 +26,9 @@ namespace {
 
 constexpr uLong cMaxNameOrExtraLength = 65536;
 constexpr int cBlockSize = 4096;
+constexpr int cCryptHeaderSize = 12;
+constexpr uLong cFlagEncrypted = 0x1;
+constexpr uLong cFlagDataDescriptor = 0x8;
 constexpr unsigned cNameRecordId = 0xD7D3;
 constexpr unsigned long cDosFolderFlag = 0x10;
 // What the archive may add: never write for group or others, never execute
@@ -93,11 +100,73 @@ private:
     QByteArray fBytes;
 };
 
+// Only an end-of-archive record, naming no entry, and its comment.
+bool IsArchiveWithoutEntries(const QString& path)
+{
+    constexpr int cEndRecordSize = 22;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(cEndRecordSize);
+    if (head.size() != cEndRecordSize || !head.startsWith(QByteArrayLiteral("PK\x05\x06")))
+        return false;
+    const auto at = [&head](int offset) {
+        return static_cast<unsigned>(static_cast<unsigned char>(head[offset]))
+            | (static_cast<unsigned>(static_cast<unsigned char>(head[offset + 1])) << 8);
+    };
+    return at(8) == 0 && at(10) == 0 && file.size() == cEndRecordSize + static_cast<qint64>(at(20));
+}
+
+// Traditional encryption: whether `password` turns the 12-byte header into
+// one whose last byte is `checkByte`, by the published key schedule.
+bool CheckBytePasses(const char* password, const unsigned char* header, unsigned char checkByte)
+{
+    const z_crc_t* table = get_crc_table();
+    quint32 keys[3] = {0x12345678u, 0x23456789u, 0x34567890u};
+    const auto update = [&keys, table](unsigned char byte) {
+        keys[0] = table[(keys[0] ^ byte) & 0xFF] ^ (keys[0] >> 8);
+        keys[1] = (keys[1] + (keys[0] & 0xFF)) * 134775813u + 1;
+        keys[2] = table[(keys[2] ^ (keys[1] >> 24)) & 0xFF] ^ (keys[2] >> 8);
+    };
+    for (const char* c = password; *c != '\0'; ++c)
+        update(static_cast<unsigned char>(*c));
+    unsigned char plain = 0;
+    for (int i = 0; i < cCryptHeaderSize; ++i) {
+        const quint32 t = (keys[2] & 0xFFFF) | 2;
+        plain = header[i] ^ static_cast<unsigned char>((t * (t ^ 1)) >> 8);
+        update(plain);
+    }
+    return plain == checkByte;
+}
+
 } // namespace
+
+// What one walk keeps between entries: the file functions' state, buffers
+// for an entry's name and extra field, and the folders written into, held
+// open so that the next entry in the same folder costs no lookup.
+struct ZipArchive::WalkState {
+    ZipFileFunctions::State fIo;
+    // The largest name and extra field the format can hold, and the zero.
+    std::vector<char> fName = std::vector<char>(cMaxNameOrExtraLength + 1);
+    std::vector<char> fExtra = std::vector<char>(cMaxNameOrExtraLength + 1);
+    QString fRootPath;
+    PUNIXConfinedFolder fRoot;
+    QStringList fParentComponents;
+    PUNIXConfinedFolder fParent;
+
+    void ForgetFolders()
+    {
+        fRootPath.clear();
+        fRoot = PUNIXConfinedFolder();
+        fParentComponents.clear();
+        fParent = PUNIXConfinedFolder();
+    }
+};
 
 ZipArchive::ZipArchive(const QString& path)
     : fPath(QDir::toNativeSeparators(path))
     , fCurrentInfo(new unz_file_info64 {})
+    , fWalk(new WalkState)
     , fLastError(tr("No last error, the user should not get this message."))
 {
 }
@@ -109,6 +178,7 @@ ZipArchive::~ZipArchive()
 
 int ZipArchive::CloseArchive()
 {
+    fWalk->ForgetFolders();
     int result = UNZ_OK;
     if (fHandle != nullptr) {
         result = unzClose(Handle(fHandle));
@@ -123,11 +193,17 @@ bool ZipArchive::OpenArchive() const
         return true;
     const QByteArray native = GBQCEncode::normalizeFilepathForLocalToUtf8(fPath);
     zlib_filefunc64_def functions;
-    PUNIXZipFileFunctions::Fill(functions);
+    ZipFileFunctions::Fill(functions, &fWalk->fIo);
+    fWalk->fIo.fOpenError = 0;
     fHandle = unzOpen2_64(const_cast<char*>(native.constData()), &functions);
     if (fHandle == nullptr) {
         log_assert(QStringLiteral("Can't open zip archive: ") + fPath, QStringLiteral("OpenArchive"));
-        return false;
+        const int openError = fWalk->fIo.fOpenError;
+        if (openError == ENOENT || openError == ENOTDIR)
+            return Fail(Failure::cArchiveMissing);
+        // The library takes an end record at the very start for none at
+        // all: an archive without entries is no damage.
+        return Fail(IsArchiveWithoutEntries(fPath) ? Failure::cNone : Failure::cNotAnArchive);
     }
     return true;
 }
@@ -137,35 +213,42 @@ int ZipArchive::StartIterate() const
     fCurrentIndex = 0;
     fCount = 0;
     fBytesThisWalk = 0;
+    fLastFailure = Failure::cNone;
+    fWalk->ForgetFolders();
     if (!OpenArchive())
         return 0;
     unz_global_info64 global {};
     if (unzGetGlobalInfo64(Handle(fHandle), &global) != UNZ_OK) {
         log_assert(QStringLiteral("Error with zipfile in unzGetGlobalInfo"), QStringLiteral("StartIterate"));
+        Fail(Failure::cNotAnArchive);
         return 0;
     }
     fCount = global.number_entry > static_cast<ZPOS64_T>(INT_MAX) ? INT_MAX : static_cast<int>(global.number_entry);
     if (fCount <= 0)
         return fCount;
-    if (unzGoToFirstFile(Handle(fHandle)) != UNZ_OK)
+    const bool atFirst = unzGoToFirstFile(Handle(fHandle)) == UNZ_OK;
+    if (!atFirst)
         log_assert(QStringLiteral("Error with zipfile in unzGoToFirstFile"), QStringLiteral("StartIterate"));
     UpdateCurrentInfo();
+    if (!atFirst)
+        Fail(Failure::cNotAnArchive);
     return fCount;
 }
 
 bool ZipArchive::Next() const
 {
+    fLastFailure = Failure::cNone;
     ++fCurrentIndex;
     if (fCurrentIndex >= fCount) {
         fCurrentIndex = fCount;
         return false;
     }
-    if (unzGoToNextFile(Handle(fHandle)) != UNZ_OK) {
+    if (fHandle == nullptr || unzGoToNextFile(Handle(fHandle)) != UNZ_OK) {
         log_assert(QStringLiteral("Error with zipfile in unzGoToNextFile"), QStringLiteral("Next"));
         // No entry is current now: nothing may be extracted under the old name.
         fCurrentName.clear();
         *fCurrentInfo = unz_file_info64 {};
-        return false;
+        return Fail(Failure::cNotAnArchive);
     }
     return UpdateCurrentInfo();
 }
@@ -196,21 +279,21 @@ bool ZipArchive::UpdateCurrentInfo() const
     const auto fail = [this] {
         fCurrentName.clear();
         *fCurrentInfo = unz_file_info64 {};
-        return false;
+        return Fail(Failure::cNotAnArchive);
     };
+    // One reading of the header: the buffers hold the largest name and
+    // extra field there can be, the name arriving zero-terminated.
+    std::vector<char>& name = fWalk->fName;
+    std::vector<char>& extra = fWalk->fExtra;
+    name[0] = '\0';
     if (fHandle == nullptr
-        || unzGetCurrentFileInfo64(Handle(fHandle), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+        || unzGetCurrentFileInfo64(Handle(fHandle), &info, name.data(), static_cast<uLong>(name.size()), extra.data(),
+                                   static_cast<uLong>(extra.size()), nullptr, 0)
+            != UNZ_OK
         || info.size_filename > cMaxNameOrExtraLength || info.size_file_extra > cMaxNameOrExtraLength)
         return fail();
-
-    // The name arrives zero-terminated in its buffer of one byte more.
-    std::vector<char> name(info.size_filename + 1, '\0');
-    std::vector<char> extra(info.size_file_extra + 1, '\0');
-    if (unzGetCurrentFileInfo64(Handle(fHandle), &info, name.data(), static_cast<uLong>(name.size()), extra.data(),
-                                static_cast<uLong>(extra.size()), nullptr, 0)
-        != UNZ_OK)
-        return fail();
     *fCurrentInfo = info;
+    name[info.size_filename] = '\0';
 
     const QByteArray stored(name.data());
     QString decoded;
@@ -224,6 +307,7 @@ bool ZipArchive::UpdateCurrentInfo() const
     else
         decoded = GBQCEncode::fromMacRoman(stored);
     fCurrentName = GBQCEncode::normalizeFilepathForLocal(decoded);
+    fLastFailure = Failure::cNone;
     return true;
 }
 
@@ -271,11 +355,38 @@ QStringList ZipArchive::GetFileList() const
 bool ZipArchive::OpenCurrentEntry(const QString& password) const
 {
     if (fHandle == nullptr)
-        return false;
+        return Fail(Failure::cNotAnArchive);
+    // Plain data would be "decrypted" into garbage: the password is only
+    // for the entries that are encrypted.
+    if ((fCurrentInfo->flag & cFlagEncrypted) == 0)
+        return unzOpenCurrentFile(Handle(fHandle)) == UNZ_OK || Fail(Failure::cEntryDamaged);
     if (password.isEmpty())
-        return unzOpenCurrentFile(Handle(fHandle)) == UNZ_OK;
+        return Fail(Failure::cWrongPassword);
+
     const Latin1Secret secret(password);
-    return unzOpenCurrentFilePassword(Handle(fHandle), secret.Get()) == UNZ_OK;
+    if (unzOpenCurrentFilePassword(Handle(fHandle), secret.Get()) != UNZ_OK)
+        return Fail(Failure::cEntryDamaged);
+    // The header's last byte tells a wrong password (but for one in 256)
+    // before any data is read: the checksum's high byte, or the time's when
+    // the sizes and checksum follow the data. The library has read the
+    // header and stands right after it.
+    unsigned char header[cCryptHeaderSize];
+    const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(Handle(fHandle));
+    PUNIXArchiveFile* file = fWalk->fIo.fOpenFile;
+    if (file == nullptr || dataStart < static_cast<ZPOS64_T>(cCryptHeaderSize)
+        || file->ReadAt(static_cast<int64_t>(dataStart) - cCryptHeaderSize, header, cCryptHeaderSize)
+            != static_cast<size_t>(cCryptHeaderSize)) {
+        unzCloseCurrentFile(Handle(fHandle));
+        return Fail(Failure::cEntryDamaged);
+    }
+    const unsigned char checkByte = (fCurrentInfo->flag & cFlagDataDescriptor) != 0
+        ? static_cast<unsigned char>(fCurrentInfo->dosDate >> 8)
+        : static_cast<unsigned char>(fCurrentInfo->crc >> 24);
+    if (!CheckBytePasses(secret.Get(), header, checkByte)) {
+        unzCloseCurrentFile(Handle(fHandle));
+        return Fail(Failure::cWrongPassword);
+    }
+    return true;
 }
 
 bool ZipArchive::EntryWithinLimits(qint64 maxEntryBytes) const
@@ -292,11 +403,25 @@ bool ZipArchive::EntryWithinLimits(qint64 maxEntryBytes) const
     return true;
 }
 
-bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes) const
+bool ZipArchive::IsCurrentFolder() const
 {
+    return fCurrentName.endsWith(QLatin1Char('/')) || fCurrentName.endsWith(QLatin1Char('\\'))
+        || (fCurrentInfo->external_fa & cDosFolderFlag) != 0;
+}
+
+bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes,
+                                    QString* writtenPath) const
+{
+    fLastFailure = Failure::cNone;
+    if (writtenPath != nullptr)
+        writtenPath->clear();
+    const bool encrypted = (fCurrentInfo->flag & cFlagEncrypted) != 0;
+    // What a failing read or checksum means depends on whether a password
+    // was in play.
+    const Failure damaged = encrypted ? Failure::cWrongPasswordOrDamaged : Failure::cEntryDamaged;
     QString entryName = fCurrentName;
     entryName.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const bool isFolder = entryName.endsWith(QLatin1Char('/')) || (fCurrentInfo->external_fa & cDosFolderFlag) != 0;
+    const bool isFolder = IsCurrentFolder();
 
     // The name is checked alone, then the path it makes once joined.
     const QString root = QDir::cleanPath(QDir(folder).absolutePath());
@@ -308,21 +433,34 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         fLastError = tr("Can't extract %1: its name leads outside %2.").arg(entryName, root);
         log_assert(QStringLiteral("Entry name leads outside the destination folder: ") + entryName,
                    QStringLiteral("ExtractCurrentFile"));
-        return false;
+        return Fail(Failure::cNameRefused);
     }
-
-    PUNIXConfinedFolder top;
-    if (!QDir().mkpath(root) || top.Open(Native(root)) != 0) {
-        fLastError = tr("Can't create folder %1.").arg(root);
-        return false;
+    // A name deeper than the limit, or one that the file system could not
+    // open by its path afterwards, makes nothing.
+    const QByteArray nativeJoined = GBQCEncode::toLocalFilepath(joined);
+    bool fits = components.size() <= fLimits.fMaxNameDepth
+        && static_cast<size_t>(nativeJoined.size()) <= PUNIXConfinedFolder::MaxPathBytes();
+    for (int i = 0; fits && i < components.size(); ++i)
+        fits = static_cast<size_t>(GBQCEncode::toLocalFilepath(components.at(i)).size())
+            <= PUNIXConfinedFolder::MaxNameBytes();
+    if (!fits) {
+        fLastError = tr("Can't extract %1: its name is too long or too deep.").arg(entryName);
+        log_assert(QStringLiteral("Entry name too long or too deep: ") + entryName.left(256),
+                   QStringLiteral("ExtractCurrentFile"));
+        return Fail(Failure::cNameRefused);
     }
 
     if (isFolder) {
+        const PUNIXConfinedFolder* top = RootFolder(root);
+        if (top == nullptr) {
+            fLastError = tr("Can't create folder %1.").arg(root);
+            return Fail(Failure::cWriteFailed);
+        }
         PUNIXConfinedFolder made;
         bool lastMade = false;
-        if (top.MakeFolders(NativeComponents(components), made, lastMade) != 0) {
+        if (top->MakeFolders(NativeComponents(components), made, lastMade) != 0) {
             fLastError = tr("Can't create folder %1.").arg(joined);
-            return false;
+            return Fail(Failure::cWriteFailed);
         }
         // A folder that was there before keeps its mode.
         if (lastMade)
@@ -330,31 +468,47 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         return true;
     }
 
-    const QString leaf = components.takeLast();
-    PUNIXConfinedFolder parent;
-    bool parentMade = false;
-    if (top.MakeFolders(NativeComponents(components), parent, parentMade) != 0) {
-        fLastError = tr("Can't create folder %1.").arg(QFileInfo(joined).absolutePath());
-        return false;
-    }
-
+    // Nothing is made for an entry that will not be written: the limits
+    // and the password come first.
     if (!EntryWithinLimits(fLimits.fMaxEntryBytesOnDisk)) {
         fLastError = tr("Can't extract %1: it is larger than allowed.").arg(entryName);
         log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + entryName,
                    QStringLiteral("ExtractCurrentFile"));
-        return false;
+        return Fail(Failure::cEntryTooLarge);
     }
-
     if (!OpenCurrentEntry(password)) {
         fLastError = tr("Can't read file %1 from %2. %2 is probably corrupt.").arg(entryName, fPath);
         return false;
     }
 
+    const QString leaf = components.takeLast();
+    const PUNIXConfinedFolder* top = RootFolder(root);
+    if (top == nullptr) {
+        fLastError = tr("Can't create folder %1.").arg(root);
+        unzCloseCurrentFile(Handle(fHandle));
+        return Fail(Failure::cWriteFailed);
+    }
+    // The folder of the last file is kept open: archives hold their files
+    // folder by folder.
+    WalkState& walk = *fWalk;
+    if (!walk.fParent.IsOpen() || walk.fParentComponents != components) {
+        bool parentMade = false;
+        walk.fParentComponents.clear();
+        if (top->MakeFolders(NativeComponents(components), walk.fParent, parentMade) != 0) {
+            walk.fParent = PUNIXConfinedFolder();
+            fLastError = tr("Can't create folder %1.").arg(QFileInfo(joined).absolutePath());
+            unzCloseCurrentFile(Handle(fHandle));
+            return Fail(Failure::cWriteFailed);
+        }
+        walk.fParentComponents = components;
+    }
+    const PUNIXConfinedFolder& parent = walk.fParent;
+
     PUNIXConfinedFolder::NewFile target;
     if (parent.CreateFile(Native(leaf), target) != 0) {
         fLastError = tr("Can't write in %1.").arg(joined);
         unzCloseCurrentFile(Handle(fHandle));
-        return false;
+        return Fail(Failure::cWriteFailed);
     }
 
     const qint64 entryCap = qMin(fLimits.fMaxEntryBytesOnDisk, fLimits.fMaxBytesPerWalk - fBytesThisWalk);
@@ -365,6 +519,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         const int got = unzReadCurrentFile(Handle(fHandle), block, cBlockSize);
         if (got < 0) {
             fLastError = tr("Can't read from %1").arg(fPath);
+            Fail(damaged);
             copied = false;
             break;
         }
@@ -373,11 +528,13 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         total += got;
         if (total > entryCap) {
             fLastError = tr("Can't extract %1: it is larger than allowed.").arg(entryName);
+            Fail(Failure::cEntryTooLarge);
             copied = false;
             break;
         }
         if (target.Write(block, static_cast<size_t>(got)) != 0) {
             fLastError = tr("Can't write to %1.").arg(joined);
+            Fail(Failure::cWriteFailed);
             copied = false;
             break;
         }
@@ -387,6 +544,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     // then skips the checksum and reports a clean end.
     if (copied && static_cast<quint64>(total) != fCurrentInfo->uncompressed_size) {
         fLastError = tr("Can't read from %1").arg(fPath);
+        Fail(damaged);
         copied = false;
     }
     if (!copied) {
@@ -398,12 +556,14 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     if (unzCloseCurrentFile(Handle(fHandle)) != UNZ_OK) {
         fLastError = tr("Can't close current file %1.").arg(entryName);
         target.Discard();
-        return false;
+        return Fail(damaged);
     }
     if (target.Commit(ModeOf(fCurrentInfo->external_fa, extraAttributes) & cFileModeFromArchive) != 0) {
         fLastError = tr("Can't write to %1.").arg(joined);
-        return false;
+        return Fail(Failure::cWriteFailed);
     }
+    if (writtenPath != nullptr)
+        *writtenPath = joined;
     fBytesThisWalk += total;
     return true;
 }
@@ -411,6 +571,11 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
 QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
 {
     const QString location = QStringLiteral("ExtractCurrentToMemory");
+    fLastFailure = Failure::cNone;
+    // A folder holds no data.
+    if (IsCurrentFolder())
+        return QByteArray();
+    const Failure damaged = (fCurrentInfo->flag & cFlagEncrypted) != 0 ? Failure::cWrongPasswordOrDamaged : Failure::cEntryDamaged;
     if (!OpenCurrentEntry(password)) {
         log_assert(QStringLiteral("Error with zipfile in unzOpenCurrentFilePassword"), location);
         return QByteArray();
@@ -418,6 +583,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
     if (!EntryWithinLimits(fLimits.fMaxEntryBytesInMemory)) {
         log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + fCurrentName, location);
         unzCloseCurrentFile(Handle(fHandle));
+        Fail(Failure::cEntryTooLarge);
         return QByteArray();
     }
 
@@ -430,6 +596,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
         if (got < 0) {
             log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), location);
             unzCloseCurrentFile(Handle(fHandle));
+            Fail(damaged);
             return QByteArray();
         }
         if (got == 0)
@@ -437,6 +604,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
         if (data.size() + static_cast<qint64>(got) > entryCap) {
             log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + fCurrentName, location);
             unzCloseCurrentFile(Handle(fHandle));
+            Fail(Failure::cEntryTooLarge);
             return QByteArray();
         }
         data.append(block, got);
@@ -444,11 +612,13 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
     if (static_cast<quint64>(data.size()) != fCurrentInfo->uncompressed_size) {
         log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), location);
         unzCloseCurrentFile(Handle(fHandle));
+        Fail(damaged);
         return QByteArray();
     }
     // Bytes whose checksum does not match are no data.
     if (unzCloseCurrentFile(Handle(fHandle)) != UNZ_OK) {
         log_assert(QStringLiteral("Error with zipfile in unzCloseCurrentFile"), location);
+        Fail(damaged);
         return QByteArray();
     }
     fBytesThisWalk += data.size();
@@ -461,14 +631,40 @@ QByteArray ZipArchive::ExtractToMemory(const QRegExp& pattern, const QString& pa
     while (!AtEnd()) {
         if (pattern.exactMatch(fCurrentName))
             return ExtractCurrentToMemory(password);
-        Next();
+        if (!Next() && fLastFailure != Failure::cNone)
+            break;
     }
     return QByteArray();
+}
+
+const PUNIXConfinedFolder* ZipArchive::RootFolder(const QString& root) const
+{
+    WalkState& walk = *fWalk;
+    if (walk.fRoot.IsOpen() && walk.fRootPath == root)
+        return &walk.fRoot;
+    walk.ForgetFolders();
+    if (!QDir().mkpath(root) || walk.fRoot.Open(Native(root)) != 0) {
+        walk.fRoot = PUNIXConfinedFolder();
+        return nullptr;
+    }
+    walk.fRootPath = root;
+    return &walk.fRoot;
 }
 
 const QString& ZipArchive::GetLastError() const
 {
     return fLastError;
+}
+
+ZipArchive::Failure ZipArchive::GetLastFailure() const
+{
+    return fLastFailure;
+}
+
+bool ZipArchive::Fail(Failure failure) const
+{
+    fLastFailure = failure;
+    return false;
 }
 
 void ZipArchive::SetExtractLimits(const ExtractLimits& limits)

@@ -21,18 +21,25 @@
 //   size the archive gives, as the library skips the checksum for data that
 //   ends early);
 // - the size of each entry, its compression ratio and the total of one walk
-//   are capped (see ExtractLimits);
+//   are capped, and so is the depth of a name (see ExtractLimits); a name
+//   whose path the file system could not open afterwards (too long a path
+//   or a component) is refused before anything is made, and folders are
+//   made only for a file that is about to be written;
 // - the archive's mode bits never add write for group or others, execute to
 //   files, or anything to a folder that was there before.
 //
-// A password, when given, applies to every entry: the library does not open
-// an encrypted entry with the wrong one any differently, so a wrong password
-// (or one given for an entry that is not encrypted) shows as a read or
-// checksum failure.
+// A password is used for the encrypted entries only (flag bit 0); the others
+// are read without it. Before any data of an encrypted entry is read, the
+// last byte of its decrypted 12-byte header is compared with the check byte
+// (the checksum's high byte, or the time's high byte when the sizes follow
+// the data): a mismatch, or no password, is a wrong password and the entry
+// does not open. A wrong password that passes this one-byte check (one in
+// 256) fails on the data: that is "wrong password or damaged", never data.
 //
 // Opening and walking failures are reported to log_assert only; extraction
-// to a folder also keeps a translatable last-error text. The password is
-// never reported anywhere. Nothing here throws. One reader belongs to one
+// to a folder also keeps a translatable last-error text. Every call that
+// opens, walks or extracts also leaves its reason (GetLastFailure): cNone
+// when it succeeded. The password is never reported anywhere. Nothing here throws. One reader belongs to one
 // caller on one thread.
 #pragma once
 
@@ -45,6 +52,7 @@
 #include <memory>
 
 struct unz_file_info64_s;
+class PUNIXConfinedFolder;
 
 namespace Brevane {
 
@@ -64,6 +72,21 @@ public:
         qint64 fMaxCompressionRatio = 100;
         // ... for entries larger than this.
         qint64 fRatioCheckedAbove = 1ll << 20;
+        // Most folders an entry name may hold (the file's name counts as one).
+        int fMaxNameDepth = 64;
+    };
+
+    // Why the last call that opens, walks or extracts failed.
+    enum class Failure {
+        cNone,
+        cArchiveMissing,         // nothing at the archive path
+        cNotAnArchive,           // unreadable, truncated, or not a ZIP archive
+        cWrongPassword,          // the encryption header's check byte does not match
+        cWrongPasswordOrDamaged, // the check byte matched, the data did not
+        cEntryDamaged,           // an entry that is not encrypted does not read whole
+        cEntryTooLarge,          // beyond the extraction limits
+        cNameRefused,            // a name that is unsafe, too deep or too long
+        cWriteFailed,            // the folder or the file could not be written
     };
 
     explicit ZipArchive(const QString& path);
@@ -87,14 +110,25 @@ public:
     bool ParseExtraField(char* data, int length, QString& name) const;
     // Restarts the walk and lists every decoded name; the walk ends at the end.
     QStringList GetFileList() const;
-    // Writes the current entry below `folder`; see the class comment.
-    bool ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes) const;
+    // Whether the current entry is a folder (its name ends with a slash or
+    // a backslash, or it carries the MS-DOS folder flag).
+    bool IsCurrentFolder() const;
+    // Writes the current entry below `folder`; see the class comment. For a
+    // file entry written, `writtenPath` (when given) is the path of the file
+    // as it was written (names decomposed, backslashes made folders); it is
+    // empty otherwise, a folder entry included.
+    bool ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes,
+                            QString* writtenPath = nullptr) const;
     // The current entry's data; empty on any failure.
     QByteArray ExtractCurrentToMemory(const QString& password) const;
     // Restarts the walk; the data of the first entry whose name matches
     // `pattern` exactly (that entry stays current), else empty.
     QByteArray ExtractToMemory(const QRegExp& pattern, const QString& password) const;
     const QString& GetLastError() const;
+    // The reason of the last call that opens, walks or extracts: cNone when
+    // it succeeded (an empty entry, the end of the walk and an archive
+    // without entries are no failures).
+    Failure GetLastFailure() const;
 
     void SetExtractLimits(const ExtractLimits& limits);
     const ExtractLimits& GetExtractLimits() const;
@@ -103,14 +137,23 @@ private:
     bool OpenCurrentEntry(const QString& password) const;
     // Whether the current entry's declared sizes are within the limits.
     bool EntryWithinLimits(qint64 maxEntryBytes) const;
+    // Records `failure` and gives false.
+    bool Fail(Failure failure) const;
+    // `root`, made when missing, held open for the rest of the walk; null
+    // when it could not be made or opened.
+    const PUNIXConfinedFolder* RootFolder(const QString& root) const;
+
+    struct WalkState;
 
     QString fPath;
     mutable void* fHandle = nullptr;
     mutable int fCurrentIndex = 0;
     mutable int fCount = 0;
     std::unique_ptr<unz_file_info64_s> fCurrentInfo;
+    std::unique_ptr<WalkState> fWalk;
     mutable QString fCurrentName;
     mutable QString fLastError;
+    mutable Failure fLastFailure = Failure::cNone;
     ExtractLimits fLimits;
     mutable qint64 fBytesThisWalk = 0;
 };
