@@ -10,6 +10,7 @@
 #include <quazip/unzip.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <climits>
@@ -93,6 +94,23 @@ private:
     QByteArray fBytes;
 };
 
+// Only an end-of-archive record, naming no entry, and its comment.
+bool IsArchiveWithoutEntries(const QString& path)
+{
+    constexpr int cEndRecordSize = 22;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(cEndRecordSize);
+    if (head.size() != cEndRecordSize || !head.startsWith(QByteArrayLiteral("PK\x05\x06")))
+        return false;
+    const auto at = [&head](int offset) {
+        return static_cast<unsigned>(static_cast<unsigned char>(head[offset]))
+            | (static_cast<unsigned>(static_cast<unsigned char>(head[offset + 1])) << 8);
+    };
+    return at(8) == 0 && at(10) == 0 && file.size() == cEndRecordSize + static_cast<qint64>(at(20));
+}
+
 } // namespace
 
 ZipArchive::ZipArchive(const QString& path)
@@ -127,7 +145,11 @@ bool ZipArchive::OpenArchive() const
     fHandle = unzOpen2_64(const_cast<char*>(native.constData()), &functions);
     if (fHandle == nullptr) {
         log_assert(QStringLiteral("Can't open zip archive: ") + fPath, QStringLiteral("OpenArchive"));
-        return false;
+        if (!QFileInfo::exists(fPath))
+            return Fail(Failure::cArchiveMissing);
+        // The library takes an end record at the very start for none at
+        // all: an archive without entries is no damage.
+        return Fail(IsArchiveWithoutEntries(fPath) ? Failure::cNone : Failure::cNotAnArchive);
     }
     return true;
 }
@@ -137,35 +159,41 @@ int ZipArchive::StartIterate() const
     fCurrentIndex = 0;
     fCount = 0;
     fBytesThisWalk = 0;
+    fLastFailure = Failure::cNone;
     if (!OpenArchive())
         return 0;
     unz_global_info64 global {};
     if (unzGetGlobalInfo64(Handle(fHandle), &global) != UNZ_OK) {
         log_assert(QStringLiteral("Error with zipfile in unzGetGlobalInfo"), QStringLiteral("StartIterate"));
+        Fail(Failure::cNotAnArchive);
         return 0;
     }
     fCount = global.number_entry > static_cast<ZPOS64_T>(INT_MAX) ? INT_MAX : static_cast<int>(global.number_entry);
     if (fCount <= 0)
         return fCount;
-    if (unzGoToFirstFile(Handle(fHandle)) != UNZ_OK)
+    const bool atFirst = unzGoToFirstFile(Handle(fHandle)) == UNZ_OK;
+    if (!atFirst)
         log_assert(QStringLiteral("Error with zipfile in unzGoToFirstFile"), QStringLiteral("StartIterate"));
     UpdateCurrentInfo();
+    if (!atFirst)
+        Fail(Failure::cNotAnArchive);
     return fCount;
 }
 
 bool ZipArchive::Next() const
 {
+    fLastFailure = Failure::cNone;
     ++fCurrentIndex;
     if (fCurrentIndex >= fCount) {
         fCurrentIndex = fCount;
         return false;
     }
-    if (unzGoToNextFile(Handle(fHandle)) != UNZ_OK) {
+    if (fHandle == nullptr || unzGoToNextFile(Handle(fHandle)) != UNZ_OK) {
         log_assert(QStringLiteral("Error with zipfile in unzGoToNextFile"), QStringLiteral("Next"));
         // No entry is current now: nothing may be extracted under the old name.
         fCurrentName.clear();
         *fCurrentInfo = unz_file_info64 {};
-        return false;
+        return Fail(Failure::cNotAnArchive);
     }
     return UpdateCurrentInfo();
 }
@@ -196,7 +224,7 @@ bool ZipArchive::UpdateCurrentInfo() const
     const auto fail = [this] {
         fCurrentName.clear();
         *fCurrentInfo = unz_file_info64 {};
-        return false;
+        return Fail(Failure::cNotAnArchive);
     };
     if (fHandle == nullptr
         || unzGetCurrentFileInfo64(Handle(fHandle), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
@@ -224,6 +252,7 @@ bool ZipArchive::UpdateCurrentInfo() const
     else
         decoded = GBQCEncode::fromMacRoman(stored);
     fCurrentName = GBQCEncode::normalizeFilepathForLocal(decoded);
+    fLastFailure = Failure::cNone;
     return true;
 }
 
@@ -294,6 +323,11 @@ bool ZipArchive::EntryWithinLimits(qint64 maxEntryBytes) const
 
 bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes) const
 {
+    fLastFailure = Failure::cNone;
+    const bool encrypted = (fCurrentInfo->flag & 1u) != 0;
+    // What a failing read or checksum means depends on whether a password
+    // was in play.
+    const Failure damaged = encrypted ? Failure::cWrongPasswordOrDamaged : Failure::cEntryDamaged;
     QString entryName = fCurrentName;
     entryName.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const bool isFolder = entryName.endsWith(QLatin1Char('/')) || (fCurrentInfo->external_fa & cDosFolderFlag) != 0;
@@ -308,13 +342,13 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         fLastError = tr("Can't extract %1: its name leads outside %2.").arg(entryName, root);
         log_assert(QStringLiteral("Entry name leads outside the destination folder: ") + entryName,
                    QStringLiteral("ExtractCurrentFile"));
-        return false;
+        return Fail(Failure::cNameRefused);
     }
 
     PUNIXConfinedFolder top;
     if (!QDir().mkpath(root) || top.Open(Native(root)) != 0) {
         fLastError = tr("Can't create folder %1.").arg(root);
-        return false;
+        return Fail(Failure::cWriteFailed);
     }
 
     if (isFolder) {
@@ -322,7 +356,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         bool lastMade = false;
         if (top.MakeFolders(NativeComponents(components), made, lastMade) != 0) {
             fLastError = tr("Can't create folder %1.").arg(joined);
-            return false;
+            return Fail(Failure::cWriteFailed);
         }
         // A folder that was there before keeps its mode.
         if (lastMade)
@@ -335,26 +369,26 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     bool parentMade = false;
     if (top.MakeFolders(NativeComponents(components), parent, parentMade) != 0) {
         fLastError = tr("Can't create folder %1.").arg(QFileInfo(joined).absolutePath());
-        return false;
+        return Fail(Failure::cWriteFailed);
     }
 
     if (!EntryWithinLimits(fLimits.fMaxEntryBytesOnDisk)) {
         fLastError = tr("Can't extract %1: it is larger than allowed.").arg(entryName);
         log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + entryName,
                    QStringLiteral("ExtractCurrentFile"));
-        return false;
+        return Fail(Failure::cEntryTooLarge);
     }
 
     if (!OpenCurrentEntry(password)) {
         fLastError = tr("Can't read file %1 from %2. %2 is probably corrupt.").arg(entryName, fPath);
-        return false;
+        return Fail(Failure::cEntryDamaged);
     }
 
     PUNIXConfinedFolder::NewFile target;
     if (parent.CreateFile(Native(leaf), target) != 0) {
         fLastError = tr("Can't write in %1.").arg(joined);
         unzCloseCurrentFile(Handle(fHandle));
-        return false;
+        return Fail(Failure::cWriteFailed);
     }
 
     const qint64 entryCap = qMin(fLimits.fMaxEntryBytesOnDisk, fLimits.fMaxBytesPerWalk - fBytesThisWalk);
@@ -365,6 +399,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         const int got = unzReadCurrentFile(Handle(fHandle), block, cBlockSize);
         if (got < 0) {
             fLastError = tr("Can't read from %1").arg(fPath);
+            Fail(damaged);
             copied = false;
             break;
         }
@@ -373,11 +408,13 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         total += got;
         if (total > entryCap) {
             fLastError = tr("Can't extract %1: it is larger than allowed.").arg(entryName);
+            Fail(Failure::cEntryTooLarge);
             copied = false;
             break;
         }
         if (target.Write(block, static_cast<size_t>(got)) != 0) {
             fLastError = tr("Can't write to %1.").arg(joined);
+            Fail(Failure::cWriteFailed);
             copied = false;
             break;
         }
@@ -387,6 +424,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     // then skips the checksum and reports a clean end.
     if (copied && static_cast<quint64>(total) != fCurrentInfo->uncompressed_size) {
         fLastError = tr("Can't read from %1").arg(fPath);
+        Fail(damaged);
         copied = false;
     }
     if (!copied) {
@@ -398,11 +436,11 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     if (unzCloseCurrentFile(Handle(fHandle)) != UNZ_OK) {
         fLastError = tr("Can't close current file %1.").arg(entryName);
         target.Discard();
-        return false;
+        return Fail(damaged);
     }
     if (target.Commit(ModeOf(fCurrentInfo->external_fa, extraAttributes) & cFileModeFromArchive) != 0) {
         fLastError = tr("Can't write to %1.").arg(joined);
-        return false;
+        return Fail(Failure::cWriteFailed);
     }
     fBytesThisWalk += total;
     return true;
@@ -411,13 +449,17 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
 QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
 {
     const QString location = QStringLiteral("ExtractCurrentToMemory");
+    fLastFailure = Failure::cNone;
+    const Failure damaged = (fCurrentInfo->flag & 1u) != 0 ? Failure::cWrongPasswordOrDamaged : Failure::cEntryDamaged;
     if (!OpenCurrentEntry(password)) {
         log_assert(QStringLiteral("Error with zipfile in unzOpenCurrentFilePassword"), location);
+        Fail(Failure::cEntryDamaged);
         return QByteArray();
     }
     if (!EntryWithinLimits(fLimits.fMaxEntryBytesInMemory)) {
         log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + fCurrentName, location);
         unzCloseCurrentFile(Handle(fHandle));
+        Fail(Failure::cEntryTooLarge);
         return QByteArray();
     }
 
@@ -430,6 +472,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
         if (got < 0) {
             log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), location);
             unzCloseCurrentFile(Handle(fHandle));
+            Fail(damaged);
             return QByteArray();
         }
         if (got == 0)
@@ -437,6 +480,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
         if (data.size() + static_cast<qint64>(got) > entryCap) {
             log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + fCurrentName, location);
             unzCloseCurrentFile(Handle(fHandle));
+            Fail(Failure::cEntryTooLarge);
             return QByteArray();
         }
         data.append(block, got);
@@ -444,11 +488,13 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
     if (static_cast<quint64>(data.size()) != fCurrentInfo->uncompressed_size) {
         log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), location);
         unzCloseCurrentFile(Handle(fHandle));
+        Fail(damaged);
         return QByteArray();
     }
     // Bytes whose checksum does not match are no data.
     if (unzCloseCurrentFile(Handle(fHandle)) != UNZ_OK) {
         log_assert(QStringLiteral("Error with zipfile in unzCloseCurrentFile"), location);
+        Fail(damaged);
         return QByteArray();
     }
     fBytesThisWalk += data.size();
@@ -461,7 +507,8 @@ QByteArray ZipArchive::ExtractToMemory(const QRegExp& pattern, const QString& pa
     while (!AtEnd()) {
         if (pattern.exactMatch(fCurrentName))
             return ExtractCurrentToMemory(password);
-        Next();
+        if (!Next() && fLastFailure != Failure::cNone)
+            break;
     }
     return QByteArray();
 }
@@ -469,6 +516,17 @@ QByteArray ZipArchive::ExtractToMemory(const QRegExp& pattern, const QString& pa
 const QString& ZipArchive::GetLastError() const
 {
     return fLastError;
+}
+
+ZipArchive::Failure ZipArchive::GetLastFailure() const
+{
+    return fLastFailure;
+}
+
+bool ZipArchive::Fail(Failure failure) const
+{
+    fLastFailure = failure;
+    return false;
 }
 
 void ZipArchive::SetExtractLimits(const ExtractLimits& limits)

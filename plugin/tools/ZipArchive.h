@@ -31,8 +31,9 @@
 // checksum failure.
 //
 // Opening and walking failures are reported to log_assert only; extraction
-// to a folder also keeps a translatable last-error text. The password is
-// never reported anywhere. Nothing here throws. One reader belongs to one
+// to a folder also keeps a translatable last-error text. Every call that
+// opens, walks or extracts also leaves its reason (GetLastFailure): cNone
+// when it succeeded. The password is never reported anywhere. Nothing here throws. One reader belongs to one
 // caller on one thread.
 #pragma once
 
@@ -66,6 +67,19 @@ public:
         qint64 fRatioCheckedAbove = 1ll << 20;
     };
 
+    // Why the last call that opens, walks or extracts failed.
+    enum class Failure {
+        cNone,
+        cArchiveMissing,         // nothing at the archive path
+        cNotAnArchive,           // unreadable, truncated, or not a ZIP archive
+        cWrongPassword,          // the encryption header's check byte does not match
+        cWrongPasswordOrDamaged, // the check byte matched, the data did not
+        cEntryDamaged,           // an entry that is not encrypted does not read whole
+        cEntryTooLarge,          // beyond the extraction limits
+        cNameRefused,            // a name that is unsafe, too deep or too long
+        cWriteFailed,            // the folder or the file could not be written
+    };
+
     explicit ZipArchive(const QString& path);
     ~ZipArchive() override;
 
@@ -95,6 +109,10 @@ public:
     // `pattern` exactly (that entry stays current), else empty.
     QByteArray ExtractToMemory(const QRegExp& pattern, const QString& password) const;
     const QString& GetLastError() const;
+    // The reason of the last call that opens, walks or extracts: cNone when
+    // it succeeded (an empty entry, the end of the walk and an archive
+    // without entries are no failures).
+    Failure GetLastFailure() const;
 
     void SetExtractLimits(const ExtractLimits& limits);
     const ExtractLimits& GetExtractLimits() const;
@@ -103,6 +121,8 @@ private:
     bool OpenCurrentEntry(const QString& password) const;
     // Whether the current entry's declared sizes are within the limits.
     bool EntryWithinLimits(qint64 maxEntryBytes) const;
+    // Records `failure` and gives false.
+    bool Fail(Failure failure) const;
 
     QString fPath;
     mutable void* fHandle = nullptr;
@@ -111,6 +131,7 @@ private:
     std::unique_ptr<unz_file_info64_s> fCurrentInfo;
     mutable QString fCurrentName;
     mutable QString fLastError;
+    mutable Failure fLastFailure = Failure::cNone;
     ExtractLimits fLimits;
     mutable qint64 fBytesThisWalk = 0;
 };

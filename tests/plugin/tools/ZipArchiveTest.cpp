@@ -671,6 +671,76 @@ TEST_F(ZipArchiveTest, CapsEntrySizeRatioAndTheTotalOfAWalk)
     }
 }
 
+// ---- Reasons ----
+
+// Each failing call leaves why it failed, to disk and to memory alike; a
+// call that succeeds leaves none.
+TEST_F(ZipArchiveTest, EveryFailureLeavesItsReason)
+{
+    using Failure = ZipArchive::Failure;
+    ZipEntry badCrc = ZipEntry::File("badcrc.txt", "checksum does not match");
+    badCrc.fForcedCrc = 0x12345678u;
+    ZipEntry shortStored = ZipEntry::File("short.txt", Pattern(3000, 6));
+    shortStored.fDeflate = false;
+    shortStored.fForcedSize = 3100;
+    Write({ZipEntry::File("good.txt", "good"), ZipEntry::File("../outside.txt", "x"), badCrc, shortStored,
+           ZipEntry::File("big.txt", Pattern(5000, 1)), ZipEntry::File("taken", "x"), ZipEntry::File("empty", "")});
+    std::filesystem::create_directory(Out("taken"));
+
+    struct Case {
+        const char* fName;
+        Failure fToFile;
+        Failure fToMemory;
+    };
+    const std::vector<Case> cases = {
+        {"good.txt", Failure::cNone, Failure::cNone},
+        {"../outside.txt", Failure::cNameRefused, Failure::cNone},
+        {"badcrc.txt", Failure::cEntryDamaged, Failure::cEntryDamaged},
+        {"short.txt", Failure::cEntryDamaged, Failure::cEntryDamaged},
+        {"big.txt", Failure::cEntryTooLarge, Failure::cEntryTooLarge},
+        // A folder stands where the file would go.
+        {"taken", Failure::cWriteFailed, Failure::cNone},
+        {"empty", Failure::cNone, Failure::cNone},
+    };
+    ZipArchive::ExtractLimits limits;
+    limits.fMaxEntryBytesOnDisk = 4000;
+    limits.fMaxEntryBytesInMemory = 4000;
+    ZipArchive zip(QP(fArchive));
+    zip.SetExtractLimits(limits);
+    ASSERT_EQ(zip.StartIterate(), static_cast<int>(cases.size()));
+    EXPECT_EQ(zip.GetLastFailure(), Failure::cNone);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        ASSERT_EQ(zip.GetCurrentFileName(), Q(c.fName));
+        EXPECT_EQ(zip.ExtractCurrentFile(QP(fOut), QString(), 0), c.fToFile == Failure::cNone);
+        EXPECT_EQ(zip.GetLastFailure(), c.fToFile);
+        zip.ExtractCurrentToMemory(QString());
+        EXPECT_EQ(zip.GetLastFailure(), c.fToMemory);
+        zip.Next();
+    }
+    // The end of the walk is no failure.
+    EXPECT_FALSE(zip.Next());
+    EXPECT_EQ(zip.GetLastFailure(), Failure::cNone);
+
+    // Archives that do not open.
+    ZipArchive missing(QP(fSandbox.Path("none.zip")));
+    EXPECT_EQ(missing.StartIterate(), 0);
+    EXPECT_EQ(missing.GetLastFailure(), Failure::cArchiveMissing);
+    ASSERT_TRUE(testsupport::WriteFile(fSandbox.Path("text.zip"), Pattern(3000, 2)));
+    ZipArchive text(QP(fSandbox.Path("text.zip")));
+    EXPECT_EQ(text.StartIterate(), 0);
+    EXPECT_EQ(text.GetLastFailure(), Failure::cNotAnArchive);
+    std::filesystem::resize_file(fArchive, std::filesystem::file_size(fArchive) - 30);
+    ZipArchive truncated(QP(fArchive));
+    EXPECT_EQ(truncated.StartIterate(), 0);
+    EXPECT_EQ(truncated.GetLastFailure(), Failure::cNotAnArchive);
+    // An archive without entries is no failure.
+    Write({});
+    ZipArchive empty(QP(fArchive));
+    EXPECT_EQ(empty.StartIterate(), 0);
+    EXPECT_EQ(empty.GetLastFailure(), Failure::cNone);
+}
+
 // ---- The password ----
 
 TEST_F(ZipArchiveTest, ThePasswordIsNeverReported)
