@@ -8,6 +8,7 @@
 #include "ZipSupport.h"
 
 #include <quazip/unzip.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,9 @@ namespace {
 
 constexpr uLong cMaxNameOrExtraLength = 65536;
 constexpr int cBlockSize = 4096;
+constexpr int cCryptHeaderSize = 12;
+constexpr uLong cFlagEncrypted = 0x1;
+constexpr uLong cFlagDataDescriptor = 0x8;
 constexpr unsigned cNameRecordId = 0xD7D3;
 constexpr unsigned long cDosFolderFlag = 0x10;
 // What the archive may add: never write for group or others, never execute
@@ -109,6 +113,28 @@ bool IsArchiveWithoutEntries(const QString& path)
             | (static_cast<unsigned>(static_cast<unsigned char>(head[offset + 1])) << 8);
     };
     return at(8) == 0 && at(10) == 0 && file.size() == cEndRecordSize + static_cast<qint64>(at(20));
+}
+
+// Traditional encryption: whether `password` turns the 12-byte header into
+// one whose last byte is `checkByte`, by the published key schedule.
+bool CheckBytePasses(const char* password, const unsigned char* header, unsigned char checkByte)
+{
+    const z_crc_t* table = get_crc_table();
+    quint32 keys[3] = {0x12345678u, 0x23456789u, 0x34567890u};
+    const auto update = [&keys, table](unsigned char byte) {
+        keys[0] = table[(keys[0] ^ byte) & 0xFF] ^ (keys[0] >> 8);
+        keys[1] = (keys[1] + (keys[0] & 0xFF)) * 134775813u + 1;
+        keys[2] = table[(keys[2] ^ (keys[1] >> 24)) & 0xFF] ^ (keys[2] >> 8);
+    };
+    for (const char* c = password; *c != '\0'; ++c)
+        update(static_cast<unsigned char>(*c));
+    unsigned char plain = 0;
+    for (int i = 0; i < cCryptHeaderSize; ++i) {
+        const quint32 t = (keys[2] & 0xFFFF) | 2;
+        plain = header[i] ^ static_cast<unsigned char>((t * (t ^ 1)) >> 8);
+        update(plain);
+    }
+    return plain == checkByte;
 }
 
 } // namespace
@@ -300,11 +326,31 @@ QStringList ZipArchive::GetFileList() const
 bool ZipArchive::OpenCurrentEntry(const QString& password) const
 {
     if (fHandle == nullptr)
-        return false;
+        return Fail(Failure::cNotAnArchive);
+    // Plain data would be "decrypted" into garbage: the password is only
+    // for the entries that are encrypted.
+    if ((fCurrentInfo->flag & cFlagEncrypted) == 0)
+        return unzOpenCurrentFile(Handle(fHandle)) == UNZ_OK || Fail(Failure::cEntryDamaged);
     if (password.isEmpty())
-        return unzOpenCurrentFile(Handle(fHandle)) == UNZ_OK;
+        return Fail(Failure::cWrongPassword);
+
+    // The header's last byte tells a wrong password (but for one in 256)
+    // before any data is read: the checksum's high byte, or the time's when
+    // the sizes and checksum follow the data.
+    unsigned char header[cCryptHeaderSize];
+    if (unzOpenCurrentFile2(Handle(fHandle), nullptr, nullptr, 1) != UNZ_OK)
+        return Fail(Failure::cEntryDamaged);
+    const int got = unzReadCurrentFile(Handle(fHandle), header, cCryptHeaderSize);
+    unzCloseCurrentFile(Handle(fHandle));
+    if (got != cCryptHeaderSize)
+        return Fail(Failure::cEntryDamaged);
+    const unsigned char checkByte = (fCurrentInfo->flag & cFlagDataDescriptor) != 0
+        ? static_cast<unsigned char>(fCurrentInfo->dosDate >> 8)
+        : static_cast<unsigned char>(fCurrentInfo->crc >> 24);
     const Latin1Secret secret(password);
-    return unzOpenCurrentFilePassword(Handle(fHandle), secret.Get()) == UNZ_OK;
+    if (!CheckBytePasses(secret.Get(), header, checkByte))
+        return Fail(Failure::cWrongPassword);
+    return unzOpenCurrentFilePassword(Handle(fHandle), secret.Get()) == UNZ_OK || Fail(Failure::cEntryDamaged);
 }
 
 bool ZipArchive::EntryWithinLimits(qint64 maxEntryBytes) const
@@ -324,7 +370,7 @@ bool ZipArchive::EntryWithinLimits(qint64 maxEntryBytes) const
 bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes) const
 {
     fLastFailure = Failure::cNone;
-    const bool encrypted = (fCurrentInfo->flag & 1u) != 0;
+    const bool encrypted = (fCurrentInfo->flag & cFlagEncrypted) != 0;
     // What a failing read or checksum means depends on whether a password
     // was in play.
     const Failure damaged = encrypted ? Failure::cWrongPasswordOrDamaged : Failure::cEntryDamaged;
@@ -381,7 +427,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
 
     if (!OpenCurrentEntry(password)) {
         fLastError = tr("Can't read file %1 from %2. %2 is probably corrupt.").arg(entryName, fPath);
-        return Fail(Failure::cEntryDamaged);
+        return false;
     }
 
     PUNIXConfinedFolder::NewFile target;
@@ -450,10 +496,9 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
 {
     const QString location = QStringLiteral("ExtractCurrentToMemory");
     fLastFailure = Failure::cNone;
-    const Failure damaged = (fCurrentInfo->flag & 1u) != 0 ? Failure::cWrongPasswordOrDamaged : Failure::cEntryDamaged;
+    const Failure damaged = (fCurrentInfo->flag & cFlagEncrypted) != 0 ? Failure::cWrongPasswordOrDamaged : Failure::cEntryDamaged;
     if (!OpenCurrentEntry(password)) {
         log_assert(QStringLiteral("Error with zipfile in unzOpenCurrentFilePassword"), location);
-        Fail(Failure::cEntryDamaged);
         return QByteArray();
     }
     if (!EntryWithinLimits(fLimits.fMaxEntryBytesInMemory)) {

@@ -25,10 +25,13 @@
 // - the archive's mode bits never add write for group or others, execute to
 //   files, or anything to a folder that was there before.
 //
-// A password, when given, applies to every entry: the library does not open
-// an encrypted entry with the wrong one any differently, so a wrong password
-// (or one given for an entry that is not encrypted) shows as a read or
-// checksum failure.
+// A password is used for the encrypted entries only (flag bit 0); the others
+// are read without it. Before any data of an encrypted entry is read, the
+// last byte of its decrypted 12-byte header is compared with the check byte
+// (the checksum's high byte, or the time's high byte when the sizes follow
+// the data): a mismatch, or no password, is a wrong password and the entry
+// does not open. A wrong password that passes this one-byte check (one in
+// 256) fails on the data: that is "wrong password or damaged", never data.
 //
 // Opening and walking failures are reported to log_assert only; extraction
 // to a folder also keeps a translatable last-error text. Every call that

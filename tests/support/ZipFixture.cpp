@@ -7,7 +7,15 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 
 namespace testsupport {
 
@@ -45,6 +53,80 @@ bool RawDeflate(const std::string& data, std::string& out)
     return result == Z_STREAM_END;
 }
 
+// Traditional ZIP encryption, by the published algorithm.
+class CryptKeys {
+public:
+    explicit CryptKeys(const std::string& password)
+    {
+        for (char c : password)
+            Update(static_cast<uint8_t>(c));
+    }
+    uint8_t Encrypt(uint8_t plain)
+    {
+        const uint8_t out = plain ^ StreamByte();
+        Update(plain);
+        return out;
+    }
+    uint8_t Decrypt(uint8_t cipher)
+    {
+        const uint8_t plain = cipher ^ StreamByte();
+        Update(plain);
+        return plain;
+    }
+
+private:
+    static uint32_t Crc(uint32_t crc, uint8_t byte) { return get_crc_table()[(crc ^ byte) & 0xFF] ^ (crc >> 8); }
+    void Update(uint8_t byte)
+    {
+        fKeys[0] = Crc(fKeys[0], byte);
+        fKeys[1] = (fKeys[1] + (fKeys[0] & 0xFF)) * 134775813u + 1;
+        fKeys[2] = Crc(fKeys[2], static_cast<uint8_t>(fKeys[1] >> 24));
+    }
+    uint8_t StreamByte() const
+    {
+        const uint32_t t = (fKeys[2] & 0xFFFF) | 2;
+        return static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+    }
+    uint32_t fKeys[3] = {0x12345678u, 0x23456789u, 0x34567890u};
+};
+
+constexpr size_t cCryptHeaderSize = 12;
+// 12:00:00 in MS-DOS form, the time every entry gets (see WriteEntry).
+constexpr uint16_t cDosTime = 12u << 11;
+
+// The encryption header and the data, encrypted; the header's first eleven
+// bytes follow from the entry, the last is the check byte.
+std::string Encrypt(const ZipEntry& entry, const std::string& stored, uint8_t checkByte)
+{
+    uint64_t seed = 1469598103934665603ull;
+    for (const std::string* part : {&entry.fName, &entry.fPassword, &entry.fData}) {
+        for (char c : *part)
+            seed = (seed ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+        seed = (seed ^ 0xFF) * 1099511628211ull;
+    }
+    CryptKeys keys(entry.fPassword);
+    std::string out;
+    out.reserve(cCryptHeaderSize + stored.size());
+    for (size_t i = 0; i + 1 < cCryptHeaderSize; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        out.push_back(static_cast<char>(keys.Encrypt(static_cast<uint8_t>(seed >> 24))));
+    }
+    out.push_back(static_cast<char>(keys.Encrypt(checkByte)));
+    for (char c : stored)
+        out.push_back(static_cast<char>(keys.Encrypt(static_cast<uint8_t>(c))));
+    return out;
+}
+
+uint32_t Le(const std::string& bytes, size_t offset, int size)
+{
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<uint8_t>(bytes[offset + static_cast<size_t>(i)]);
+    return value;
+}
+
 bool WriteEntry(zipFile archive, const ZipEntry& entry)
 {
     zip_fileinfo info {};
@@ -60,21 +142,35 @@ bool WriteEntry(zipFile archive, const ZipEntry& entry)
         extra = ZipNameRecord(*entry.fNameRecord);
     extra += entry.fExtra;
 
-    // False headers need the library's raw mode: the data goes in as it is
-    // to be stored, compressed here.
-    const bool raw = entry.fForcedCrc.has_value() || entry.fForcedSize.has_value();
+    // False headers and encryption need the library's raw mode: the data
+    // goes in as it is to be stored, compressed and encrypted here.
+    const bool encrypted = !entry.fPassword.empty();
+    const bool raw = encrypted || entry.fForcedCrc.has_value() || entry.fForcedSize.has_value();
     const int method = entry.fDeflate ? Z_DEFLATED : 0;
     const int level = method == 0 ? 0 : Z_DEFAULT_COMPRESSION;
-    const char* password = (entry.fPassword.empty() || raw) ? nullptr : entry.fPassword.c_str();
     const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(entry.fData.data()), static_cast<uInt>(entry.fData.size()));
+    const uint32_t declaredCrc = entry.fForcedCrc.value_or(static_cast<uint32_t>(crc));
     std::string stored = entry.fData;
     if (raw && method == Z_DEFLATED && !RawDeflate(entry.fData, stored))
         return false;
+    // The library adds a data descriptor to deflated entries unless told
+    // not to; the flags say so for the rest.
+    const bool descriptor = entry.fDataDescriptor.value_or(entry.fDeflate);
+    if (descriptor)
+        zipSetFlags(archive, ZIP_WRITE_DATA_DESCRIPTOR);
+    else
+        zipClearFlags(archive, ZIP_WRITE_DATA_DESCRIPTOR);
+    int flags = descriptor && raw ? 8 : 0;
+    if (encrypted) {
+        flags |= 1;
+        stored = Encrypt(entry, stored, descriptor ? static_cast<uint8_t>(cDosTime >> 8)
+                                                   : static_cast<uint8_t>(declaredCrc >> 24));
+    }
     const void* extraBytes = extra.empty() ? nullptr : extra.data();
     if (zipOpenNewFileInZip4_64(archive, entry.fName.c_str(), &info, extraBytes, static_cast<uInt>(extra.size()),
                                 extraBytes, static_cast<uInt>(extra.size()), nullptr, method, level, raw ? 1 : 0,
-                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, password, crc,
-                                entry.fMode ? cMadeByUnix : cMadeByDos, 0, 0)
+                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                entry.fMode ? cMadeByUnix : cMadeByDos, static_cast<uLong>(flags), 0)
         != ZIP_OK)
         return false;
 
@@ -91,7 +187,7 @@ bool WriteEntry(zipFile archive, const ZipEntry& entry)
     }
     if (raw)
         return zipCloseFileInZipRaw(archive, entry.fForcedSize.value_or(static_cast<uint32_t>(entry.fData.size())),
-                                    entry.fForcedCrc.value_or(static_cast<uint32_t>(crc)))
+                                    declaredCrc)
             == ZIP_OK;
     return zipCloseFileInZip(archive) == ZIP_OK;
 }
@@ -147,6 +243,154 @@ bool WriteZipArchive(const std::string& path, const std::vector<ZipEntry>& entri
     if (zipClose(archive, nullptr) != ZIP_OK)
         ok = false;
     return ok;
+}
+
+std::vector<bool> ZipPasswordCheckResults(const std::string& path, const std::string& password)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = file.readAll();
+    const std::string bytes(all.constData(), static_cast<size_t>(all.size()));
+    const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    if (end == std::string::npos || end + 22 > bytes.size())
+        return {};
+    size_t central = Le(bytes, end + 16, 4);
+    const uint32_t count = Le(bytes, end + 10, 2);
+    std::vector<bool> results;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (central + 46 > bytes.size())
+            return {};
+        const uint32_t flags = Le(bytes, central + 8, 2);
+        const uint32_t time = Le(bytes, central + 12, 2);
+        const uint32_t crc = Le(bytes, central + 16, 4);
+        const size_t local = Le(bytes, central + 42, 4);
+        central += 46 + Le(bytes, central + 28, 2) + Le(bytes, central + 30, 2) + Le(bytes, central + 32, 2);
+        if ((flags & 1) == 0)
+            continue;
+        if (local + 30 > bytes.size())
+            return {};
+        const size_t header = local + 30 + Le(bytes, local + 26, 2) + Le(bytes, local + 28, 2);
+        if (header + cCryptHeaderSize > bytes.size())
+            return {};
+        CryptKeys keys(password);
+        uint8_t last = 0;
+        for (size_t b = 0; b < cCryptHeaderSize; ++b)
+            last = keys.Decrypt(static_cast<uint8_t>(bytes[header + b]));
+        const uint8_t expected = (flags & 8) != 0 ? static_cast<uint8_t>(time >> 8) : static_cast<uint8_t>(crc >> 24);
+        results.push_back(last == expected);
+    }
+    return results;
+}
+
+bool ZipPasswordPassesCheck(const std::string& path, const std::string& password)
+{
+    const std::vector<bool> results = ZipPasswordCheckResults(path, password);
+    return !results.empty() && std::find(results.begin(), results.end(), false) == results.end();
+}
+
+int RunTool(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+            std::string* output)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    std::vector<std::string> words {program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool timedOut = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd poll {pipeFds[0], POLLIN, 0};
+        const int ready = ::poll(&poll, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            timedOut = true;
+            break;
+        }
+        char block[4096];
+        const ssize_t got = ::read(pipeFds[0], block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(block, static_cast<size_t>(got));
+    }
+    ::close(pipeFds[0]);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (output != nullptr)
+        *output = text;
+    if (timedOut || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool InfoZip(const std::string& folder, const std::string& archive, const std::vector<std::string>& args)
+{
+    std::vector<std::string> all {"-q", archive};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunTool("/usr/bin/zip", all, folder) == 0;
+}
+
+bool PythonZip(const std::string& folder, const std::string& archive, const std::vector<std::string>& names)
+{
+    static const char cScript[] = R"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for name in sys.argv[2:]:
+        if name.endswith('/'):
+            z.writestr(zipfile.ZipInfo(name), b'')
+        else:
+            z.write(name, name)
+)";
+    std::vector<std::string> args {"-c", cScript, archive};
+    args.insert(args.end(), names.begin(), names.end());
+    return RunTool("/usr/bin/python3", args, folder) == 0;
+}
+
+bool StandardToolsReadWhole(const std::string& archive, const std::string& password)
+{
+    static const char cScript[] = R"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    pwd = sys.argv[2].encode('latin-1') if sys.argv[2] else None
+    for info in z.infolist():
+        z.read(info, pwd=pwd)
+)";
+    std::vector<std::string> unzip {"-t", "-qq"};
+    if (!password.empty()) {
+        unzip.push_back("-P");
+        unzip.push_back(password);
+    }
+    unzip.push_back(archive);
+    return RunTool("/usr/bin/unzip", unzip, "/") == 0
+        && RunTool("/usr/bin/python3", {"-c", cScript, archive, password}, "/") == 0;
 }
 
 std::string ZipNameRecord(const std::string& utf8Name, bool withMark, std::optional<uint32_t> declaredLength)

@@ -359,11 +359,19 @@ TEST_F(DEZarizoToolsTest, TheArchivePasswordIsASettingAndNeverReported)
     ASSERT_FALSE(builtIn.empty());
     EXPECT_LE(builtIn.size(), 14u);
 
-    const std::string other = "Other-Secret-7";
-    const std::string archive = Archive({ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, other),
-                                         ZipEntry::File("Project/Project.prefs",
-                                                        testsupport::PluginSettingsText({{"Trim", "true"}}),
-                                                        0644, other)});
+    // The built-in password is the wrong one here: chosen so that it fails
+    // the check byte of both entries (test archives are the same on every
+    // run), it is told as a wrong password every time.
+    std::string other;
+    std::string archive;
+    for (int i = 7; other.empty(); ++i) {
+        const std::string candidate = "Other-Secret-" + std::to_string(i);
+        archive = Archive({ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, candidate),
+                           ZipEntry::File("Project/Project.prefs", testsupport::PluginSettingsText({{"Trim", "true"}}),
+                                          0644, candidate)});
+        if (testsupport::ZipPasswordCheckResults(archive, builtIn) == std::vector<bool> {false, false})
+            other = candidate;
+    }
     RecordingLog log;
     GPathName jobOptions;
     GPrefMemoryModule prefs;

@@ -516,10 +516,12 @@ TEST_F(ZipArchiveTest, DamagedDataAndWrongPasswordsNeverGiveDataOrLeaveAFile)
     ZipEntry shortStored = ZipEntry::File("short-stored.txt", Pattern(3000, 6));
     shortStored.fDeflate = false;
     shortStored.fForcedSize = 3100;
-    ZipEntry plain = ZipEntry::File("plain.txt", Pattern(3000, 5));
-    plain.fDeflate = false;
+    // Encrypted, with a checksum that the data does not have: the right
+    // password passes the check byte, the data then fails.
+    ZipEntry secretBadCrc = ZipEntry::File("secret-badcrc.txt", Pattern(3000, 7), 0644, cPassword);
+    secretBadCrc.fForcedCrc = 0x87654321u;
     Write({storedSecret, ZipEntry::File("deflated.txt", Pattern(3000, 4), 0644, cPassword), badCrc, shortDeflated,
-           shortStored, plain});
+           shortStored, secretBadCrc});
 
     struct Case {
         const char* fName;
@@ -530,20 +532,19 @@ TEST_F(ZipArchiveTest, DamagedDataAndWrongPasswordsNeverGiveDataOrLeaveAFile)
     };
     const QString archive = QP(fArchive);
     const QString readError = Q("Can't read from ") + archive;
-    // Deflated data read with the wrong keys mostly fails to inflate; the
-    // rest inflates to bytes that end early or whose checksum fails.
-    const std::vector<QString> deflatedErrors = {readError, Q("Can't close current file deflated.txt.")};
+    const auto corrupt = [&archive](const char* name) {
+        return Q("Can't read file ") + Q(name) + Q(" from ") + archive + Q(". ") + archive + Q(" is probably corrupt.");
+    };
+    // "wrong" fails the check byte of both encrypted entries: no data is read.
     const std::vector<Case> cases = {
-        {"stored.txt", "wrong", {Q("Can't close current file stored.txt.")}, cPassword},
-        {"stored.txt", "", {Q("Can't close current file stored.txt.")}, cPassword},
-        {"deflated.txt", "wrong", deflatedErrors, cPassword},
-        {"deflated.txt", "", deflatedErrors, cPassword},
+        {"stored.txt", "wrong", {corrupt("stored.txt")}, cPassword},
+        {"stored.txt", "", {corrupt("stored.txt")}, cPassword},
+        {"deflated.txt", "wrong", {corrupt("deflated.txt")}, cPassword},
+        {"deflated.txt", "", {corrupt("deflated.txt")}, cPassword},
         {"badcrc.txt", "", {Q("Can't close current file badcrc.txt.")}, std::nullopt},
         {"short-deflated.txt", "", {readError}, std::nullopt},
         {"short-stored.txt", "", {readError}, std::nullopt},
-        // A password applies to every entry: one that is not encrypted
-        // fails its checksum when read with it.
-        {"plain.txt", cPassword, {Q("Can't close current file plain.txt.")}, std::string()},
+        {"secret-badcrc.txt", cPassword, {Q("Can't close current file secret-badcrc.txt.")}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fName) + " / " + c.fPassword);
@@ -669,6 +670,80 @@ TEST_F(ZipArchiveTest, CapsEntrySizeRatioAndTheTotalOfAWalk)
         EXPECT_FALSE(memory.ExtractCurrentToMemory(QString()).isEmpty());
         std::filesystem::remove_all(fOut);
     }
+}
+
+// A wrong password is told by the encryption header's check byte before any
+// data is read; the one in 256 that passes it fails on the data, and never
+// gives any. The archives are read by standard tools with the right one.
+TEST_F(ZipArchiveTest, AWrongPasswordFailsTheCheckByteOrTheDataAndNeverGivesAny)
+{
+    using Failure = ZipArchive::Failure;
+    struct Kind {
+        const char* fLabel;
+        bool fDeflate;
+        // The check byte is the time's high byte then, else the checksum's.
+        bool fDataDescriptor;
+    };
+    const Kind kinds[] = {
+        {"stored", false, false},
+        {"stored-descriptor", false, true},
+        {"deflated", true, false},
+        {"deflated-descriptor", true, true},
+    };
+    const std::string data = Pattern(3000, 9);
+    int passedTheCheck = 0;
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.fLabel);
+        const std::string path = fSandbox.Path(std::string(kind.fLabel) + ".zip");
+        ZipEntry entry = ZipEntry::File("e.txt", data, 0644, cPassword);
+        entry.fDeflate = kind.fDeflate;
+        entry.fDataDescriptor = kind.fDataDescriptor;
+        ASSERT_TRUE(testsupport::WriteZipArchive(path, {entry}));
+        ASSERT_TRUE(testsupport::StandardToolsReadWhole(path, cPassword));
+        ASSERT_TRUE(testsupport::ZipPasswordPassesCheck(path, cPassword));
+
+        ZipArchive zip(QP(path));
+        ASSERT_EQ(zip.StartIterate(), 1);
+        EXPECT_EQ(zip.ExtractCurrentToMemory(QP(cPassword)), QByteArray::fromStdString(data));
+        EXPECT_EQ(zip.GetLastFailure(), Failure::cNone);
+        for (int i = 0; i < 400; ++i) {
+            const std::string wrong = "wrong-" + std::to_string(i);
+            const bool passes = testsupport::ZipPasswordPassesCheck(path, wrong);
+            passedTheCheck += passes ? 1 : 0;
+            const Failure expected = passes ? Failure::cWrongPasswordOrDamaged : Failure::cWrongPassword;
+            SCOPED_TRACE(wrong);
+            EXPECT_TRUE(zip.ExtractCurrentToMemory(QP(wrong)).isEmpty());
+            EXPECT_EQ(zip.GetLastFailure(), expected);
+            EXPECT_FALSE(zip.ExtractCurrentFile(QP(fOut), QP(wrong), 0));
+            EXPECT_EQ(zip.GetLastFailure(), expected);
+        }
+        EXPECT_TRUE(zip.ExtractCurrentFile(QP(fOut), QP(cPassword), 0));
+        EXPECT_EQ(testsupport::ReadFile(Out("e.txt")), data);
+        std::filesystem::remove(Out("e.txt"));
+    }
+    // Both branches were taken.
+    EXPECT_GT(passedTheCheck, 0);
+    EXPECT_TRUE(TreeOf(fOut).empty());
+}
+
+// What the test archives hold is what standard tools read.
+TEST_F(ZipArchiveTest, TestArchivesAreReadWholeByStandardTools)
+{
+    ZipEntry storedSecret = ZipEntry::File("Project/stored.txt", Pattern(700, 1), 0600, cPassword);
+    storedSecret.fDeflate = false;
+    ZipEntry storedPlain = ZipEntry::File("plain stored.txt", "plain");
+    storedPlain.fDeflate = false;
+    std::vector<ZipEntry> entries = testsupport::ContextArchiveEntries(
+        cPassword, {{"Press Quality.joboptions", Pattern(20000, 2)}, {"Caf\xC3\xA9.joboptions", "x"}},
+        std::string("#PREFS\r"));
+    entries.insert(entries.begin(), ZipEntry::Folder("PrinterFiles/"));
+    entries.push_back(storedSecret);
+    entries.push_back(storedPlain);
+    entries.push_back(ZipEntry::File("empty", "", 0644, cPassword));
+    entries.push_back(ZipEntry::File("plain/deflated.txt", Pattern(5000, 3)));
+    Write(entries);
+    EXPECT_TRUE(testsupport::StandardToolsReadWhole(fArchive, cPassword));
+    EXPECT_FALSE(testsupport::StandardToolsReadWhole(fArchive, "wrong"));
 }
 
 // ---- Reasons ----
