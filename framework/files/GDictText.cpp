@@ -9,6 +9,7 @@
 #include "GMemoryInStream.h"
 #include "GStringSupport.h"
 #include "GText2BinStream.h"
+#include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
 
 #include <algorithm>
@@ -28,6 +29,57 @@ const GEncoding* ASCII()
     if (ascii == nullptr)
         throw GSimpleException(cGeneralExceptionID);
     return ascii;
+}
+
+const GEncoding* UTF8()
+{
+    const GEncoding* utf8 = GUTF8Encoding::GetInstance();
+    if (utf8 == nullptr)
+        throw GSimpleException(cGeneralExceptionID);
+    return utf8;
+}
+
+// Well-formed UTF-8 with at least one character beyond ASCII.
+bool IsUTF8BeyondASCII(const GBuffer& bytes)
+{
+    const unsigned char* p = bytes.GetBytes();
+    const int n = bytes.GetLength();
+    bool beyond = false;
+    for (int i = 0; i < n;) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        uint32_t code = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > n)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        // No overlong forms, surrogates or code points past U+10FFFF.
+        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF))
+            || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        beyond = true;
+        i += length;
+    }
+    return beyond;
 }
 
 // One pair as it stands on its line, without the line end.
@@ -401,6 +453,10 @@ void GDictText::ToPlatformLineBreaks(GString& text)
 
 GString GDictText::KeyToText(const GBuffer& key)
 {
+    // Keys are ASCII; a key with other characters (an identifier from
+    // outside, "GÜID-1") is held as UTF-8 and written as its characters.
+    if (IsUTF8BeyondASCII(key))
+        return GString(key, UTF8());
     return GString(key, ASCII(), true);
 }
 
@@ -430,5 +486,9 @@ void GDictText::TextToKey(const GString& text, GBuffer& key)
             }
         }
     }
-    text.GetBuffer(key, ASCII());
+    // Characters beyond ASCII are kept, as UTF-8 (see KeyToText); plain
+    // ASCII stays the bytes it always was.
+    text.GetBuffer(key, UTF8());
+    if (!IsUTF8BeyondASCII(key))
+        text.GetBuffer(key, ASCII());
 }

@@ -57,7 +57,8 @@ public:
     static bool ReadQuoted(GDictTextScanner& in, GString& out);
     static void ToPlatformLineBreaks(GString& text);
 
-    // The key of a block as text, and back: byte-string keys are ASCII.
+    // The key of a block as text, and back: byte-string keys are ASCII, or
+    // UTF-8 where they hold characters beyond ASCII.
     static GString KeyToText(const GBuffer& key);
     static const GString& KeyToText(const GString& key) { return key; }
     static void TextToKey(const GString& text, GBuffer& key);

@@ -7,6 +7,7 @@
 #include "GBufferedInStreamDecorator.h"
 #include "GDictBufferReader.h"
 #include "GDictText.h"
+#include "GUTF8Encoding.h"
 #include "GDictTextScanner.h"
 #include "GMacRomanEncoding.h"
 #include "GMemoryInStream.h"
@@ -258,9 +259,9 @@ TEST(DictTextScanner, ComposesWhatNeedsComposing)
     EXPECT_TRUE(reader.IsWhole());
     ASSERT_EQ(table.GetCount(), 1);
     const GDict<GBuffer, GString>& group = table.begin().Value();
-    // The group name, composed, then made ASCII as the conversion does it.
+    // The group name, composed, then kept in UTF-8.
     GBuffer expectedName;
-    GString(u"\u01F4").GetBuffer(expectedName, GASCIIEncoding::GetInstance());
+    GString(u"\u01F4").GetBuffer(expectedName, GUTF8Encoding::GetInstance());
     EXPECT_EQ(table.begin().Key(), expectedName);
 
     EXPECT_EQ(U16(*group.GetPtr(GBuffer("a"))), u"\u00E9");
@@ -268,7 +269,7 @@ TEST(DictTextScanner, ComposesWhatNeedsComposing)
     EXPECT_EQ(U16(*group.GetPtr(GBuffer("c"))), u"\u02FF plain");
     EXPECT_EQ(U16(*group.GetPtr(GBuffer("d"))), u"\u0301 alone");
     GBuffer composedKey;
-    GString(u"\u00E9").GetBuffer(composedKey, GASCIIEncoding::GetInstance());
+    GString(u"\u00E9").GetBuffer(composedKey, GUTF8Encoding::GetInstance());
     ASSERT_NE(group.GetPtr(composedKey), nullptr);
     EXPECT_EQ(U16(*group.GetPtr(composedKey)), u"key");
 }
@@ -319,9 +320,10 @@ TEST(DictTextScanner, ReadsWholeTextsFromSourcesThatHandOutLittle)
     }
 }
 
-// Byte-string keys: plain ASCII narrows unit by unit, the rest goes through
-// the conversion, and both agree on every unit.
-TEST(DictTextScanner, KeysConvertToASCIIAsTheConversionDoes)
+// Byte-string keys: plain ASCII narrows unit by unit, the rest of ASCII goes
+// through the conversion, and both agree on every unit; a character beyond
+// ASCII makes the key UTF-8, and the key reads back as that character.
+TEST(DictTextScanner, KeysConvertToASCIIAsTheConversionDoesAndKeepOtherCharactersAsUTF8)
 {
     for (unsigned unit = 0; unit < 0x180; ++unit) {
         const char16_t text[] = {u'k', char16_t(unit), u'y', 0};
@@ -329,8 +331,14 @@ TEST(DictTextScanner, KeysConvertToASCIIAsTheConversionDoes)
         GBuffer quick;
         GDictText::TextToKey(key, quick);
         GBuffer converted;
-        key.GetBuffer(converted, GASCIIEncoding::GetInstance());
+        const GEncoding* encoding = GASCIIEncoding::GetInstance();
+        if (unit >= 0x80)
+            encoding = GUTF8Encoding::GetInstance();
+        key.GetBuffer(converted, encoding);
         EXPECT_EQ(quick, converted) << "unit " << unit;
+        if (unit >= 0x80) {
+            EXPECT_EQ(U16(GDictText::KeyToText(quick)), std::u16string(text)) << "unit " << unit;
+        }
     }
 }
 

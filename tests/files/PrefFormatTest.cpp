@@ -227,6 +227,48 @@ TEST(PrefFormat, WritesTheExactBytesOfTheFormat)
     }
 }
 
+// Names beyond ASCII (an Ostrelet's identifier as a group name) are held as
+// UTF-8 bytes and written as their characters, so they come back as the
+// same bytes; names written before as ASCII read as they always did.
+TEST(PrefFormat, NamesBeyondASCIIKeepTheirCharactersThroughAWriteAndARead)
+{
+    const std::string group = "G\xC3\x9CID-1";        // "GÜID-1" in UTF-8
+    const std::string key = "Schl\xC3\xBCssel \xE6\x97\xA5";  // "Schlüssel 日"
+    const Table table = {{group, {{key, u"true"}}}, {"General", {{"UnitV3", u"pt"}}}};
+    GPrefMemoryModule module;
+    Fill(module, table);
+
+    // In the file, the characters themselves.
+    const std::u16string block
+        = u"\"G\u00DCID-1\"\r#BEGINDICT\r\"Schl\u00FCssel \u65E5\" \"true\"\r#ENDDICT\r";
+    const Bytes written = teststreams::ToBytes(Write(module, UTF16()));
+    const std::u16string text(reinterpret_cast<const char16_t*>(written.data() + 2), (written.size() - 2) / 2);
+    EXPECT_NE(text.find(block), std::u16string::npos);
+
+    for (GEncoding* encoding : {UTF16(), UTF8()}) {
+        const ReadResult read = Read(teststreams::ToBytes(Write(module, encoding)), encoding);
+        EXPECT_TRUE(read.fResult);
+        EXPECT_EQ(table, read.fTable);
+        const ReadResult trickled = Read(teststreams::ToBytes(Write(module, encoding)), encoding, true);
+        EXPECT_EQ(table, trickled.fTable);
+    }
+
+    // A file written before (the name narrowed to ASCII) reads as before.
+    const ReadResult old = Read(
+        FileBytes(u"#BEGINPREFS\r\r\"G@@ID-1\"\r#BEGINDICT\r\"IncludeFilePackageChecked\" \"true\"\r#ENDDICT\r\r#ENDPREFS\r"),
+        nullptr);
+    EXPECT_EQ((Table {{"G@@ID-1", {{"IncludeFilePackageChecked", u"true"}}}}), old.fTable);
+
+    // Bytes that are no UTF-8 (Latin-1) go as ASCII, as they always went.
+    GPrefMemoryModule latin;
+    latin.Set(Key("G\xDCID"), Key("k"), GString("v"));
+    GString narrowed(Key("G\xDCID"), GASCIIEncoding::GetInstance(), true);
+    const Bytes latinText = teststreams::ToBytes(Write(latin, UTF16()));
+    const std::u16string latinUnits(
+        reinterpret_cast<const char16_t*>(latinText.data() + 2), (latinText.size() - 2) / 2);
+    EXPECT_NE(latinUnits.find(u"\"" + U16(narrowed) + u"\"\r#BEGINDICT"), std::u16string::npos);
+}
+
 TEST(PrefFormat, GroupsWithoutKeysAreNotWrittenAndSoGoneAfterAWriteAndARead)
 {
     GPrefMemoryModule module;
@@ -402,9 +444,9 @@ TEST(PrefFormat, DamagedTextsKeepWhatCameBeforeTheDamageAndSaySo)
             u"#BEGINPREFS\r\"A\"\r#BEGINDICT\r\"k\" \"x\\qy\\'z\\n\\t\"\r\"raw\" "
             u"\"a\nb\r\nc\"\r#ENDDICT\r#ENDPREFS\r",
             true, whole, {{"A", {{"k", u"x\\qy'z\r\t"}, {"raw", u"a\rb\rc"}}}}},
-        {"a non-ASCII key loses its character",
+        {"a non-ASCII key keeps its character, in UTF-8",
             u"#BEGINPREFS\r\"A\"\r#BEGINDICT\r\"k\u00e9\" \"v\"\r#ENDDICT\r#ENDPREFS\r", true, whole,
-            {{"A", {{"k@", u"v"}}}}},
+            {{"A", {{"k\xC3\xA9", u"v"}}}}},
     };
     for (const Case& c : cases) {
         for (bool trickle : {false, true}) {
