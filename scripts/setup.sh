@@ -12,6 +12,7 @@ packages=(
   unicode-data fonts-dejavu-core
   poppler-utils qpdf python3
   libqpdf-dev libplist-dev xvfb xauth zip unzip
+  fonts-droid-fallback
 )
 
 missing=()
