@@ -3,12 +3,7 @@
 # the stand-in host, the plug-in module and its export dialog, and hands it
 # to a stand-in Ostrelet, all inside a fresh sandbox folder.
 #
-#   ./scripts/run.sh [--show] [--clean]
-#
-#   --show   show the export dialog to a person (needs a display) instead of
-#            answering it from data/main-job/export.script
-#   --clean  remove the sandbox folder when the job succeeded (it is kept
-#            otherwise, with the PDF, the transcript and the logs in it)
+#   ./scripts/run.sh [--show] [--clean] [--help]
 #
 # Prints where the PDF went (with pdfinfo and qpdf --check), what the
 # Ostrelet received and where the host's transcript is. Any failure ends
@@ -17,13 +12,35 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+usage() {
+  cat <<'USAGE'
+usage: ./scripts/run.sh [--show] [--clean] [--help]
+
+Exports data/main-job/Brochure.ini to PDF through the stand-in host and the
+plug-in, and hands it to a test Ostrelet, in a fresh sandbox folder under
+$TMPDIR (else /tmp).
+
+  --show   show the export dialog to a person (needs a display: DISPLAY or
+           WAYLAND_DISPLAY) instead of answering it from
+           data/main-job/export.script
+  --clean  remove the sandbox folder when the job succeeded (it is kept
+           otherwise, with the PDF, the transcript and the logs in it)
+  --help   this text
+
+CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs. A repeated run skips
+what is done: the package check while the installed packages are unchanged,
+the configure step once build-release exists.
+USAGE
+}
+
 show=0
 keep=1
 for argument in "$@"; do
   case "$argument" in
     --show) show=1 ;;
     --clean) keep=0 ;;
-    *) echo "usage: $0 [--show] [--clean]" >&2; exit 2 ;;
+    --help|-h) usage; exit 0 ;;
+    *) echo "run.sh: unknown switch $argument" >&2; usage >&2; exit 2 ;;
   esac
 done
 
@@ -40,6 +57,11 @@ cleanup() {
     kill -TERM "$ostrelet_pid" 2>/dev/null
     wait "$ostrelet_pid" 2>/dev/null
   fi
+  # Shared-memory objects of this run's own prefix that a killed process
+  # could not remove.
+  if [ -n "${OSTREL_SHM_PREFIX:-}" ]; then
+    rm -f /dev/shm/"$OSTREL_SHM_PREFIX"*
+  fi
   if [ -n "$sandbox" ] && [ "$keep" -eq 0 ]; then
     rm -rf "$sandbox"
   fi
@@ -47,14 +69,21 @@ cleanup() {
 trap cleanup EXIT
 trap 'fail "interrupted"' INT TERM
 
+if [ "$show" -eq 1 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  fail "--show needs a display (DISPLAY or WAYLAND_DISPLAY)"
+fi
+
 ./scripts/setup.sh || fail "the Debian packages could not be installed"
 
 build=build-release
 echo "== Building the optimised tree ($build)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_SANITIZE=OFF \
-      -DOSTREL_BUILD_TESTS=OFF > "$build.configure.log" 2>&1 \
-  || { cat "$build.configure.log" >&2; fail "cmake could not configure $build"; }
-rm -f "$build.configure.log"
+# A configured tree configures itself again when a CMakeLists.txt changes.
+if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREL_SANITIZE=OFF \
+        -DOSTREL_BUILD_TESTS=OFF > "$build.configure.log" 2>&1 \
+    || { cat "$build.configure.log" >&2; fail "cmake could not configure $build"; }
+  rm -f "$build.configure.log"
+fi
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}" \
       --target Ostrel_CC2023 StandinHost PrinterProcessor OstreletWorld \
   || fail "the build failed"
@@ -69,7 +98,7 @@ done
 
 # The sandbox: the user's folders, the root temporary folder (where the
 # exports go), the runtime folder and the shared-memory names are its own.
-sandbox=$(mktemp -d /tmp/ostrel-main-job.XXXXXX) || fail "no sandbox folder"
+sandbox=$(mktemp -d "${TMPDIR:-/tmp}/ostrel-main-job.XXXXXX") || fail "no sandbox folder"
 mkdir -p "$sandbox/home" "$sandbox/temp" "$sandbox/run" "$sandbox/documents"
 chmod 700 "$sandbox/run"
 export HOME="$sandbox/home"
@@ -79,9 +108,7 @@ export OSTREL_SHM_PREFIX="mainjob$$_"
 export XDG_RUNTIME_DIR="$sandbox/run"
 export LANGUAGE=en
 export OSTREL_LANGUAGES=en
-if [ "$show" -eq 1 ]; then
-  [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || fail "--show needs a display"
-else
+if [ "$show" -eq 0 ]; then
   export QT_QPA_PLATFORM=offscreen
 fi
 echo "== Sandbox: $sandbox"
@@ -92,12 +119,15 @@ ostrelet="Proof Desk"
 
 "$printer_processor" --log "$sandbox/ostrelet.log" > "$sandbox/ostrelet.out" 2>&1 &
 ostrelet_pid=$!
-for _ in $(seq 1 200); do
-  grep -q '^READY ' "$sandbox/ostrelet.out" 2>/dev/null && break
-  kill -0 "$ostrelet_pid" 2>/dev/null || fail "the test Ostrelet ended before it listened: $(cat "$sandbox/ostrelet.out")"
-  sleep 0.05
+# READY comes within milliseconds: look in short steps, for at most 10 s.
+ready=""
+for _ in $(seq 1 1000); do
+  ready=$(< "$sandbox/ostrelet.out")
+  [[ "$ready" == READY\ * ]] && break
+  kill -0 "$ostrelet_pid" 2>/dev/null || fail "the test Ostrelet ended before it listened: $ready"
+  sleep 0.01
 done
-grep -q '^READY ' "$sandbox/ostrelet.out" || fail "the test Ostrelet did not start listening"
+[[ "$ready" == READY\ * ]] || fail "the test Ostrelet did not start listening"
 echo "== Test Ostrelet \"$ostrelet\" listening (PrinterProcessor, pid $ostrelet_pid)"
 
 cp "$root"/data/main-job/Brochure.ini "$root"/data/main-job/Brochure.indd "$sandbox/documents/"
@@ -112,34 +142,25 @@ echo "== Exporting Brochure.indd through the stand-in host"
 "$host" "${host_arguments[@]}" > "$sandbox/host.out" 2>&1
 host_status=$?
 cat "$sandbox/host.out"
+# The host's exit status says how the export ended (StandinHost --help).
 case "$host_status" in
   0) ;;
   2) fail "the plug-in's action component could not be made (transcript: $transcript)" ;;
   3) fail "the export did not run as the script says: the dialog did not come up, a step was left over or the watchdog had to end it (transcript: $transcript)" ;;
+  4) fail "the export was cancelled (transcript: $transcript)" ;;
+  5) fail "the plug-in reported an error (above; transcript: $transcript)" ;;
   *) fail "the stand-in host ended with status $host_status (transcript: $transcript)" ;;
 esac
-
-# The boxes the plug-in showed: an export that reports a failure is no
-# success.
-command -v python3 > /dev/null || fail "python3 is needed to read the host's transcript"
-python3 - "$transcript" <<'EOF' || fail "the plug-in reported a failure (transcript: $transcript)"
-import json, sys
-record = json.load(open(sys.argv[1]))
-boxes = record.get("boxes", [])
-for box in boxes:
-    print("message box: %s: %s" % (box.get("title"), box.get("text")))
-sys.exit(1 if boxes else 0)
-EOF
 
 logon=$(id -un)
 pdf="$OSTREL_GLOBAL_TEMP/$logon/$ostrelet/Brochure.pdf"
 [ -f "$pdf" ] || fail "no PDF at $pdf"
 
-# The Ostrelet takes the job on its next tick; give it a moment, then let
-# it end.
-for _ in $(seq 1 100); do
-  grep -q '^145' "$sandbox/ostrelet.log" 2>/dev/null && break
-  sleep 0.05
+# The Ostrelet takes the job on its next tick; give it a moment (short
+# steps, at most 5 s), then let it end.
+for _ in $(seq 1 500); do
+  [ -s "$sandbox/ostrelet.log" ] && [[ "$(< "$sandbox/ostrelet.log")" == @(145*|*$'\n'145*) ]] && break
+  sleep 0.01
 done
 kill -TERM "$ostrelet_pid" 2>/dev/null
 wait "$ostrelet_pid" 2>/dev/null

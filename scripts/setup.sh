@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when some are missing.
-# Runs `apt-get update` once before installing.
+# Runs `apt-get update` once before installing. A stamp of the package list
+# and of dpkg's database lets a repeated run end at once while neither has
+# changed.
 set -euo pipefail
 
 packages=(
@@ -13,7 +15,20 @@ packages=(
   poppler-utils qpdf python3
   libqpdf-dev libplist-dev xvfb xauth zip unzip
   libgoogle-perftools-dev
+  fonts-droid-fallback
 )
+
+stamp_file="${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/ostrel-setup.stamp"
+stamp() {
+  printf '%s\n' "${packages[*]}" "$(stat -c '%Y.%s' /var/lib/dpkg/status 2>/dev/null)"
+}
+write_stamp() {
+  mkdir -p "$(dirname "$stamp_file")" 2>/dev/null && stamp > "$stamp_file.$$" \
+    && mv -f "$stamp_file.$$" "$stamp_file" || rm -f "$stamp_file.$$"
+}
+if [ -f "$stamp_file" ] && [ "$(< "$stamp_file")" == "$(stamp)" ]; then
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,6 +38,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  write_stamp || true
   exit 0
 fi
 
@@ -32,3 +48,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+write_stamp || true

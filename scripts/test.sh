@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the framework and every test with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then runs all tests.
+# UndefinedBehaviorSanitizer, then runs all tests. CMAKE_BUILD_PARALLEL_LEVEL
+# limits the build's jobs and the tests run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
 
 build=build-test
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON \
       -DOSTREL_BUILD_TESTS=ON -DOSTREL_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 cmake --build "$build" -j "$jobs"

@@ -2,6 +2,7 @@
 
 #include "PRandom.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -55,6 +56,50 @@ public:
 private:
     void Open()
     {
+        // A last user may be removing the object between our open and our
+        // presence lock: then open the name again.
+        for (int attempt = 0; attempt < 8 && fDescriptor < 0; ++attempt) {
+            bool removed = false;
+            OpenOnce(removed);
+            if (!removed)
+                return;
+        }
+    }
+
+    // Every process that uses the object holds a read lock on its first
+    // byte (a lock of the open file, apart from the flock that orders the
+    // changes); the one that can turn it into a write lock at its end is the
+    // last user and removes the object.
+    static bool LockPresence(int fd, short type, bool wait)
+    {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 1;
+        while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) != 0) {
+            if (errno != EINTR)
+                return false;
+        }
+        return true;
+    }
+
+    // Whether the name still leads to the object open as `fd`.
+    bool StillNamed(int fd) const
+    {
+        const int again = ::shm_open(fName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+        if (again < 0)
+            return false;
+        struct stat ours;
+        struct stat named;
+        const bool same = ::fstat(fd, &ours) == 0 && ::fstat(again, &named) == 0 && ours.st_dev == named.st_dev
+            && ours.st_ino == named.st_ino;
+        ::close(again);
+        return same;
+    }
+
+    void OpenOnce(bool& removed)
+    {
         const int fd = ::shm_open(fName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return;
@@ -62,12 +107,22 @@ private:
         // Someone else's object, or one that others may open, could be
         // changed under us: keep a state of our own then.
         if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0
-            || ::flock(fd, LOCK_EX) != 0) {
+            || !LockPresence(fd, F_RDLCK, true)) {
+            ::close(fd);
+            return;
+        }
+        if (!StillNamed(fd)) {
+            removed = true;
+            ::close(fd);
+            return;
+        }
+        if (::flock(fd, LOCK_EX) != 0) {
             ::close(fd);
             return;
         }
         void* memory = MAP_FAILED;
-        if ((info.st_size >= off_t(sizeof(SharedState)) || ::ftruncate(fd, sizeof(SharedState)) == 0))
+        if (::fstat(fd, &info) == 0
+            && (info.st_size >= off_t(sizeof(SharedState)) || ::ftruncate(fd, sizeof(SharedState)) == 0))
             memory = ::mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (memory == MAP_FAILED) {
             ::flock(fd, LOCK_UN);
@@ -91,8 +146,14 @@ private:
     {
         if (fState)
             ::munmap(fState, sizeof(SharedState));
-        if (fDescriptor >= 0)
+        if (fDescriptor >= 0) {
+            // The last user leaves nothing behind. A user that opens the
+            // object meanwhile waits for our lock and then finds the name
+            // gone.
+            if (LockPresence(fDescriptor, F_WRLCK, false))
+                ::shm_unlink(fName.c_str());
             ::close(fDescriptor);
+        }
         fState = nullptr;
         fDescriptor = -1;
     }

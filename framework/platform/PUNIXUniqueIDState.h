@@ -9,6 +9,9 @@
 // shared-memory object of the user's ("<OSTREL_SHM_PREFIX>GUniqueIDState.<uid>",
 // mode 0600), guarded by a file lock between processes and a mutex between
 // threads. An object that another user owns or others may open is not used.
+// The last process to use the object removes it when it ends (or when the
+// prefix changes); one that ended without its clean-up leaves it for the
+// next.
 #pragma once
 
 #include <cstdint>

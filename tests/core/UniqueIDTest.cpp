@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -303,6 +304,58 @@ TEST_F(UniqueIDTest, MakersSharingTheAddressNeverMeet)
             EXPECT_EQ(all.size(), seenA.size() + seenB.size());
         }
     }
+}
+
+// The shared state is the users' own: it stays while any process uses it
+// and goes with the last, also after a user that was killed and could not
+// clean up.
+TEST_F(UniqueIDTest, TheSharedStateGoesWithItsLastUser)
+{
+    const std::string name = "/dev/shm/" + fSandbox.ShmPrefix() + "GUniqueIDState." + std::to_string(::geteuid());
+    auto exists = [&] { return ::access(name.c_str(), F_OK) == 0; };
+    const std::string helper = testsupport::HelperPath("UniqueIDPrinter");
+    auto finish = [](testsupport::ChildProcess& child) {
+        std::string line;
+        ASSERT_TRUE(child.WriteLine("GO"));
+        ASSERT_TRUE(child.ReadLine(line));
+        EXPECT_EQ(line.size(), 32u);
+        EXPECT_EQ(child.Wait(), 0);
+    };
+    ASSERT_FALSE(exists());
+    {
+        testsupport::ChildProcess first(helper, {"1"});
+        testsupport::ChildProcess second(helper, {"1"});
+        ASSERT_TRUE(first.WaitForReady());
+        ASSERT_TRUE(second.WaitForReady());
+        EXPECT_TRUE(exists());
+        finish(first);
+        EXPECT_TRUE(exists()) << "removed while the second process uses it";
+        finish(second);
+        EXPECT_FALSE(exists());
+    }
+    {
+        testsupport::ChildProcess killed(helper, {"1"});
+        ASSERT_TRUE(killed.WaitForReady());
+        killed.Kill(SIGKILL);
+        EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
+        EXPECT_TRUE(exists());
+        testsupport::ChildProcess next(helper, {"1"});
+        ASSERT_TRUE(next.WaitForReady());
+        finish(next);
+        EXPECT_FALSE(exists());
+    }
+    // This process, too, removes it when it moves to another prefix.
+    {
+        GUniqueID maker;
+        GBuffer id;
+        maker.GetHex(id);
+        EXPECT_TRUE(exists());
+    }
+    testsupport::Sandbox other;
+    GUniqueID maker;
+    GBuffer id;
+    maker.GetHex(id);
+    EXPECT_FALSE(exists());
 }
 
 }  // namespace

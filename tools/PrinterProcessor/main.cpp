@@ -4,36 +4,7 @@
 // every message it receives as one line to its log. It ends on 146, on
 // SIGTERM or SIGINT, or after a given number of job records.
 //
-//   PrinterProcessor [switches]
-//
-//   --log <file>             append the lines to this file (default: standard
-//                            output)
-//   --tick-ms <n>            drain every n milliseconds (default 20)
-//   --no-drain               listen, but never drain: senders find their
-//                            message not taken
-//   --exit-after <n>         end after n job records
-//   --exit-after-register    print READY and end at once, leaving the
-//                            registration behind
-//   --die-holding-mutex <id> take the segment mutex of the identifier, print
-//                            READY and end while holding it
-//   --hold-mutex <id>        take the segment mutex of the identifier, print
-//                            READY and keep it until SIGTERM (a hung
-//                            Ostrelet)
-//   --die-holding-registry-lock
-//                            take the registry's exclusive lock, print READY
-//                            and end while holding it
-//   --publish <name>         register in the Ostrelet registry, published to
-//                            the plug-in, with:
-//     --build <n>            the build number (default 1): the application
-//                            lies in Cache/<n>/PrinterProcessor.app
-//     --guid <id>            the identifier (default: a new one)
-//     --context <path>       the context archive (default
-//                            Cache/Settings/<guid>/Context.zip)
-//     --pdf-settings <name>  the PDF settings' name
-//     --publish-count <n>    n entries "<name> <i>", one write each
-//   --no-listen              do not listen: publish (or nothing) and end
-//   --notify <file>          once listening, hand a job for the file to the
-//                            other Ostrelets
+// Its switches are in kUsage below (`PrinterProcessor --help`).
 //
 // Standard output: "PUBLISHED <n>" after publishing, "READY <pid>" once
 // listening, "NOTIFIED <1|0> <taken> <listening>" after --notify, "BYE" at a
@@ -229,6 +200,46 @@ private:
     int fJobCount = 0;
 };
 
+const char kUsage[] =
+    "usage: PrinterProcessor [switches]\n"
+    "\n"
+    "A stand-in Ostrelet: listens for job records and logs each one.\n"
+    "\n"
+    "  --log <file>             append the lines to this file (default: standard\n"
+    "                           output)\n"
+    "  --tick-ms <n>            drain every n milliseconds (default 20)\n"
+    "  --no-drain               listen, but never drain: senders find their\n"
+    "                           message not taken\n"
+    "  --exit-after <n>         end after n job records\n"
+    "  --exit-after-register    print READY and end at once, leaving the\n"
+    "                           registration behind\n"
+    "  --die-holding-mutex <id> take the segment mutex of the identifier, print\n"
+    "                           READY and end while holding it\n"
+    "  --hold-mutex <id>        take the segment mutex of the identifier, print\n"
+    "                           READY and keep it until SIGTERM (a hung\n"
+    "                           Ostrelet)\n"
+    "  --die-holding-registry-lock\n"
+    "                           take the registry's exclusive lock, print READY\n"
+    "                           and end while holding it\n"
+    "  --publish <name>         register in the Ostrelet registry, published to\n"
+    "                           the plug-in, with:\n"
+    "    --build <n>            the build number (default 1): the application\n"
+    "                           lies in Cache/<n>/PrinterProcessor.app\n"
+    "    --guid <id>            the identifier (default: a new one)\n"
+    "    --context <path>       the context archive (default\n"
+    "                           Cache/Settings/<guid>/Context.zip)\n"
+    "    --pdf-settings <name>  the PDF settings' name\n"
+    "    --publish-count <n>    n entries \"<name> <i>\", one write each\n"
+    "  --no-listen              do not listen: publish (or nothing) and end\n"
+    "  --notify <file>          once listening, hand a job for the file to the\n"
+    "                           other Ostrelets\n"
+    "  --help                   this text\n"
+    "\n"
+    "Prints \"READY <pid>\" once listening and \"BYE\" at a normal end.\n"
+    "Exit status: 0 at a normal end; 1 when the log cannot be opened or a\n"
+    "messaging call failed; 2 when the messaging layers did not start; 64 on\n"
+    "wrong switches.\n";
+
 bool ParseNumber(const char* text, int& out)
 {
     char* end = nullptr;
@@ -239,10 +250,14 @@ bool ParseNumber(const char* text, int& out)
     return true;
 }
 
-bool ParseOptions(int argc, char** argv, Options& options)
+bool ParseOptions(int argc, char** argv, Options& options, bool& help)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
+        if (name == "--help" || name == "-h") {
+            help = true;
+            return true;
+        }
         const bool hasValue = i + 1 < argc;
         auto text = [&](std::string& out) {
             if (!hasValue)
@@ -284,10 +299,13 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.listen = false;
         else if (name == "--notify")
             ok = text(options.notify);
-        else
-            ok = false;
+        else {
+            std::cerr << "PrinterProcessor: unknown switch " << name << '\n' << kUsage;
+            return false;
+        }
         if (!ok) {
-            std::cerr << "PrinterProcessor: bad switch " << name << '\n';
+            std::cerr << "PrinterProcessor: " << name << (hasValue ? ": bad value " + std::string(argv[i]) : " needs a value")
+                      << '\n' << kUsage;
             return false;
         }
     }
@@ -432,8 +450,13 @@ int Run(const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
+    bool help = false;
+    if (!ParseOptions(argc, argv, options, help))
         return 64;
+    if (help) {
+        std::cout << kUsage;
+        return 0;
+    }
     std::signal(SIGTERM, OnStopSignal);
     std::signal(SIGINT, OnStopSignal);
     PUNIXIPMutexImp::SetWaitInterruption(&StopRequested);

@@ -30,6 +30,9 @@ bool OpenIni(const QString& iniPath, const QString& group, QString& error, QSett
         return false;
     }
     settings = new QSettings(iniPath, QSettings::IniFormat);
+    // Names of documents and books are any Unicode text; Qt would read the
+    // file as Latin-1.
+    settings->setIniCodec("UTF-8");
     if (settings->status() != QSettings::NoError || !settings->childGroups().contains(group)) {
         error = iniPath + " has no [" + group + "] group";
         delete settings;

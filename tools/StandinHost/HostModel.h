@@ -1,6 +1,6 @@
 // The stand-in host's documents and books, read from small INI files.
 //
-// A document file (group [document]); paths are relative to the INI file's
+// The files are UTF-8. A document file (group [document]); paths are relative to the INI file's
 // folder:
 //   name=Report.indd          the document's name (default: the file's name)
 //   file=Report.indd          the document file, copied into packages

@@ -17,9 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <condition_variable>
@@ -148,6 +151,8 @@ bool ScriptDriver::ParseLine(const QString& line, Step& step, QString& error)
         } else if (word == "range" && index + 1 < words.size() - 1) {
             step.fHasRange = true;
             step.fRange = words[++index];
+        } else if (word == "screenshot" && index + 1 < words.size() - 1) {
+            step.fScreenshot = words[++index];
         } else if (word == "all") {
             step.fAllPages = true;
         } else if (word == "package" && index + 1 < words.size() - 1
@@ -230,8 +235,14 @@ void ScriptDriver::Poll()
     }
     if (fShowing || fBusy == modal)
         return;
-    if (qstrcmp(modal->metaObject()->className(), cExportDialogClass) == 0)
+    if (qstrcmp(modal->metaObject()->className(), cExportDialogClass) == 0) {
+        // A picture needs the dialog on the screen: until its window is
+        // exposed, the next poll looks again (the watchdog bounds the wait).
+        const bool wantsPicture = !fSteps.empty() && fSteps.front().fDialog && !fSteps.front().fScreenshot.isEmpty();
+        if (wantsPicture && !(modal->windowHandle() && modal->windowHandle()->isExposed()))
+            return;
         DriveDialog(modal);
+    }
     else
         AnswerOther(modal);
 }
@@ -337,6 +348,8 @@ void ScriptDriver::DriveDialog(QWidget* dialog)
         });
         return;
     }
+    if (!step.fScreenshot.isEmpty())
+        SaveScreenshot(dialog, step.fScreenshot, record);
     fBusy = dialog;
     if (step.fButton == "remove") {
         QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
@@ -410,6 +423,19 @@ void ScriptDriver::AnswerBox(QWidget* widget)
         else if (box)
             box->reject();
     });
+}
+
+void ScriptDriver::SaveScreenshot(QWidget* dialog, const QString& path, QJsonObject& record)
+{
+    // The dialog is painted now, with the choices just made; the picture is
+    // taken after that on the same connection to the display.
+    dialog->repaint();
+    QScreen* screen = dialog->windowHandle() ? dialog->windowHandle()->screen() : QGuiApplication::primaryScreen();
+    const QPixmap picture = screen ? screen->grabWindow(0) : QPixmap();
+    const bool saved = !picture.isNull() && picture.save(path, "PNG");
+    record.insert("screenshot", QJsonObject {{"file", path}, {"saved", saved}, {"width", picture.width()},
+                                    {"height", picture.height()}, {"platform", QGuiApplication::platformName()}});
+    fTranscript.Event("screenshot " + path + (saved ? " saved" : " not saved"));
 }
 
 void ScriptDriver::AnswerOther(QWidget* window)

@@ -2,6 +2,7 @@
 
 #include "IDClassIDs.h"
 #include "IDInterfaceIDs.h"
+#include "PageRangeText.h"
 #include "PdfSheets.h"
 #include "ShortcutText.h"
 
@@ -49,32 +50,6 @@ bool IsKnownObject(ClassID objectClass, PMIID interfaceID)
     return (objectClass == kDocumentPackageBoss && interfaceID == IID_IDOCUMENTPACKAGE)
         || (objectClass == kPackageReportBoss && interfaceID == IID_IPACKAGEREPORT)
         || (objectClass == kBookPackageBoss && interfaceID == IID_IBOOKPACKAGE);
-}
-
-// Page numbers counted from 1, single or as ranges, separated by commas.
-bool ReadPageNumbers(const QString& text, int pageCount, std::vector<int>& numbers)
-{
-    const QStringList items = text.split(',');
-    for (const QString& rawItem : items) {
-        const QString item = rawItem.trimmed();
-        const QStringList ends = item.split('-');
-        if (ends.size() > 2)
-            return false;
-        bool firstOK = false;
-        bool lastOK = false;
-        const int first = ends[0].trimmed().toInt(&firstOK);
-        const int last = ends.size() == 2 ? ends[1].trimmed().toInt(&lastOK) : first;
-        if (!firstOK || (ends.size() == 2 && !lastOK) || first < 1 || last < 1 || first > pageCount
-            || last > pageCount)
-            return false;
-        const int step = first <= last ? 1 : -1;
-        for (int page = first;; page += step) {
-            numbers.push_back(page);
-            if (page == last)
-                break;
-        }
-    }
-    return !numbers.empty();
 }
 
 // The spread a page (from 1) lies on: the first page alone, then pairs.
@@ -320,10 +295,10 @@ UID StandinHostServices::GetPageUID(HostID document, int32 index)
 bool StandinHostServices::ParsePageRange(HostID document, const PMString& range, int32, std::vector<UID>& pages)
 {
     const HostDocument* found = fModel.FindDocument(document);
-    std::vector<int> numbers;
-    if (!found || !ReadPageNumbers(Text(range), static_cast<int>(found->fPages.size()), numbers))
+    std::vector<int32> numbers;
+    if (!found || !PageRangeText::Parse(range.GetUTF8String(), static_cast<int32>(found->fPages.size()), numbers))
         return false;
-    for (int number : numbers)
+    for (int32 number : numbers)
         pages.push_back(found->fPages[static_cast<size_t>(number - 1)]);
     return true;
 }

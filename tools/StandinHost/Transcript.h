@@ -20,6 +20,8 @@ public:
     void Set(const QString& key, const QJsonValue& value);
     void CountModal(bool acquired);
     void FileWritten(const QString& path);
+    // The entries of a list so far.
+    QJsonArray List(const QString& list) const { return fRoot.value(list).toArray(); }
 
     // Writes the file (again); false when it cannot be written.
     bool Write() const;

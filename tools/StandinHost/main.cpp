@@ -1,37 +1,19 @@
-// standin-host: a stand-in for the DTP host that loads the plug-in module and
+// StandinHost: a stand-in for the DTP host that loads the plug-in module and
 // runs one of its commands the way the host does, with real documents and
 // books of its own (see HostModel.h), real PDFs and packages, and the export
 // dialog driven from a script (see ScriptDriver.h) or shown to a person.
-//
-//   standin-host --plugin <module> [switches]
-//
-//   --document <file>    a document file; the document is open and in front
-//   --book <file>        a book file; the book is open, current and in the
-//                        Book panel
-//   --command <which>    document, book, about or none (default: document
-//                        with --document, else book with --book, else none)
-//   --script <file>      the steps that answer the modal windows
-//   --show               show the windows to a person instead (needs a
-//                        display); boxes are still recorded
-//   --transcript <file>  where the transcript (JSON) goes
-//   --timeout <seconds>  the watchdog's limit for the command (default 60)
-//   --unit <id>          the host's measurement unit id (default 4609,
-//                        points)
+// The switches and exit statuses are in kUsage below (`StandinHost --help`).
 //
 // The host is free of the product's framework: it knows the plug-in only
 // through the SDK's plug-in object and loads it with its own symbols kept
 // local, as the real host does.
-//
-// Exit status: 0 when the command ran and every script step was used; 1 on
-// wrong switches, unreadable files or a module that cannot be loaded; 2 when
-// the action component could not be made; 3 when the watchdog had to end the
-// windows, a step was left unused or the command was not enabled.
 #include "HostModel.h"
 #include "ScriptDriver.h"
 #include "StandinHostServices.h"
 #include "Transcript.h"
 
 #include "ActionStateList.h"
+#include "IDClassIDs.h"
 #include "IActionComponent.h"
 #include "IStartupShutdownService.h"
 #include "ImplementationBoss.h"
@@ -85,43 +67,139 @@ struct Options {
     ClassID fUnit = 4609;
 };
 
-void Usage()
-{
-    std::fprintf(stderr,
-        "usage: standin-host --plugin <module> [--document <file>] [--book <file>]\n"
-        "                    [--command document|book|about|none] [--script <file> | --show]\n"
-        "                    [--transcript <file>] [--timeout <seconds>] [--unit <id>]\n");
-}
+const char kUsage[] =
+    "usage: StandinHost --plugin <module> [--document <file>] [--book <file>]\n"
+    "                   [--command document|book|about|none] [--script <file> | --show]\n"
+    "                   [--transcript <file>] [--timeout <seconds>] [--unit <id>]\n"
+    "\n"
+    "Loads the plug-in module as the DTP host does and runs one of its commands.\n"
+    "\n"
+    "  --plugin <module>    the plug-in module (Ostrel_CC2023.so); required\n"
+    "  --document <file>    a document file (INI, UTF-8); the document is open and\n"
+    "                       in front\n"
+    "  --book <file>        a book file (INI, UTF-8); the book is open, current and\n"
+    "                       in the Book panel\n"
+    "  --command <which>    document, book, about or none (default: document with\n"
+    "                       --document, else book with --book, else none)\n"
+    "  --script <file>      the steps that answer the modal windows\n"
+    "  --show               show the windows to a person instead (needs a display);\n"
+    "                       message boxes are still recorded\n"
+    "  --transcript <file>  where the transcript (JSON) goes\n"
+    "  --timeout <seconds>  the watchdog's limit for the command (default 60)\n"
+    "  --unit <id>          the host's measurement unit id (default 4609, points)\n"
+    "  --help               this text\n"
+    "\n"
+    "Exit status:\n"
+    "  0  exported (document and book commands), or the command ran (about, none)\n"
+    "  1  wrong switches, unreadable files or a module that cannot be loaded\n"
+    "  2  the plug-in's action component could not be made\n"
+    "  3  the watchdog had to end the windows, a script step was left unused or\n"
+    "     could not be taken, or the command was not enabled\n"
+    "  4  cancelled: the export ended without a PDF and without a message\n"
+    "  5  the plug-in reported an error in a message box (its text on stderr)\n";
 
-bool ReadOptions(int argc, char** argv, Options& options)
+enum ExitStatus {
+    kExported = 0,
+    kBadInput = 1,
+    kNoComponent = 2,
+    kNotAsScripted = 3,
+    kCancelled = 4,
+    kPlugInError = 5,
+};
+
+// False with the error text when a switch is wrong; `help` when --help is
+// asked for.
+bool ReadOptions(int argc, char** argv, Options& options, bool& help, std::string& error)
 {
     const std::map<std::string, std::string*> texts {{"--plugin", &options.fPlugin},
         {"--document", &options.fDocument}, {"--book", &options.fBook}, {"--command", &options.fCommand},
         {"--script", &options.fScript}, {"--transcript", &options.fTranscript}};
     for (int index = 1; index < argc; ++index) {
         const std::string name = argv[index];
+        if (name == "--help" || name == "-h") {
+            help = true;
+            return true;
+        }
         if (name == "--show") {
             options.fShow = true;
             continue;
         }
-        if (index + 1 >= argc)
-            return false;
-        const std::string value = argv[++index];
         const auto text = texts.find(name);
-        if (text != texts.end())
-            *text->second = value;
-        else if (name == "--timeout")
-            options.fTimeout = std::atoi(value.c_str());
-        else if (name == "--unit")
-            options.fUnit = static_cast<ClassID>(std::strtoul(value.c_str(), nullptr, 0));
-        else
+        if (text == texts.end() && name != "--timeout" && name != "--unit") {
+            error = "unknown switch " + name;
             return false;
+        }
+        if (index + 1 >= argc) {
+            error = name + " needs a value";
+            return false;
+        }
+        const std::string value = argv[++index];
+        char* end = nullptr;
+        if (text != texts.end()) {
+            *text->second = value;
+        } else if (name == "--timeout") {
+            const long seconds = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || seconds < 1 || seconds > 86400) {
+                error = "--timeout takes a number of seconds from 1, not \"" + value + "\"";
+                return false;
+            }
+            options.fTimeout = static_cast<int>(seconds);
+        } else {
+            const unsigned long unit = std::strtoul(value.c_str(), &end, 0);
+            if (value.empty() || *end || unit > 0xFFFFFFFFul) {
+                error = "--unit takes a class id, not \"" + value + "\"";
+                return false;
+            }
+            options.fUnit = static_cast<ClassID>(unit);
+        }
     }
     if (options.fCommand.empty())
         options.fCommand = !options.fDocument.empty() ? "document" : !options.fBook.empty() ? "book" : "none";
-    return !options.fPlugin.empty() && options.fTimeout > 0
-        && (options.fCommand == "document" || options.fCommand == "book" || options.fCommand == "about"
-            || options.fCommand == "none");
+    if (options.fPlugin.empty()) {
+        error = "--plugin is required";
+        return false;
+    }
+    if (options.fCommand != "document" && options.fCommand != "book" && options.fCommand != "about"
+        && options.fCommand != "none") {
+        error = "--command takes document, book, about or none, not \"" + options.fCommand + "\"";
+        return false;
+    }
+    return true;
+}
+
+// What an export command came to, from what the transcript holds: a
+// message box is the plug-in reporting an error, a PDF export that
+// succeeded is an export, anything else a cancel.
+int ExportOutcome(const Transcript& transcript)
+{
+    const QJsonArray boxes = transcript.List("boxes");
+    if (!boxes.isEmpty()) {
+        for (const QJsonValue& box : boxes) {
+            const QJsonObject entry = box.toObject();
+            std::fprintf(stderr, "StandinHost: the plug-in reported: %s: %s\n",
+                entry.value("title").toString().toUtf8().constData(),
+                entry.value("text").toString().toUtf8().constData());
+        }
+        return kPlugInError;
+    }
+    for (const QJsonValue& command : transcript.List("commands")) {
+        const QJsonObject entry = command.toObject();
+        const int commandClass = entry.value("class").toInt();
+        if ((commandClass == kPDFExportCmdBoss || commandClass == kBookExportCmdBoss)
+            && entry.value("result").toInt(-1) == kSuccess)
+            return kExported;
+    }
+    return kCancelled;
+}
+
+// A dialog step the driver could not take (it cancelled instead).
+bool AStepFailed(const Transcript& transcript)
+{
+    for (const QJsonValue& dialog : transcript.List("dialogs")) {
+        if (dialog.toObject().contains("problem"))
+            return true;
+    }
+    return false;
 }
 
 Transcript* sTranscript = nullptr;
@@ -154,7 +232,7 @@ int Fail(Transcript& transcript, int status, const QString& text)
     transcript.Set("result", text);
     transcript.Event("failed: " + text);
     transcript.Write();
-    std::fprintf(stderr, "standin-host: %s\n", text.toUtf8().constData());
+    std::fprintf(stderr, "StandinHost: %s\n", text.toUtf8().constData());
     return status;
 }
 
@@ -186,9 +264,15 @@ void RecordStates(Transcript& transcript, const ActionStateList& list, const QSt
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ReadOptions(argc, argv, options)) {
-        Usage();
-        return 1;
+    bool help = false;
+    std::string optionError;
+    if (!ReadOptions(argc, argv, options, help, optionError)) {
+        std::fprintf(stderr, "StandinHost: %s\n%s", optionError.c_str(), kUsage);
+        return kBadInput;
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true); // the script answers Qt's own file panels
     Transcript transcript(Q(options.fTranscript));
@@ -311,6 +395,10 @@ int main(int argc, char** argv)
                         transcript.Set("unused_steps", driver.UnusedSteps());
                         status = 3;
                     }
+                    if (status == 0 && !options.fShow && AStepFailed(transcript))
+                        status = kNotAsScripted;
+                    if (status == 0 && command->first != "about")
+                        status = ExportOutcome(transcript);
                 }
                 ActionStateList after;
                 after.AddAction(kSaveAsAction);
@@ -332,10 +420,14 @@ int main(int argc, char** argv)
     startupBoss->Release();
     plugIn->Unload();
     ::dlclose(module);
-    if (status == 0)
+    if (status == kExported)
         transcript.Set("result", "ok");
-    else if (status == 3)
+    else if (status == kNotAsScripted)
         transcript.Set("result", "the command did not run as the script says");
+    else if (status == kCancelled)
+        transcript.Set("result", "cancelled");
+    else if (status == kPlugInError)
+        transcript.Set("result", "the plug-in reported an error");
     if (!transcript.Path().isEmpty() && transcript.Write())
         std::printf("transcript: %s\n", QFileInfo(transcript.Path()).absoluteFilePath().toUtf8().constData());
     return status;

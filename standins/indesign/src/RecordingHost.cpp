@@ -2,6 +2,7 @@
 
 #include "IDClassIDs.h"
 #include "IDInterfaceIDs.h"
+#include "PageRangeText.h"
 #include "ShortcutText.h"
 
 #include <cstdio>
@@ -69,36 +70,6 @@ std::string Arg(const std::vector<UID>& uids)
     for (size_t i = 0; i < uids.size(); ++i)
         text += (i ? ", " : "") + std::to_string(uids[i]);
     return text + "]";
-}
-
-// Page numbers counted from 1, single or as a range, separated by commas.
-bool ReadPageNumbers(const std::string& text, int32 pageCount, std::vector<int32>& numbers)
-{
-    std::string item;
-    std::istringstream items(text);
-    bool any = false;
-    while (std::getline(items, item, ',')) {
-        int32 first = 0;
-        int32 last = 0;
-        char extra = 0;
-        if (std::sscanf(item.c_str(), " %d - %d %c", &first, &last, &extra) == 2) {
-        } else if (std::sscanf(item.c_str(), " %d %c", &first, &extra) == 1) {
-            last = first;
-        } else {
-            return false;
-        }
-        if (item.find_first_of("+") != std::string::npos || first < 1 || last < 1 || first > pageCount
-            || last > pageCount)
-            return false;
-        const int32 step = first <= last ? 1 : -1;
-        for (int32 page = first;; page += step) {
-            numbers.push_back(page);
-            if (page == last)
-                break;
-        }
-        any = true;
-    }
-    return any;
 }
 
 } // namespace
@@ -496,7 +467,7 @@ bool RecordingHost::ParsePageRange(HostID document, const PMString& range, int32
         return true;
     }
     std::vector<int32> numbers;
-    if (!ReadPageNumbers(range.GetUTF8String(), static_cast<int32>(found->fPages.size()), numbers))
+    if (!PageRangeText::Parse(range.GetUTF8String(), static_cast<int32>(found->fPages.size()), numbers))
         return false;
     for (int32 number : numbers)
         pages.push_back(found->fPages[static_cast<size_t>(number - 1)]);

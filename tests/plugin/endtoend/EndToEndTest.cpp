@@ -51,10 +51,13 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// Runs a program to its end and gives its standard output.
+// Runs a program to its end and gives its standard output and standard
+// error, in the order written.
 int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string& output)
 {
-    ChildProcess child(program, args);
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", program};
+    shell.insert(shell.end(), args.begin(), args.end());
+    ChildProcess child("/bin/sh", shell);
     std::string line;
     output.clear();
     while (child.ReadLine(line, 60000))
@@ -62,9 +65,13 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     return child.Wait(60000);
 }
 
+// The stand-in host's exit statuses.
+enum HostStatus { kExported = 0, kNotAsScripted = 3, kCancelled = 4, kPlugInError = 5 };
+
 struct HostRun {
     int fStatus = -1;
     QJsonObject fTranscript;
+    std::string fOutput;
 
     QJsonArray List(const char* name) const { return fTranscript.value(name).toArray(); }
     // The texts of one field over a list's entries.
@@ -154,10 +161,9 @@ protected:
             transcript, "--timeout", "90"};
         all.insert(all.end(), args.begin(), args.end());
         HostRun run;
-        std::string output;
-        run.fStatus = RunProgram(STANDIN_HOST_PATH, all, output);
+        run.fStatus = RunProgram(STANDIN_HOST_PATH, all, run.fOutput);
         run.fTranscript = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(transcript))).object();
-        EXPECT_FALSE(run.fTranscript.isEmpty()) << output;
+        EXPECT_FALSE(run.fTranscript.isEmpty()) << run.fOutput;
         return run;
     }
 
@@ -306,7 +312,8 @@ TEST_F(EndToEndTest, PageRangeExportsThePagesItNamesAndRefusesOthers)
     // A page the document does not have: the toolkit's "Pages" in the
     // plug-in's error frame, and nothing more is written or sent.
     const HostRun refused = RunHost({"--document", document}, "dialog choose \"Proof Desk\" range 7 ok\nbox ok\n");
-    EXPECT_EQ(refused.fStatus, 0);
+    EXPECT_EQ(refused.fStatus, kPlugInError);
+    EXPECT_NE(refused.fOutput.find("Plug-in Error: Pages"), std::string::npos) << refused.fOutput;
     EXPECT_EQ(refused.Texts("boxes", "text"), (QStringList {"Plug-in Error: Pages"}));
     EXPECT_EQ(refused.Texts("boxes", "title"), (QStringList {cExportErrorTitle}));
     EXPECT_TRUE(refused.List("commands").isEmpty());
@@ -428,13 +435,162 @@ TEST_F(EndToEndTest, BookPackageHoldsTheBookAndItsDocuments)
     EXPECT_EQ(announced.toStdString(), folder);
 }
 
+// Names are Unicode from the INI files to the PDF, its title, its page
+// texts, the package and the job record.
+TEST_F(EndToEndTest, NamesBeyondAsciiReachThePdfThePackageAndTheJob)
+{
+    const std::string ostrelet = "Prüfstand – 東京";
+    BuildWorld({"--ostrelet", ostrelet, "--build", "637639", "--setting", "UserSettings=true", "--setting",
+        "IncludeFilePackage=true"});
+    StartOstrelet();
+    const std::string document = Document("Übersicht – 東京.indd", "pages=2\n");
+    Document("Anhang – Ärger.indd", "pages=1\n");
+    const std::string book = Book("Katalog – 東京.indb", "documents=Übersicht – 東京.indd.ini, Anhang – Ärger.indd.ini\n");
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string base;
+        std::string title;
+        std::vector<std::string> texts;
+        std::vector<std::string> packaged;
+    } cases[] = {
+        {"document", {"--document", document}, "Übersicht – 東京", "Übersicht – 東京.indd",
+            {"Übersicht – 東京.indd page 1", "Übersicht – 東京.indd page 2"}, {"Übersicht – 東京.indd"}},
+        {"book", {"--book", book}, "Katalog – 東京", "Katalog – 東京.indb",
+            {"Übersicht – 東京.indd page 1", "Übersicht – 東京.indd page 2", "Anhang – Ärger.indd page 1"},
+            {"Katalog – 東京.indb", "Übersicht – 東京.indd", "Anhang – Ärger.indd"}},
+    };
+    size_t jobCount = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HostRun run = RunHost(c.args, "dialog choose \"" + ostrelet + "\" ok\n");
+        EXPECT_EQ(run.fStatus, kExported) << run.fOutput;
+        EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+        EXPECT_EQ(run.List("dialogs")[0].toObject().value("chosen").toString().toStdString(), ostrelet);
+
+        const std::string pdf = OutputFolder(ostrelet) + "/" + c.base + ".pdf";
+        int pages = 0;
+        std::vector<std::string> texts;
+        ReadPdf(pdf, pages, texts);
+        EXPECT_EQ(texts, c.texts);
+        std::string info;
+        ASSERT_EQ(RunProgram("/usr/bin/pdfinfo", {pdf}, info), 0);
+        const QString title = Q(info).section('\n', 0, 0);
+        EXPECT_EQ(title.section(':', 0, 0), "Title");
+        EXPECT_EQ(title.section(':', 1).trimmed().toStdString(), c.title) << info;
+
+        const std::string folder = OutputFolder(ostrelet) + "/" + c.base + " Folder";
+        for (const std::string& item : c.packaged)
+            EXPECT_TRUE(QFileInfo(Q(folder + "/" + item)).isFile()) << folder << "/" << item;
+        jobCount += 2;
+    }
+
+    const auto jobs = StopOstrelet();
+    ASSERT_EQ(jobs.size(), jobCount);
+    for (size_t index = 0; index < jobs.size(); ++index) {
+        const auto& c = cases[index / 2];
+        const std::string announced = OutputFolder(ostrelet) + "/" + c.base + (index % 2 ? " Folder" : ".pdf");
+        std::string path = jobs[index][3];
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        EXPECT_EQ(path, announced);
+        EXPECT_EQ(jobs[index][4], ostrelet);
+        EXPECT_EQ(jobs[index][8], "valid");
+    }
+}
+
+// What the host's exit status says, for each way an export can end
+// without a PDF.
+TEST_F(EndToEndTest, TheExitStatusTellsAnExportFromACancelAndAnError)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    const std::string document = Document("Report.indd", "pages=2\n");
+    const struct {
+        const char* what;
+        bool ostrelet;
+        std::string script;
+        int status;
+        const char* result;
+        const char* stderrText;
+    } cases[] = {
+        {"exported", true, "dialog choose \"Proof Desk\" ok\n", kExported, "ok", nullptr},
+        {"dialog cancelled", true, "dialog cancel\n", kCancelled, "cancelled", nullptr},
+        {"no Ostrelet running", false, "dialog choose \"Proof Desk\" ok\nbox ok\n", kPlugInError,
+            "the plug-in reported an error", cLaunchManually},
+        {"refused page range", true, "dialog choose \"Proof Desk\" range 3 ok\nbox ok\n", kPlugInError,
+            "the plug-in reported an error", "Plug-in Error: Pages"},
+        {"a step left over", true, "dialog cancel\nbox ok\n", kNotAsScripted,
+            "the command did not run as the script says", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.ostrelet)
+            StartOstrelet();
+        const HostRun run = RunHost({"--document", document}, c.script);
+        EXPECT_EQ(run.fStatus, c.status) << run.fOutput;
+        EXPECT_EQ(run.fTranscript.value("result").toString().toStdString(), c.result);
+        if (c.stderrText)
+            EXPECT_NE(run.fOutput.find(std::string("the plug-in reported: ") + cExportErrorTitle + ": " + c.stderrText),
+                std::string::npos)
+                << run.fOutput;
+        else
+            EXPECT_EQ(run.fOutput.find("the plug-in reported"), std::string::npos) << run.fOutput;
+        EXPECT_EQ(StopOstrelet().size(), c.status == kExported ? 1u : 0u);
+    }
+}
+
+// The archive's password from a file or from the setting the plug-in reads,
+// instead of a command line any user can read: the plug-in opens the
+// archive with the same setting, and not with another password.
+TEST_F(EndToEndTest, TheWorldToolTakesTheArchivePasswordFromAFileOrTheSetting)
+{
+    const std::string passwordFile = fSandbox.Path("password.txt");
+    ASSERT_TRUE(WriteFile(passwordFile, "from the file\n"));
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* worldSetting;
+        const char* hostSetting;
+        int status;
+    } cases[] = {
+        {"file", {"--password-file", passwordFile}, nullptr, "from the file", kExported},
+        {"setting", {}, "from the setting", "from the setting", kExported},
+        {"file before setting", {"--password-file", passwordFile}, "from the setting", "from the file", kExported},
+        {"another password", {"--password-file", passwordFile}, nullptr, "not this one", kPlugInError},
+    };
+    const std::string document = Document("Report.indd", "pages=1\n");
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string ostrelet = "Desk " + std::to_string(++number);
+        std::vector<std::string> args = {"--ostrelet", ostrelet, "--guid", "GUID-PASSWORD-" + std::to_string(number)};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        fSandbox.SetEnv("OSTREL_ARCHIVE_PASSWORD", c.worldSetting ? c.worldSetting : "");
+        if (!c.worldSetting)
+            ::unsetenv("OSTREL_ARCHIVE_PASSWORD");
+        std::string output;
+        ASSERT_EQ(RunProgram(OSTRELET_WORLD_PATH, args, output), 0) << output;
+        EXPECT_EQ(output.find("from the"), std::string::npos) << output;
+
+        fSandbox.SetEnv("OSTREL_ARCHIVE_PASSWORD", c.hostSetting);
+        StartOstrelet();
+        const HostRun run = RunHost({"--document", document}, "dialog choose \"" + ostrelet + "\" ok\n");
+        EXPECT_EQ(run.fStatus, c.status) << run.fOutput;
+        EXPECT_EQ(run.List("commands").size(), c.status == kExported ? 1 : 0);
+        StopOstrelet();
+    }
+}
+
 TEST_F(EndToEndTest, WithoutARunningOstreletTheUserIsToldToLaunchIt)
 {
     BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
     const std::string document = Document("Report.indd", "pages=1\n");
 
     const HostRun run = RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\nbox ok\n");
-    EXPECT_EQ(run.fStatus, 0);
+    EXPECT_EQ(run.fStatus, kPlugInError);
+    EXPECT_NE(run.fOutput.find(cLaunchManually), std::string::npos) << run.fOutput;
+    EXPECT_EQ(run.fTranscript.value("result").toString(), "the plug-in reported an error");
     EXPECT_EQ(run.Texts("boxes", "text"), (QStringList {cLaunchManually}));
     EXPECT_EQ(run.Texts("boxes", "title"), (QStringList {cExportErrorTitle}));
 }
@@ -446,7 +602,7 @@ TEST_F(EndToEndTest, MissingFontsStopTheExportWithTheirList)
     const std::string document = Document("Report.indd", "pages=2\nmissing_fonts=Minion Pro, Myriad Pro\n");
 
     const HostRun run = RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\nbox ok\n");
-    EXPECT_EQ(run.fStatus, 0);
+    EXPECT_EQ(run.fStatus, kPlugInError);
     EXPECT_EQ(run.Texts("boxes", "text"),
         (QStringList {"Plug-in Error: Fonts are Missing! Correct the following fonts and try again:\n"
                       "    1. Minion Pro\n"
@@ -463,7 +619,8 @@ TEST_F(EndToEndTest, AltOKRemovesTheOstreletForThisAndTheNextRun)
 
     const HostRun first
         = RunHost({"--document", document}, "dialog choose \"Press Room\" remove\ndialog cancel\n");
-    EXPECT_EQ(first.fStatus, 0);
+    EXPECT_EQ(first.fStatus, kCancelled);
+    EXPECT_EQ(first.fTranscript.value("result").toString(), "cancelled");
     const QJsonArray dialogs = first.List("dialogs");
     ASSERT_EQ(dialogs.size(), 2);
     EXPECT_EQ(dialogs[0].toObject().value("listed").toArray(), (QJsonArray {"Press Room", "Proof Desk"}));
@@ -472,7 +629,7 @@ TEST_F(EndToEndTest, AltOKRemovesTheOstreletForThisAndTheNextRun)
     EXPECT_TRUE(first.List("commands").isEmpty());
 
     const HostRun second = RunHost({"--document", document}, "dialog cancel\n");
-    EXPECT_EQ(second.fStatus, 0);
+    EXPECT_EQ(second.fStatus, kCancelled);
     ASSERT_EQ(second.List("dialogs").size(), 1);
     EXPECT_EQ(second.List("dialogs")[0].toObject().value("listed").toArray(), (QJsonArray {"Proof Desk"}));
 }
@@ -485,7 +642,7 @@ TEST_F(EndToEndTest, ChoicesAreRememberedFromOneHostRunToTheNext)
     const std::string document = Document("Report.indd", "pages=1\n");
 
     const HostRun first = RunHost({"--document", document}, "dialog choose \"Proof Desk\" package on cancel\n");
-    EXPECT_EQ(first.fStatus, 0);
+    EXPECT_EQ(first.fStatus, kCancelled);
     ASSERT_EQ(first.List("dialogs").size(), 1);
     // Without a remembered choice the first Ostrelet is chosen.
     EXPECT_EQ(first.List("dialogs")[0].toObject().value("selected").toString(), "Alpha Desk");
@@ -498,7 +655,7 @@ TEST_F(EndToEndTest, ChoicesAreRememberedFromOneHostRunToTheNext)
     EXPECT_TRUE(prefsText.contains("Proof Desk")) << prefsText.toStdString();
 
     const HostRun second = RunHost({"--document", document}, "dialog cancel\n");
-    EXPECT_EQ(second.fStatus, 0);
+    EXPECT_EQ(second.fStatus, kCancelled);
     ASSERT_EQ(second.List("dialogs").size(), 1);
     const QJsonObject dialog = second.List("dialogs")[0].toObject();
     EXPECT_EQ(dialog.value("selected").toString(), "Proof Desk");
@@ -526,7 +683,7 @@ TEST_F(EndToEndTest, AnUnsavedDocumentIsSavedFirstOrNotExported)
         const std::string document = Document("Report.indd", std::string("pages=1\n") + c.settings);
         const HostRun run = RunHost(
             {"--document", document}, std::string("dialog choose \"Proof Desk\" ok\n") + (c.saved ? "" : "box ok\n"));
-        EXPECT_EQ(run.fStatus, 0);
+        EXPECT_EQ(run.fStatus, c.saved ? kExported : kPlugInError);
         const QJsonArray saves = run.List("saves");
         ASSERT_EQ(saves.size(), 1);
         EXPECT_EQ(saves[0].toObject().value("saved").toBool(), c.saved);
@@ -571,7 +728,7 @@ TEST_F(EndToEndTest, TheHostEndsWindowsNobodyAnswersAndStepsItCannotTake)
     EXPECT_TRUE(watched.value("commands").toArray().isEmpty());
 
     const HostRun refused = RunHost({"--document", document}, "dialog choose \"No Such Desk\" ok\n");
-    EXPECT_EQ(refused.fStatus, 0);
+    EXPECT_EQ(refused.fStatus, kNotAsScripted);
     ASSERT_EQ(refused.List("dialogs").size(), 1);
     EXPECT_EQ(refused.List("dialogs")[0].toObject().value("problem").toString(),
         "no Ostrelet shown as \"No Such Desk\"");
@@ -590,7 +747,7 @@ TEST_F(EndToEndTest, ASecondLanguageShowsTheGermanTexts)
     // No Ostrelet runs: the export ends with the German message.
     const HostRun run = RunHost({"--document", document},
         "dialog choose \"Press Room\" remove\ndialog choose \"Proof Desk\" ok\nbox ok\n");
-    EXPECT_EQ(run.fStatus, 0);
+    EXPECT_EQ(run.fStatus, kPlugInError);
     EXPECT_EQ(run.List("action_states")[0].toObject().value("name").toString(), "An Ostrelet exportieren...");
     const QJsonArray dialogs = run.List("dialogs");
     ASSERT_EQ(dialogs.size(), 2);
