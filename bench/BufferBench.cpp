@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,19 @@ void BM_GBufferAppendBytes(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
+
+void BM_VectorPushBackBytes(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::vector<unsigned char> v;
+        for (int i = 0; i < count; ++i)
+            v.push_back(static_cast<unsigned char>('a' + i % 26));
+        benchmark::DoNotOptimize(v.size());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_VectorPushBackBytes)->Arg(100)->Arg(100000);
 
 void BM_StdStringAppendBytes(benchmark::State& state)
 {

@@ -94,9 +94,12 @@ Data& Shared()
     return sData;
 }
 
+// Not like for like: our side holds the texts in four encodings and
+// compares across them, the peer is given every text as UTF-16 already.
 void BM_GStringCompare(benchmark::State& state)
 {
     const Data& data = Shared();
+    state.SetLabel("mixed encodings vs peer given UTF-16");
     for (auto _ : state) {
         int equal = 0;
         int less = 0;
@@ -150,9 +153,12 @@ void BM_U16StringCompare(benchmark::State& state)
 }
 BENCHMARK(BM_U16StringCompare);
 
+// Not like for like: mixed encodings on our side (hashed through their
+// UTF-16 form), UTF-16 and another hash function on the peer's.
 void BM_GStringHash(benchmark::State& state)
 {
     const Data& data = Shared();
+    state.SetLabel("mixed encodings, other hash vs peer given UTF-16");
     for (auto _ : state) {
         uint32_t sum = 0;
         for (const GString& s : data.strings)
@@ -179,9 +185,11 @@ BENCHMARK(BM_U16StringHash);
 
 // Each round works on fresh copies in their own encodings, so every search
 // pays for the conversion to UTF-16.
+// Not like for like: the peer searches text that is UTF-16 already.
 void BM_GStringFindFirstUse(benchmark::State& state)
 {
     const Data& data = Shared();
+    state.SetLabel("converts mixed encodings vs peer given UTF-16");
     // The copies of one round are replaced (and the old ones destroyed) while
     // the clock stands, as the other side makes no copies.
     std::vector<GString> fresh;
@@ -202,6 +210,7 @@ BENCHMARK(BM_GStringFindFirstUse);
 void BM_GStringFind(benchmark::State& state)
 {
     std::vector<GString> strings(Shared().strings);
+    state.SetLabel("mixed encodings (converted once) vs peer given UTF-16");
     const GString& needle = Shared().needle;
     for (auto _ : state) {
         int found = 0;
@@ -295,6 +304,84 @@ void BM_U16StringCompareASCIIWithUTF16(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * cCount);
 }
 BENCHMARK(BM_U16StringCompareASCIIWithUTF16);
+
+// ---- Text of the system encoding made of ASCII characters ----
+
+// Pieces of 1 to 8 characters, all ASCII, as code makes them from C strings
+// in the system encoding (Mac Roman).
+const std::vector<std::string>& ShortPieceTexts()
+{
+    static const std::vector<std::string> sTexts = [] {
+        std::vector<std::string> texts;
+        const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789 -_./:";
+        for (int i = 0; i < 100000; ++i) {
+            std::string piece;
+            for (int k = 0; k <= i % 8; ++k)
+                piece += letters[static_cast<size_t>(i * 13 + k * 7) % letters.size()];
+            texts.push_back(piece);
+        }
+        return texts;
+    }();
+    return sTexts;
+}
+
+const std::u16string cSystemStart = u"Pieces: \u00E9t\u00E9 ";
+
+// Each round starts from a short UTF-16 text and appends the first n pieces;
+// both sides are given the pieces before the clock runs.
+void BM_GStringAppendSystemPiecesToUTF16(benchmark::State& state)
+{
+    SetUpEncodings();
+    const int n = static_cast<int>(state.range(0));
+    std::vector<GString> pieces;
+    for (int i = 0; i < n; ++i)
+        pieces.emplace_back(ShortPieceTexts()[i].c_str(), GMacRomanEncoding::GetInstance(), true);
+    const GString start(reinterpret_cast<const unsigned char*>(cSystemStart.data()), static_cast<int>(cSystemStart.size() * 2),
+        GUnicodeEncoding::GetInstance(), true);
+    for (auto _ : state) {
+        GString text(start);
+        for (const GString& piece : pieces)
+            text += piece;
+        benchmark::DoNotOptimize(text.GetEncodedBuffer().GetLength());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_GStringAppendSystemPiecesToUTF16)->Arg(1000)->Arg(10000)->Arg(100000);
+
+void BM_U16StringAppendSystemPieces(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<std::string> pieces(ShortPieceTexts().begin(), ShortPieceTexts().begin() + n);
+    for (auto _ : state) {
+        std::u16string text(cSystemStart);
+        for (const std::string& piece : pieces)
+            text.append(piece.begin(), piece.end());
+        benchmark::DoNotOptimize(text.size());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_U16StringAppendSystemPieces)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// The pairs of the ASCII comparison, the narrow side in Mac Roman.
+void BM_GStringCompareSystemWithUTF16(benchmark::State& state)
+{
+    const ASCIIPairs& pairs = SharedPairs();
+    std::vector<GString> system;
+    for (const GString& ascii : pairs.ascii)
+        system.emplace_back(ascii.GetEncodedBuffer(), GMacRomanEncoding::GetInstance(), true);
+    for (auto _ : state) {
+        int equal = 0;
+        int less = 0;
+        for (int i = 0; i < cCount; ++i) {
+            equal += system[i] == pairs.utf16[i];
+            less += system[i] < pairs.utf16[i];
+        }
+        benchmark::DoNotOptimize(equal);
+        benchmark::DoNotOptimize(less);
+    }
+    state.SetItemsProcessed(state.iterations() * cCount);
+}
+BENCHMARK(BM_GStringCompareSystemWithUTF16);
 
 // ---- Appending pieces ----
 

@@ -5,6 +5,7 @@
 #include "GASCIIEncoding.h"
 #include "GEncoding.h"
 #include "GException.h"
+#include "GStringASCIIRun.h"
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
 
@@ -458,6 +459,14 @@ bool GString::AreCompatible(const GBuffer& bytes, const GEncoding* encoding)
 
 bool GString::CompareWidened(const GString& narrow, const GString& wide, int& order)
 {
+    // Printable ASCII text (also in an ASCII-compatible encoding) is its own
+    // UTF-16 view, unit for byte.
+    const GEncoding* unicode = GUnicodeEncoding::GetInstance();
+    if (wide.fEncoding == unicode && unicode != nullptr && GStringASCIIRun::IsASCIICompatible(narrow.fEncoding)
+        && wide.fBytes.GetLength() % 2 == 0
+        && GStringASCIIRun::CompareWithUnits(narrow.fBytes.GetBytes(), narrow.fBytes.GetLength(),
+            wide.fBytes.GetBytes(), wide.fBytes.GetLength() / 2, order))
+        return true;
     const GEncoding* encoding = narrow.Encoding();
     if (encoding == nullptr || GUnicodeEncoding::GetInstance() == nullptr || !wide.IsUnicode())
         return false;
@@ -467,13 +476,14 @@ bool GString::CompareWidened(const GString& narrow, const GString& wide, int& or
     const int count = narrow.fBytes.GetLength();
     const unsigned char* other = wide.fBytes.GetBytes();
     const int otherLength = wide.fBytes.GetLength();
+    const bool composed = encoding == GASCIIEncoding::GetInstance();
     order = 0;
     // Every chunk is widened and checked, also after a difference: a unit
     // that needs composing anywhere makes the whole view the converter's.
     for (int done = 0; done < count; done += cChunk) {
         const int take = std::min(cChunk, count - done);
         if (!encoding->WidenToUnicode(bytes + done, take, units)
-            || !GUnicodeEncoding::IsCertainlyComposed(units, take))
+            || (!composed && !GUnicodeEncoding::IsCertainlyComposed(units, take)))
             return false;
         if (order != 0)
             continue;

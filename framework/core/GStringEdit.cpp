@@ -6,6 +6,7 @@
 #include "GASCIIEncoding.h"
 #include "GEncodingOutput.h"
 #include "GException.h"
+#include "GStringASCIIRun.h"
 #include "GUnicodeEncoding.h"
 #include "PCaseMapping.h"
 
@@ -267,9 +268,13 @@ GString& GString::Append(const GString& other)
 {
     // ASCII onto UTF-16 first, without a look at anything but the two
     // strings and the registered encodings.
+    // Text in an ASCII-compatible encoding that holds only ASCII characters
+    // counts as ASCII here.
     const GEncoding* encoding = fEncoding;
-    if (encoding != nullptr && other.fEncoding == GASCIIEncoding::GetInstance() && other.fEncoding != nullptr
-        && encoding == GUnicodeEncoding::GetInstance() && !IsEmpty()) {
+    if (encoding != nullptr && encoding == GUnicodeEncoding::GetInstance() && other.fEncoding != nullptr
+        && GStringASCIIRun::ReadAs(other.fEncoding, other.fBytes.GetBytes(), other.fBytes.GetLength())
+            == GASCIIEncoding::GetInstance()
+        && !IsEmpty()) {
         const int count = other.fBytes.GetLength();
         if (count > 0) {
             if (2 * int64_t(count) > INT_MAX)

@@ -240,10 +240,18 @@ TEST(StringFastPath, ManyAppendsKeepEveryPiece)
 // Pieces of every length up to 80 bytes, with each byte that lies at an
 // edge of ASCII (no character below 0x07, none from 0x80 on) at every place:
 // the widening goes by blocks of 16, 8 and 4 bytes and must mend each one.
+// Text in the other single-byte encodings and in UTF-8 that holds only such
+// characters takes the same way and must give its own converter's result.
 TEST(StringFastPath, ASCIIPiecesOfEveryLengthWithEdgeBytesAnywhere)
 {
-    const GEncoding* ascii = GASCIIEncoding::GetInstance();
-    const unsigned char edges[] = {0x00, 0x06, 0x07, 0x7F, 0x80, 0xFF};
+  for (const GEncoding* ascii : {static_cast<const GEncoding*>(GASCIIEncoding::GetInstance()),
+           static_cast<const GEncoding*>(GMacRomanEncoding::GetInstance()),
+           static_cast<const GEncoding*>(GWinAnsiEncoding::GetInstance()),
+           static_cast<const GEncoding*>(GPDFDocEncoding::GetInstance()),
+           static_cast<const GEncoding*>(GUTF8Encoding::GetInstance())}) {
+    SCOPED_TRACE(std::string(reinterpret_cast<const char*>(ascii->GetASCIIDescription().GetBytes()),
+        static_cast<size_t>(ascii->GetASCIIDescription().GetLength())));
+    const unsigned char edges[] = {0x00, 0x06, 0x07, 0x1F, 0x20, 0x7E, 0x7F, 0x80, 0xFF};
     for (const char defaultCharacter : {'@', '?'}) {
         GEncoding::SetDefaultCharacter(defaultCharacter);
         GString all(u"\u00E9");
@@ -275,6 +283,7 @@ TEST(StringFastPath, ASCIIPiecesOfEveryLengthWithEdgeBytesAnywhere)
         EXPECT_EQ(Units(all), expectedAll) << "default " << defaultCharacter;
     }
     GEncoding::SetDefaultCharacter('@');
+  }
 }
 
 // UTF-16 pieces of every length up to 40 units joined as bytes, also a string
