@@ -436,10 +436,13 @@ TEST_F(IPCManagerTest, TwoSendersAtOnceBothHaveTheirRecordTakenAndReceivedOnce)
         ASSERT_TRUE(second.Start(to + b));
         EXPECT_EQ(first.NextAnswer(), "SENT 1");
         EXPECT_EQ(second.NextAnswer(), "SENT 1");
+        // In either order.
         std::vector<std::string> received = {listener->WaitForMessage(), listener->WaitForMessage()};
+        std::vector<std::string> expected = {std::to_string(first.Pid()) + " 145 " + std::to_string(a.size()) + " " + a,
+            std::to_string(second.Pid()) + " 145 " + std::to_string(b.size()) + " " + b};
         std::sort(received.begin(), received.end());
-        EXPECT_EQ(received[0], std::to_string(first.Pid()) + " 145 " + std::to_string(a.size()) + " " + a);
-        EXPECT_EQ(received[1], std::to_string(second.Pid()) + " 145 " + std::to_string(b.size()) + " " + b);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(received, expected);
     }
     // Nothing came twice: the next message is the last one sent.
     EXPECT_EQ(fManager->SendOnceRaw(listener->Pid(), cJob, Bytes("end")), Manager::cTaken);
