@@ -37,8 +37,7 @@ int PUNIXArchiveFile::Open(const char* path, Access access, bool create)
         return errno;
     fFd = fd;
     fPosition = 0;
-    fBufferStart = 0;
-    fBufferFill = 0;
+    DropBuffers();
     return 0;
 }
 
@@ -48,8 +47,9 @@ int PUNIXArchiveFile::Close()
         return 0;
     const int result = ::close(fFd) == 0 ? 0 : errno;
     fFd = -1;
-    fBufferFill = 0;
-    std::vector<char>().swap(fBuffer);
+    for (Buffer& buffer : fBuffers)
+        std::vector<char>().swap(buffer.fBytes);
+    DropBuffers();
     return result;
 }
 
@@ -59,14 +59,25 @@ void PUNIXArchiveFile::Fail(int error)
         fError = error;
 }
 
-size_t PUNIXArchiveFile::FromBuffer(int64_t offset, char* to, size_t size) const
+void PUNIXArchiveFile::DropBuffers()
 {
-    if (fBufferFill == 0 || offset < fBufferStart || offset >= fBufferStart + static_cast<int64_t>(fBufferFill))
-        return 0;
-    const size_t skip = static_cast<size_t>(offset - fBufferStart);
-    const size_t count = size < fBufferFill - skip ? size : fBufferFill - skip;
-    std::memcpy(to, fBuffer.data() + skip, count);
-    return count;
+    for (Buffer& buffer : fBuffers)
+        buffer.fFill = 0;
+}
+
+size_t PUNIXArchiveFile::FromBuffers(int64_t offset, char* to, size_t size)
+{
+    for (int i = 0; i < 2; ++i) {
+        const Buffer& buffer = fBuffers[i];
+        if (buffer.fFill == 0 || offset < buffer.fStart || offset >= buffer.fStart + static_cast<int64_t>(buffer.fFill))
+            continue;
+        const size_t skip = static_cast<size_t>(offset - buffer.fStart);
+        const size_t count = size < buffer.fFill - skip ? size : buffer.fFill - skip;
+        std::memcpy(to, buffer.fBytes.data() + skip, count);
+        fLastUsed = i;
+        return count;
+    }
+    return 0;
 }
 
 size_t PUNIXArchiveFile::ReadAt(int64_t offset, void* to, size_t size)
@@ -77,13 +88,13 @@ size_t PUNIXArchiveFile::ReadAt(int64_t offset, void* to, size_t size)
     size_t done = 0;
     while (done < size) {
         const int64_t at = offset + static_cast<int64_t>(done);
-        const size_t served = FromBuffer(at, bytes + done, size - done);
+        const size_t served = FromBuffers(at, bytes + done, size - done);
         if (served > 0) {
             done += served;
             continue;
         }
         const size_t left = size - done;
-        if (left >= cBufferSize) {
+        if (left >= cDirectReadSize) {
             // A large read skips the buffer.
             const ssize_t got = ::pread(fFd, bytes + done, left, at);
             if (got < 0 && errno == EINTR)
@@ -95,19 +106,20 @@ size_t PUNIXArchiveFile::ReadAt(int64_t offset, void* to, size_t size)
             done += static_cast<size_t>(got);
             continue;
         }
-        if (fBuffer.size() != cBufferSize)
-            fBuffer.resize(cBufferSize);
-        const ssize_t got = ::pread(fFd, fBuffer.data(), cBufferSize, at);
+        Buffer& buffer = fBuffers[1 - fLastUsed];
+        if (buffer.fBytes.size() != cBufferSize)
+            buffer.fBytes.resize(cBufferSize);
+        const ssize_t got = ::pread(fFd, buffer.fBytes.data(), cBufferSize, at);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             Fail(errno);
         if (got <= 0) {
-            fBufferFill = 0;
+            buffer.fFill = 0;
             break;
         }
-        fBufferStart = at;
-        fBufferFill = static_cast<size_t>(got);
+        buffer.fStart = at;
+        buffer.fFill = static_cast<size_t>(got);
     }
     return done;
 }
@@ -123,7 +135,7 @@ size_t PUNIXArchiveFile::Write(const void* from, size_t size)
 {
     if (fFd < 0)
         return 0;
-    fBufferFill = 0;
+    DropBuffers();
     const char* bytes = static_cast<const char*>(from);
     size_t done = 0;
     while (done < size) {

@@ -1,12 +1,14 @@
 // PUNIXArchiveFile: a file that an archive library reads a few bytes at a
 // time, seeking back and forth (headers, then data, then the next header).
 //
-// Reads go through one buffer filled with pread at the logical position, so
-// a run of small reads and seeks within the buffer costs no system call; a
-// read larger than the buffer goes straight to the caller's memory. The
-// logical position is kept here, not in the descriptor. Writes go straight
-// to the file at the logical position (pwrite) and drop what the buffer
-// holds. Failures keep the errno value of the first one (Error); nothing
+// Small reads go through two buffers filled with pread at the logical
+// position, the one used longer ago refilled first: an archive is read in
+// two places by turns (its directory at the end, each entry's header and
+// data before it), and each place keeps its buffer, so a run of small reads
+// and seeks costs no system call. A larger read goes straight to the
+// caller's memory. The logical position is kept here, not in the
+// descriptor. Writes go straight to the file at the logical position
+// (pwrite) and drop what the buffers hold. Failures keep the errno value of the first one (Error); nothing
 // throws.
 #pragma once
 
@@ -19,8 +21,9 @@ public:
     enum class Access { cRead, cWrite, cReadWrite };
     enum class Origin { cStart, cCurrent, cEnd };
 
-    // Bytes the buffer holds.
-    static constexpr size_t cBufferSize = 64 * 1024;
+    // Bytes each buffer holds, and the smallest read that skips them.
+    static constexpr size_t cBufferSize = 32 * 1024;
+    static constexpr size_t cDirectReadSize = 8 * 1024;
 
     PUNIXArchiveFile() = default;
     ~PUNIXArchiveFile();
@@ -52,14 +55,21 @@ public:
     int Error() const { return fError; }
 
 private:
-    size_t FromBuffer(int64_t offset, char* to, size_t size) const;
+    // The bytes of the file from fStart on.
+    struct Buffer {
+        std::vector<char> fBytes;
+        int64_t fStart = 0;
+        size_t fFill = 0;
+    };
+
+    size_t FromBuffers(int64_t offset, char* to, size_t size);
+    void DropBuffers();
     void Fail(int error);
 
     int fFd = -1;
     int fError = 0;
     int64_t fPosition = 0;
-    // The buffer holds the bytes of the file from fBufferStart on.
-    std::vector<char> fBuffer;
-    int64_t fBufferStart = 0;
-    size_t fBufferFill = 0;
+    Buffer fBuffers[2];
+    // The buffer used last.
+    int fLastUsed = 0;
 };

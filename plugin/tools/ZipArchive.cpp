@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -27,6 +28,8 @@ namespace {
 constexpr uLong cMaxNameOrExtraLength = 65536;
 constexpr int cBlockSize = 4096;
 constexpr int cCryptHeaderSize = 12;
+// Folders of a walk held open at most, besides the top one.
+constexpr size_t cFoldersKeptOpen = 32;
 constexpr uLong cFlagEncrypted = 0x1;
 constexpr uLong cFlagDataDescriptor = 0x8;
 constexpr unsigned cNameRecordId = 0xD7D3;
@@ -151,15 +154,15 @@ struct ZipArchive::WalkState {
     std::vector<char> fExtra = std::vector<char>(cMaxNameOrExtraLength + 1);
     QString fRootPath;
     PUNIXConfinedFolder fRoot;
-    QStringList fParentComponents;
-    PUNIXConfinedFolder fParent;
+    // Folders of recent files, by their components joined with "/", the one
+    // used last at the back.
+    std::vector<std::pair<QString, PUNIXConfinedFolder>> fParents;
 
     void ForgetFolders()
     {
         fRootPath.clear();
         fRoot = PUNIXConfinedFolder();
-        fParentComponents.clear();
-        fParent = PUNIXConfinedFolder();
+        fParents.clear();
     }
 };
 
@@ -488,21 +491,27 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         unzCloseCurrentFile(Handle(fHandle));
         return Fail(Failure::cWriteFailed);
     }
-    // The folder of the last file is kept open: archives hold their files
-    // folder by folder.
-    WalkState& walk = *fWalk;
-    if (!walk.fParent.IsOpen() || walk.fParentComponents != components) {
+    // The folders of the last few files stay open: archives hold their
+    // files folder by folder, or a few folders by turns.
+    std::vector<std::pair<QString, PUNIXConfinedFolder>>& parents = fWalk->fParents;
+    const QString parentKey = components.join(QLatin1Char('/'));
+    auto known = std::find_if(parents.begin(), parents.end(),
+                              [&parentKey](const auto& item) { return item.first == parentKey; });
+    if (known == parents.end()) {
+        PUNIXConfinedFolder made;
         bool parentMade = false;
-        walk.fParentComponents.clear();
-        if (top->MakeFolders(NativeComponents(components), walk.fParent, parentMade) != 0) {
-            walk.fParent = PUNIXConfinedFolder();
+        if (top->MakeFolders(NativeComponents(components), made, parentMade) != 0) {
             fLastError = tr("Can't create folder %1.").arg(QFileInfo(joined).absolutePath());
             unzCloseCurrentFile(Handle(fHandle));
             return Fail(Failure::cWriteFailed);
         }
-        walk.fParentComponents = components;
+        if (parents.size() >= cFoldersKeptOpen)
+            parents.erase(parents.begin());
+        parents.emplace_back(parentKey, std::move(made));
+    } else if (known + 1 != parents.end()) {
+        std::rotate(known, known + 1, parents.end());
     }
-    const PUNIXConfinedFolder& parent = walk.fParent;
+    const PUNIXConfinedFolder& parent = parents.back().second;
 
     PUNIXConfinedFolder::NewFile target;
     if (parent.CreateFile(Native(leaf), target) != 0) {

@@ -36,11 +36,15 @@
 // does not open. A wrong password that passes this one-byte check (one in
 // 256) fails on the data: that is "wrong password or damaged", never data.
 //
+// During a walk (from StartIterate until the next one or CloseArchive) the
+// folder written into and the folders of the last files stay open, so the
+// next file in one of them costs no lookup.
+//
 // Opening and walking failures are reported to log_assert only; extraction
 // to a folder also keeps a translatable last-error text. Every call that
 // opens, walks or extracts also leaves its reason (GetLastFailure): cNone
-// when it succeeded. The password is never reported anywhere. Nothing here throws. One reader belongs to one
-// caller on one thread.
+// when it succeeded. The password is never reported anywhere. Nothing here
+// throws. One reader belongs to one caller on one thread.
 #pragma once
 
 #include <QByteArray>

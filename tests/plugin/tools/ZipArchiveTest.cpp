@@ -758,6 +758,33 @@ TEST_F(ZipArchiveTest, ArchivesMadeByStandardToolsReadWholeToDiskAndToMemory)
     }
 }
 
+// Files of many folders by turns, more folders than the walk keeps open, and
+// a folder removed under a walk: every file lands where its name says.
+TEST_F(ZipArchiveTest, FilesOfFoldersByTurnsLandInTheirFolders)
+{
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 120; ++i)
+        entries.push_back(ZipEntry::File("F" + std::to_string(i % 40) + "/sub/" + std::to_string(i) + ".txt",
+                                         std::to_string(i), 0644, cPassword));
+    Write(entries);
+    ZipArchive zip(QP(fArchive));
+    ASSERT_EQ(zip.StartIterate(), 120);
+    for (int i = 0; !zip.AtEnd(); zip.Next(), ++i) {
+        QString written;
+        ASSERT_TRUE(zip.ExtractCurrentFile(QP(fOut), QP(cPassword), 0, &written)) << i;
+        EXPECT_EQ(written.toStdString(), Out("F" + std::to_string(i % 40) + "/sub/" + std::to_string(i) + ".txt"));
+    }
+    for (int i = 0; i < 120; ++i)
+        EXPECT_EQ(testsupport::ReadFile(Out("F" + std::to_string(i % 40) + "/sub/" + std::to_string(i) + ".txt")),
+                  std::to_string(i));
+    EXPECT_EQ(TreeOf(fOut).size(), 40u * 2 + 120u);
+    // A new walk finds its folders again, also when they went meanwhile.
+    EXPECT_EQ(PUNIXConfinedFolder::RemoveTree(fOut), 0);
+    ASSERT_EQ(zip.StartIterate(), 120);
+    EXPECT_TRUE(zip.ExtractCurrentFile(QP(fOut), QP(cPassword), 0));
+    EXPECT_EQ(testsupport::ReadFile(Out("F0/sub/0.txt")), "0");
+}
+
 // ---- Extraction to memory ----
 
 TEST_F(ZipArchiveTest, ExtractsToMemoryByEntryOrByPattern)
