@@ -40,6 +40,19 @@ const GStringPoolDataStruct sStringPoolData[] = {
     {30060021, "Unable to open document."},
     {30060022, "Book is either empty or invalid."},
     {30060023, "No current book."},
+    {30060024, "Unable to read the context archive of %1: the archive is missing. Recreate the Ostrelet and try again."},
+    {30060025, "Unable to read the context archive of %1: it is not a ZIP archive or it is incomplete. Recreate the Ostrelet and try again."},
+    {30060026, "Unable to read the context archive of %1: the password is wrong. Recreate the Ostrelet and try again."},
+    {30060027, "Unable to read the context archive of %1: the password is wrong or the archive is damaged. Recreate the Ostrelet and try again."},
+    {30060028, "Unable to read the context archive of %1: an entry is damaged. Recreate the Ostrelet and try again."},
+    {30060029, "Unable to read the context archive of %1: an entry is too large. Recreate the Ostrelet and try again."},
+    {30060030, "Unable to read the context archive of %1: an entry name cannot be used (it leads outside its folder or is too long or too deep). Recreate the Ostrelet and try again."},
+    {30060031, "Unable to write the job options of %1 to the temporary folder. Check the free disk space and try again."},
+    {30060032, "Unable to create a temporary folder for the job options of %1. Check the temporary folder and try again."},
+    {30060033, "The context archive of %1 holds no plug-in settings. Click OK to export with the default settings (no bleed, no printer marks) or Cancel to stop."},
+    {30060034, "The plug-in settings in the context archive of %1 are damaged. Click OK to export with the default settings (no bleed, no printer marks) or Cancel to stop."},
+    {30060035, "The plug-in settings in the context archive of %1 are too large to be read. Click OK to export with the default settings (no bleed, no printer marks) or Cancel to stop."},
+    {30060036, "Export to Ostrelet warning"},
 };
 
 // The steps of the start-up, in order.

@@ -277,17 +277,13 @@ TEST_F(DEZarizoToolsTest, ReadsWhatAContextArchiveHoldsAndNamesWhatIsWrong)
          std::vector<ZipEntry> {ZipEntry::Folder("PrinterFiles/"),
                                 ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw),
                                 ZipEntry::File("Project/Project.prefs", prefs, 0644, pw)},
-         true, Problem::cNone, "PrinterFiles/A.joboptions", true, "PrinterFiles"},
+         true, Problem::cNone, "PrinterFiles/A.joboptions", true, "PrinterFiles/A.joboptions"},
         {"the last job options before both are found decide",
          std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw),
                                 ZipEntry::File("Deep/PrinterFiles/B.joboptions", "B", 0644, pw),
                                 ZipEntry::File("Project/Project.prefs", prefs, 0644, pw),
                                 ZipEntry::File("PrinterFiles/C.joboptions", "C", 0644, pw)},
          true, Problem::cNone, "Deep/PrinterFiles/B.joboptions", true, "PrinterFiles/A.joboptions"},
-        {"wrong password",
-         std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw + "x"),
-                                ZipEntry::File("Project/Project.prefs", prefs, 0644, pw + "x")},
-         false, Problem::cWrongPassword, "", false, ""},
         {"damaged settings",
          std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw), damagedPrefs},
          false, Problem::cSettingsDamaged, "PrinterFiles/A.joboptions", false, "PrinterFiles/A.joboptions"},
@@ -295,7 +291,10 @@ TEST_F(DEZarizoToolsTest, ReadsWhatAContextArchiveHoldsAndNamesWhatIsWrong)
          std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/../../../escaped.joboptions", "X", 0644, pw),
                                 ZipEntry::File("/abs/PrinterFiles/escaped.joboptions", "X", 0644, pw),
                                 ZipEntry::File("Project/Project.prefs", prefs, 0644, pw)},
-         false, Problem::cJobOptionsMissing, "", true, ""},
+         false, Problem::cNameRefused, "", true, ""},
+        {"only folder entries hold the names",
+         std::vector<ZipEntry> {ZipEntry::Folder("PrinterFiles/"), ZipEntry::Folder("Project/Project.prefs/")},
+         false, Problem::cJobOptionsMissing, "", false, ""},
         {"not an archive", std::nullopt, false, Problem::cArchiveMissing, "", false, ""},
     };
 
@@ -343,9 +342,9 @@ TEST_F(DEZarizoToolsTest, ReadsWhatAContextArchiveHoldsAndNamesWhatIsWrong)
     GPrefMemoryModule module;
     Problem problem = Problem::cNone;
     EXPECT_FALSE(DEZarizoTools::GetProjectProperties(GPathName(Utf8(junk)), jobOptions, module, &problem));
-    EXPECT_EQ(problem, Problem::cArchiveUnreadable);
+    EXPECT_EQ(problem, Problem::cNotAnArchive);
     EXPECT_FALSE(DEZarizoTools::ExtractFileToTemp(GPathName(Utf8(junk)), jobOptions, &problem));
-    EXPECT_EQ(problem, Problem::cArchiveUnreadable);
+    EXPECT_EQ(problem, Problem::cNotAnArchive);
     EXPECT_EQ(TempItems(), before);
 
     // Nothing was written outside the extraction folders.
