@@ -1,11 +1,14 @@
-// Opening and extracting an encrypted context archive of about 5 MB: the
-// archive reader (name decoding, confined writes under temporary names,
-// caps and checksums), next to a bare loop of the same unzip calls over the
-// same archive through the same file functions, writing the same files
-// straight in place. Both read the settings entry into memory and every job
-// options entry into a folder of their own, every iteration.
-#include "PUNIXZipFileFunctions.h"
+// Extracting an encrypted context archive, two shapes: many small files
+// (1725 job options of about 3 KB, 5 MB, in 15 folders) and one big file
+// (32 MB). Three sides over the same archive, every iteration: the archive
+// reader (name decoding, check byte, confined writes under temporary names,
+// caps and checksums); a bare loop of the same unzip calls through the same
+// file functions, writing the same files straight in place; and Info-ZIP
+// unzip -P run as a process (which writes the settings entry to disk where
+// the others read it into memory). Run with --benchmark_repetitions to see
+// the spread.
 #include "ZipArchive.h"
+#include "ZipFileFunctions.h"
 #include "ZipFixture.h"
 
 #include <quazip/unzip.h>
@@ -13,21 +16,30 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
 const std::string cPassword = "Bench-Pw-2023";
-constexpr int cJobOptions = 16;
-constexpr size_t cJobOptionsBytes = 1200 * 1024;
+enum Shape { cManySmall = 0, cOneBig = 1 };
+constexpr int cSmallFiles = 1725;
+constexpr int cSmallFolders = 15;
+constexpr size_t cSmallBytes = 3000;
+constexpr size_t cBigBytes = 32u << 20;
 
 // Job-options-like text that deflates about three to one.
 std::string JobOptionsText(unsigned seed, size_t size)
@@ -54,11 +66,10 @@ std::string JobOptionsText(unsigned seed, size_t size)
 struct BenchArchive {
     std::string fFolder;
     std::string fArchive;
-    std::string fOursOut;
-    std::string fBareOut;
+    int fJobOptions = 0;
     size_t fContentBytes = 0;
 
-    BenchArchive()
+    explicit BenchArchive(Shape shape)
     {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zipbench-XXXXXX";
@@ -66,59 +77,87 @@ struct BenchArchive {
             throw std::runtime_error("cannot make the benchmark folder");
         fFolder = pattern;
         fArchive = fFolder + "/context.zip";
-        fOursOut = fFolder + "/ours";
-        fBareOut = fFolder + "/bare";
         std::vector<std::pair<std::string, std::string>> options;
-        for (int i = 0; i < cJobOptions; ++i) {
-            options.emplace_back("Setting " + std::to_string(i) + ".joboptions", JobOptionsText(i, cJobOptionsBytes));
-            fContentBytes += cJobOptionsBytes;
+        if (shape == cManySmall) {
+            for (int i = 0; i < cSmallFiles; ++i)
+                options.emplace_back("Set " + std::to_string(i % cSmallFolders) + "/Setting " + std::to_string(i)
+                                         + ".joboptions",
+                                     JobOptionsText(static_cast<unsigned>(i), cSmallBytes));
+        } else {
+            options.emplace_back("Big.joboptions", JobOptionsText(1, cBigBytes));
         }
+        for (const auto& option : options)
+            fContentBytes += option.second.size();
+        fJobOptions = static_cast<int>(options.size());
         const std::string prefs = "#BEGINGROUP PluginSettings\r" + JobOptionsText(99, 8000) + "#ENDGROUP\r";
         fContentBytes += prefs.size();
         if (!testsupport::WriteZipArchive(fArchive, testsupport::ContextArchiveEntries(cPassword, options, prefs)))
             throw std::runtime_error("cannot write the benchmark archive");
     }
     ~BenchArchive() { std::filesystem::remove_all(fFolder); }
+    std::string Out(const char* side) const { return fFolder + "/" + side; }
 };
 
-const BenchArchive& Archive()
+const BenchArchive& Archive(int shape)
 {
-    static const BenchArchive archive;
-    return archive;
+    static const BenchArchive small(cManySmall);
+    static const BenchArchive big(cOneBig);
+    return shape == cManySmall ? small : big;
+}
+
+// Every side extracts into a new empty folder, as an export does; making it
+// is not timed. (Replacing files that are there makes the file system write
+// them out at once, which would time the disk instead.)
+void FreshFolder(benchmark::State& state, const std::string& folder)
+{
+    state.PauseTiming();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    state.ResumeTiming();
+}
+
+void Finish(benchmark::State& state, const BenchArchive& archive)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archive.fContentBytes));
+    state.counters["archive_MB"] = static_cast<double>(std::filesystem::file_size(archive.fArchive)) / (1 << 20);
+    state.counters["files"] = archive.fJobOptions;
 }
 
 void BM_ZipArchiveReader(benchmark::State& state)
 {
-    const BenchArchive& archive = Archive();
+    const BenchArchive& archive = Archive(static_cast<int>(state.range(0)));
     const QString path = QString::fromStdString(archive.fArchive);
-    const QString out = QString::fromStdString(archive.fOursOut);
+    const QString out = QString::fromStdString(archive.Out("ours"));
     const QString password = QString::fromStdString(cPassword);
     const QString prefsName = QStringLiteral("Project/Project.prefs");
     for (auto _ : state) {
+        FreshFolder(state, archive.Out("ours"));
         Brevane::ZipArchive zip(path);
         int extracted = 0;
         qint64 prefsBytes = 0;
+        QString written;
         for (zip.StartIterate(); !zip.AtEnd(); zip.Next()) {
             if (zip.GetCurrentFileName() == prefsName)
                 prefsBytes += zip.ExtractCurrentToMemory(password).size();
-            else if (zip.ExtractCurrentFile(out, password, 0))
+            else if (zip.ExtractCurrentFile(out, password, 0, &written))
                 ++extracted;
         }
-        if (extracted != cJobOptions || prefsBytes == 0)
+        if (extracted != archive.fJobOptions || prefsBytes == 0)
             state.SkipWithError("the reader did not extract every entry");
         benchmark::DoNotOptimize(extracted);
         benchmark::DoNotOptimize(prefsBytes);
+        benchmark::DoNotOptimize(written);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archive.fContentBytes));
-    state.counters["archive_MB"] = static_cast<double>(std::filesystem::file_size(archive.fArchive)) / (1 << 20);
+    Finish(state, archive);
 }
 
 // The same calls without the reader: names taken as stored, the file
-// written in place, no checks beyond the library's results.
-bool BareWriteCurrent(unzFile zip, const std::string& target)
+// written in place (its folders made on the way), no checks beyond the
+// library's results.
+bool BareWriteCurrent(unzFile zip, const std::string& target, size_t base)
 {
-    const size_t slash = target.rfind('/');
-    ::mkdir(target.substr(0, slash).c_str(), 0777);
+    for (size_t slash = target.find('/', base); slash != std::string::npos; slash = target.find('/', slash + 1))
+        ::mkdir(target.substr(0, slash).c_str(), 0777);
     if (unzOpenCurrentFilePassword(zip, cPassword.c_str()) != UNZ_OK)
         return false;
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -145,11 +184,12 @@ bool BareWriteCurrent(unzFile zip, const std::string& target)
 
 void BM_BareUnzipLoop(benchmark::State& state)
 {
-    const BenchArchive& archive = Archive();
-    ::mkdir(archive.fBareOut.c_str(), 0777);
+    const BenchArchive& archive = Archive(static_cast<int>(state.range(0)));
+    const std::string out = archive.Out("bare");
     for (auto _ : state) {
+        FreshFolder(state, out);
         zlib_filefunc64_def functions;
-        PUNIXZipFileFunctions::Fill(functions);
+        ZipFileFunctions::Fill(functions);
         unzFile zip = unzOpen2_64(const_cast<char*>(archive.fArchive.c_str()), &functions);
         unz_global_info64 global {};
         unzGetGlobalInfo64(zip, &global);
@@ -171,20 +211,49 @@ void BM_BareUnzipLoop(benchmark::State& state)
                     if (unzCloseCurrentFile(zip) == UNZ_OK)
                         prefsBytes += data.size();
                 }
-            } else if (BareWriteCurrent(zip, archive.fBareOut + "/" + name)) {
+            } else if (BareWriteCurrent(zip, out + "/" + name, out.size() + 1)) {
                 ++extracted;
             }
         }
         unzClose(zip);
-        if (extracted != cJobOptions || prefsBytes == 0)
+        if (extracted != archive.fJobOptions || prefsBytes == 0)
             state.SkipWithError("the bare loop did not extract every entry");
         benchmark::DoNotOptimize(extracted);
         benchmark::DoNotOptimize(prefsBytes);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * archive.fContentBytes));
+    Finish(state, archive);
 }
 
-BENCHMARK(BM_ZipArchiveReader)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareUnzipLoop)->Unit(benchmark::kMillisecond);
+// Info-ZIP unzip as a user would run it, one process per iteration.
+void BM_InfoZipUnzipP(benchmark::State& state)
+{
+    const BenchArchive& archive = Archive(static_cast<int>(state.range(0)));
+    const std::string out = archive.Out("unzip");
+    std::vector<std::string> words = {"/usr/bin/unzip", "-qq", "-o", "-P", cPassword, archive.fArchive, "-d", out};
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (auto _ : state) {
+        FreshFolder(state, out);
+        pid_t pid = -1;
+        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("unzip could not be started");
+            break;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("unzip failed");
+            break;
+        }
+    }
+    Finish(state, archive);
+}
+
+BENCHMARK(BM_ZipArchiveReader)->Arg(cManySmall)->Arg(cOneBig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareUnzipLoop)->Arg(cManySmall)->Arg(cOneBig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InfoZipUnzipP)->Arg(cManySmall)->Arg(cOneBig)->Unit(benchmark::kMillisecond);
 
 } // namespace

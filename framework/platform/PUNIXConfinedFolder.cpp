@@ -1,6 +1,8 @@
 #include "PUNIXConfinedFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,6 +50,144 @@ std::string TempNameFor(const std::string& name)
     // Keeps the temporary name within the usual 255-byte limit.
     const std::string stem = name.size() > 150 ? name.substr(0, 150) : name;
     return "." + stem + suffix;
+}
+
+// One folder on the way down a tree being removed: the folders below it
+// that are still to go.
+struct RemovalLevel {
+    std::string fName;
+    dev_t fDevice = 0;
+    ino_t fInode = 0;
+    std::vector<std::string> fFolders;
+};
+
+void KeepFirst(int& first, int error)
+{
+    if (first == 0)
+        first = error;
+}
+
+// Reads the folder once: removes every item but folders, which it lists.
+int EmptyOfFiles(int folderFd, RemovalLevel& level)
+{
+    const int readFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (readFd < 0)
+        return errno;
+    DIR* stream = ::fdopendir(readFd);
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(readFd);
+        return error;
+    }
+    int first = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(stream);
+        if (item == nullptr) {
+            if (errno != 0)
+                KeepFirst(first, errno);
+            break;
+        }
+        const char* name = item->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        bool folder = item->d_type == DT_DIR;
+        if (item->d_type == DT_UNKNOWN) {
+            struct stat info;
+            folder = ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (!folder && ::unlinkat(folderFd, name, 0) == 0)
+            continue;
+        if (folder || errno == EISDIR)
+            level.fFolders.emplace_back(name);
+        else if (errno != ENOENT)
+            KeepFirst(first, errno);
+    }
+    ::closedir(stream);
+    return first;
+}
+
+int OpenLevel(int parentFd, const std::string& name, RemovalLevel& level, int& fd)
+{
+    fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        CloseFd(fd);
+        return error;
+    }
+    level.fName = name;
+    level.fDevice = info.st_dev;
+    level.fInode = info.st_ino;
+    return 0;
+}
+
+int RemoveItemIn(int parentFd, const std::string& name)
+{
+    if (::unlinkat(parentFd, name.c_str(), 0) == 0)
+        return 0;
+    if (errno != EISDIR)
+        return errno;
+
+    int first = 0;
+    std::vector<RemovalLevel> levels(1);
+    int fd = -1;
+    if (const int error = OpenLevel(parentFd, name, levels.back(), fd))
+        return error;
+    KeepFirst(first, EmptyOfFiles(fd, levels.back()));
+    while (!levels.empty()) {
+        RemovalLevel& level = levels.back();
+        if (!level.fFolders.empty()) {
+            const std::string child = std::move(level.fFolders.back());
+            level.fFolders.pop_back();
+            RemovalLevel below;
+            int childFd = -1;
+            const int error = OpenLevel(fd, child, below, childFd);
+            if (error == ENOTDIR || error == ELOOP) {
+                // Not a folder any more: removed as itself.
+                if (::unlinkat(fd, child.c_str(), 0) != 0 && errno != ENOENT)
+                    KeepFirst(first, errno);
+                continue;
+            }
+            if (error != 0) {
+                if (error != ENOENT)
+                    KeepFirst(first, error);
+                continue;
+            }
+            CloseFd(fd);
+            fd = childFd;
+            levels.push_back(std::move(below));
+            KeepFirst(first, EmptyOfFiles(fd, levels.back()));
+            continue;
+        }
+        if (levels.size() == 1) {
+            CloseFd(fd);
+            if (::unlinkat(parentFd, level.fName.c_str(), AT_REMOVEDIR) != 0)
+                KeepFirst(first, errno);
+            levels.pop_back();
+            break;
+        }
+        // Back up through "..", which must be the folder we came down from.
+        const RemovalLevel& above = levels[levels.size() - 2];
+        const int upFd = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat info;
+        if (upFd < 0 || ::fstat(upFd, &info) != 0 || info.st_dev != above.fDevice || info.st_ino != above.fInode) {
+            KeepFirst(first, upFd < 0 ? errno : EXDEV);
+            if (upFd >= 0)
+                ::close(upFd);
+            CloseFd(fd);
+            return first;
+        }
+        CloseFd(fd);
+        fd = upFd;
+        if (::unlinkat(fd, level.fName.c_str(), AT_REMOVEDIR) != 0)
+            KeepFirst(first, errno);
+        levels.pop_back();
+    }
+    CloseFd(fd);
+    return first;
 }
 
 } // namespace
@@ -248,4 +390,35 @@ int PUNIXConfinedFolder::CreateFile(const std::string& name, NewFile& file) cons
     }
     ::close(folderFd);
     return EEXIST;
+}
+
+size_t PUNIXConfinedFolder::MaxPathBytes()
+{
+    // PATH_MAX counts the terminating zero.
+    return PATH_MAX - 1;
+}
+
+size_t PUNIXConfinedFolder::MaxNameBytes()
+{
+    return NAME_MAX;
+}
+
+int PUNIXConfinedFolder::RemoveTree(const std::string& path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return EINVAL;
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : trimmed.substr(0, slash));
+    const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    if (!IsPlainComponent(name))
+        return EINVAL;
+    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
+        return errno;
+    const int result = RemoveItemIn(parentFd, name);
+    ::close(parentFd);
+    return result;
 }

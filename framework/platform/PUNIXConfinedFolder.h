@@ -78,6 +78,21 @@ public:
     // Whether `name` may be used as one component below a folder.
     static bool IsPlainComponent(const std::string& name);
 
+    // Longest path (in bytes) and longest single name the file system opens.
+    static size_t MaxPathBytes();
+    static size_t MaxNameBytes();
+
+    // Removes the item at `path` and, for a folder, everything below it. The
+    // path up to its last component is the caller's choice and is followed;
+    // below that no link is followed (a link is removed as itself). The
+    // walk goes by descriptors, one folder open at a time and each folder
+    // read once, so it costs in proportion to the items, however deep the
+    // tree; going back up, each folder is checked to be the one it came
+    // from, so a tree moved meanwhile is left alone. 0, or the first error
+    // met (the walk goes on past it where it can); ENOENT when nothing is
+    // at `path`.
+    static int RemoveTree(const std::string& path);
+
 private:
     void Close() noexcept;
 

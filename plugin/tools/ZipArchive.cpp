@@ -3,8 +3,9 @@
 #include "EncodeEnvironment.h"
 #include "GBQCEncode.h"
 #include "ILogInterface.h"
+#include "PUNIXArchiveFile.h"
 #include "PUNIXConfinedFolder.h"
-#include "PUNIXZipFileFunctions.h"
+#include "ZipFileFunctions.h"
 #include "ZipSupport.h"
 
 #include <quazip/unzip.h>
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <vector>
@@ -25,6 +28,8 @@ namespace {
 constexpr uLong cMaxNameOrExtraLength = 65536;
 constexpr int cBlockSize = 4096;
 constexpr int cCryptHeaderSize = 12;
+// Folders of a walk held open at most, besides the top one.
+constexpr size_t cFoldersKeptOpen = 32;
 constexpr uLong cFlagEncrypted = 0x1;
 constexpr uLong cFlagDataDescriptor = 0x8;
 constexpr unsigned cNameRecordId = 0xD7D3;
@@ -139,9 +144,32 @@ bool CheckBytePasses(const char* password, const unsigned char* header, unsigned
 
 } // namespace
 
+// What one walk keeps between entries: the file functions' state, buffers
+// for an entry's name and extra field, and the folders written into, held
+// open so that the next entry in the same folder costs no lookup.
+struct ZipArchive::WalkState {
+    ZipFileFunctions::State fIo;
+    // The largest name and extra field the format can hold, and the zero.
+    std::vector<char> fName = std::vector<char>(cMaxNameOrExtraLength + 1);
+    std::vector<char> fExtra = std::vector<char>(cMaxNameOrExtraLength + 1);
+    QString fRootPath;
+    PUNIXConfinedFolder fRoot;
+    // Folders of recent files, by their components joined with "/", the one
+    // used last at the back.
+    std::vector<std::pair<QString, PUNIXConfinedFolder>> fParents;
+
+    void ForgetFolders()
+    {
+        fRootPath.clear();
+        fRoot = PUNIXConfinedFolder();
+        fParents.clear();
+    }
+};
+
 ZipArchive::ZipArchive(const QString& path)
     : fPath(QDir::toNativeSeparators(path))
     , fCurrentInfo(new unz_file_info64 {})
+    , fWalk(new WalkState)
     , fLastError(tr("No last error, the user should not get this message."))
 {
 }
@@ -153,6 +181,7 @@ ZipArchive::~ZipArchive()
 
 int ZipArchive::CloseArchive()
 {
+    fWalk->ForgetFolders();
     int result = UNZ_OK;
     if (fHandle != nullptr) {
         result = unzClose(Handle(fHandle));
@@ -167,11 +196,13 @@ bool ZipArchive::OpenArchive() const
         return true;
     const QByteArray native = GBQCEncode::normalizeFilepathForLocalToUtf8(fPath);
     zlib_filefunc64_def functions;
-    PUNIXZipFileFunctions::Fill(functions);
+    ZipFileFunctions::Fill(functions, &fWalk->fIo);
+    fWalk->fIo.fOpenError = 0;
     fHandle = unzOpen2_64(const_cast<char*>(native.constData()), &functions);
     if (fHandle == nullptr) {
         log_assert(QStringLiteral("Can't open zip archive: ") + fPath, QStringLiteral("OpenArchive"));
-        if (!QFileInfo::exists(fPath))
+        const int openError = fWalk->fIo.fOpenError;
+        if (openError == ENOENT || openError == ENOTDIR)
             return Fail(Failure::cArchiveMissing);
         // The library takes an end record at the very start for none at
         // all: an archive without entries is no damage.
@@ -186,6 +217,7 @@ int ZipArchive::StartIterate() const
     fCount = 0;
     fBytesThisWalk = 0;
     fLastFailure = Failure::cNone;
+    fWalk->ForgetFolders();
     if (!OpenArchive())
         return 0;
     unz_global_info64 global {};
@@ -252,19 +284,19 @@ bool ZipArchive::UpdateCurrentInfo() const
         *fCurrentInfo = unz_file_info64 {};
         return Fail(Failure::cNotAnArchive);
     };
+    // One reading of the header: the buffers hold the largest name and
+    // extra field there can be, the name arriving zero-terminated.
+    std::vector<char>& name = fWalk->fName;
+    std::vector<char>& extra = fWalk->fExtra;
+    name[0] = '\0';
     if (fHandle == nullptr
-        || unzGetCurrentFileInfo64(Handle(fHandle), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+        || unzGetCurrentFileInfo64(Handle(fHandle), &info, name.data(), static_cast<uLong>(name.size()), extra.data(),
+                                   static_cast<uLong>(extra.size()), nullptr, 0)
+            != UNZ_OK
         || info.size_filename > cMaxNameOrExtraLength || info.size_file_extra > cMaxNameOrExtraLength)
         return fail();
-
-    // The name arrives zero-terminated in its buffer of one byte more.
-    std::vector<char> name(info.size_filename + 1, '\0');
-    std::vector<char> extra(info.size_file_extra + 1, '\0');
-    if (unzGetCurrentFileInfo64(Handle(fHandle), &info, name.data(), static_cast<uLong>(name.size()), extra.data(),
-                                static_cast<uLong>(extra.size()), nullptr, 0)
-        != UNZ_OK)
-        return fail();
     *fCurrentInfo = info;
+    name[info.size_filename] = '\0';
 
     const QByteArray stored(name.data());
     QString decoded;
@@ -334,23 +366,30 @@ bool ZipArchive::OpenCurrentEntry(const QString& password) const
     if (password.isEmpty())
         return Fail(Failure::cWrongPassword);
 
+    const Latin1Secret secret(password);
+    if (unzOpenCurrentFilePassword(Handle(fHandle), secret.Get()) != UNZ_OK)
+        return Fail(Failure::cEntryDamaged);
     // The header's last byte tells a wrong password (but for one in 256)
     // before any data is read: the checksum's high byte, or the time's when
-    // the sizes and checksum follow the data.
+    // the sizes and checksum follow the data. The library has read the
+    // header and stands right after it.
     unsigned char header[cCryptHeaderSize];
-    if (unzOpenCurrentFile2(Handle(fHandle), nullptr, nullptr, 1) != UNZ_OK)
+    const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(Handle(fHandle));
+    PUNIXArchiveFile* file = fWalk->fIo.fOpenFile;
+    if (file == nullptr || dataStart < static_cast<ZPOS64_T>(cCryptHeaderSize)
+        || file->ReadAt(static_cast<int64_t>(dataStart) - cCryptHeaderSize, header, cCryptHeaderSize)
+            != static_cast<size_t>(cCryptHeaderSize)) {
+        unzCloseCurrentFile(Handle(fHandle));
         return Fail(Failure::cEntryDamaged);
-    const int got = unzReadCurrentFile(Handle(fHandle), header, cCryptHeaderSize);
-    unzCloseCurrentFile(Handle(fHandle));
-    if (got != cCryptHeaderSize)
-        return Fail(Failure::cEntryDamaged);
+    }
     const unsigned char checkByte = (fCurrentInfo->flag & cFlagDataDescriptor) != 0
         ? static_cast<unsigned char>(fCurrentInfo->dosDate >> 8)
         : static_cast<unsigned char>(fCurrentInfo->crc >> 24);
-    const Latin1Secret secret(password);
-    if (!CheckBytePasses(secret.Get(), header, checkByte))
+    if (!CheckBytePasses(secret.Get(), header, checkByte)) {
+        unzCloseCurrentFile(Handle(fHandle));
         return Fail(Failure::cWrongPassword);
-    return unzOpenCurrentFilePassword(Handle(fHandle), secret.Get()) == UNZ_OK || Fail(Failure::cEntryDamaged);
+    }
+    return true;
 }
 
 bool ZipArchive::EntryWithinLimits(qint64 maxEntryBytes) const
@@ -367,16 +406,25 @@ bool ZipArchive::EntryWithinLimits(qint64 maxEntryBytes) const
     return true;
 }
 
-bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes) const
+bool ZipArchive::IsCurrentFolder() const
+{
+    return fCurrentName.endsWith(QLatin1Char('/')) || fCurrentName.endsWith(QLatin1Char('\\'))
+        || (fCurrentInfo->external_fa & cDosFolderFlag) != 0;
+}
+
+bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes,
+                                    QString* writtenPath) const
 {
     fLastFailure = Failure::cNone;
+    if (writtenPath != nullptr)
+        writtenPath->clear();
     const bool encrypted = (fCurrentInfo->flag & cFlagEncrypted) != 0;
     // What a failing read or checksum means depends on whether a password
     // was in play.
     const Failure damaged = encrypted ? Failure::cWrongPasswordOrDamaged : Failure::cEntryDamaged;
     QString entryName = fCurrentName;
     entryName.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const bool isFolder = entryName.endsWith(QLatin1Char('/')) || (fCurrentInfo->external_fa & cDosFolderFlag) != 0;
+    const bool isFolder = IsCurrentFolder();
 
     // The name is checked alone, then the path it makes once joined.
     const QString root = QDir::cleanPath(QDir(folder).absolutePath());
@@ -390,17 +438,30 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
                    QStringLiteral("ExtractCurrentFile"));
         return Fail(Failure::cNameRefused);
     }
-
-    PUNIXConfinedFolder top;
-    if (!QDir().mkpath(root) || top.Open(Native(root)) != 0) {
-        fLastError = tr("Can't create folder %1.").arg(root);
-        return Fail(Failure::cWriteFailed);
+    // A name deeper than the limit, or one that the file system could not
+    // open by its path afterwards, makes nothing.
+    const QByteArray nativeJoined = GBQCEncode::toLocalFilepath(joined);
+    bool fits = components.size() <= fLimits.fMaxNameDepth
+        && static_cast<size_t>(nativeJoined.size()) <= PUNIXConfinedFolder::MaxPathBytes();
+    for (int i = 0; fits && i < components.size(); ++i)
+        fits = static_cast<size_t>(GBQCEncode::toLocalFilepath(components.at(i)).size())
+            <= PUNIXConfinedFolder::MaxNameBytes();
+    if (!fits) {
+        fLastError = tr("Can't extract %1: its name is too long or too deep.").arg(entryName);
+        log_assert(QStringLiteral("Entry name too long or too deep: ") + entryName.left(256),
+                   QStringLiteral("ExtractCurrentFile"));
+        return Fail(Failure::cNameRefused);
     }
 
     if (isFolder) {
+        const PUNIXConfinedFolder* top = RootFolder(root);
+        if (top == nullptr) {
+            fLastError = tr("Can't create folder %1.").arg(root);
+            return Fail(Failure::cWriteFailed);
+        }
         PUNIXConfinedFolder made;
         bool lastMade = false;
-        if (top.MakeFolders(NativeComponents(components), made, lastMade) != 0) {
+        if (top->MakeFolders(NativeComponents(components), made, lastMade) != 0) {
             fLastError = tr("Can't create folder %1.").arg(joined);
             return Fail(Failure::cWriteFailed);
         }
@@ -410,25 +471,47 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         return true;
     }
 
-    const QString leaf = components.takeLast();
-    PUNIXConfinedFolder parent;
-    bool parentMade = false;
-    if (top.MakeFolders(NativeComponents(components), parent, parentMade) != 0) {
-        fLastError = tr("Can't create folder %1.").arg(QFileInfo(joined).absolutePath());
-        return Fail(Failure::cWriteFailed);
-    }
-
+    // Nothing is made for an entry that will not be written: the limits
+    // and the password come first.
     if (!EntryWithinLimits(fLimits.fMaxEntryBytesOnDisk)) {
         fLastError = tr("Can't extract %1: it is larger than allowed.").arg(entryName);
         log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + entryName,
                    QStringLiteral("ExtractCurrentFile"));
         return Fail(Failure::cEntryTooLarge);
     }
-
     if (!OpenCurrentEntry(password)) {
         fLastError = tr("Can't read file %1 from %2. %2 is probably corrupt.").arg(entryName, fPath);
         return false;
     }
+
+    const QString leaf = components.takeLast();
+    const PUNIXConfinedFolder* top = RootFolder(root);
+    if (top == nullptr) {
+        fLastError = tr("Can't create folder %1.").arg(root);
+        unzCloseCurrentFile(Handle(fHandle));
+        return Fail(Failure::cWriteFailed);
+    }
+    // The folders of the last few files stay open: archives hold their
+    // files folder by folder, or a few folders by turns.
+    std::vector<std::pair<QString, PUNIXConfinedFolder>>& parents = fWalk->fParents;
+    const QString parentKey = components.join(QLatin1Char('/'));
+    auto known = std::find_if(parents.begin(), parents.end(),
+                              [&parentKey](const auto& item) { return item.first == parentKey; });
+    if (known == parents.end()) {
+        PUNIXConfinedFolder made;
+        bool parentMade = false;
+        if (top->MakeFolders(NativeComponents(components), made, parentMade) != 0) {
+            fLastError = tr("Can't create folder %1.").arg(QFileInfo(joined).absolutePath());
+            unzCloseCurrentFile(Handle(fHandle));
+            return Fail(Failure::cWriteFailed);
+        }
+        if (parents.size() >= cFoldersKeptOpen)
+            parents.erase(parents.begin());
+        parents.emplace_back(parentKey, std::move(made));
+    } else if (known + 1 != parents.end()) {
+        std::rotate(known, known + 1, parents.end());
+    }
+    const PUNIXConfinedFolder& parent = parents.back().second;
 
     PUNIXConfinedFolder::NewFile target;
     if (parent.CreateFile(Native(leaf), target) != 0) {
@@ -488,6 +571,8 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         fLastError = tr("Can't write to %1.").arg(joined);
         return Fail(Failure::cWriteFailed);
     }
+    if (writtenPath != nullptr)
+        *writtenPath = joined;
     fBytesThisWalk += total;
     return true;
 }
@@ -496,6 +581,9 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
 {
     const QString location = QStringLiteral("ExtractCurrentToMemory");
     fLastFailure = Failure::cNone;
+    // A folder holds no data.
+    if (IsCurrentFolder())
+        return QByteArray();
     const Failure damaged = (fCurrentInfo->flag & cFlagEncrypted) != 0 ? Failure::cWrongPasswordOrDamaged : Failure::cEntryDamaged;
     if (!OpenCurrentEntry(password)) {
         log_assert(QStringLiteral("Error with zipfile in unzOpenCurrentFilePassword"), location);
@@ -556,6 +644,20 @@ QByteArray ZipArchive::ExtractToMemory(const QRegExp& pattern, const QString& pa
             break;
     }
     return QByteArray();
+}
+
+const PUNIXConfinedFolder* ZipArchive::RootFolder(const QString& root) const
+{
+    WalkState& walk = *fWalk;
+    if (walk.fRoot.IsOpen() && walk.fRootPath == root)
+        return &walk.fRoot;
+    walk.ForgetFolders();
+    if (!QDir().mkpath(root) || walk.fRoot.Open(Native(root)) != 0) {
+        walk.fRoot = PUNIXConfinedFolder();
+        return nullptr;
+    }
+    walk.fRootPath = root;
+    return &walk.fRoot;
 }
 
 const QString& ZipArchive::GetLastError() const

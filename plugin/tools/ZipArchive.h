@@ -21,7 +21,10 @@
 //   size the archive gives, as the library skips the checksum for data that
 //   ends early);
 // - the size of each entry, its compression ratio and the total of one walk
-//   are capped (see ExtractLimits);
+//   are capped, and so is the depth of a name (see ExtractLimits); a name
+//   whose path the file system could not open afterwards (too long a path
+//   or a component) is refused before anything is made, and folders are
+//   made only for a file that is about to be written;
 // - the archive's mode bits never add write for group or others, execute to
 //   files, or anything to a folder that was there before.
 //
@@ -33,11 +36,15 @@
 // does not open. A wrong password that passes this one-byte check (one in
 // 256) fails on the data: that is "wrong password or damaged", never data.
 //
+// During a walk (from StartIterate until the next one or CloseArchive) the
+// folder written into and the folders of the last files stay open, so the
+// next file in one of them costs no lookup.
+//
 // Opening and walking failures are reported to log_assert only; extraction
 // to a folder also keeps a translatable last-error text. Every call that
 // opens, walks or extracts also leaves its reason (GetLastFailure): cNone
-// when it succeeded. The password is never reported anywhere. Nothing here throws. One reader belongs to one
-// caller on one thread.
+// when it succeeded. The password is never reported anywhere. Nothing here
+// throws. One reader belongs to one caller on one thread.
 #pragma once
 
 #include <QByteArray>
@@ -49,6 +56,7 @@
 #include <memory>
 
 struct unz_file_info64_s;
+class PUNIXConfinedFolder;
 
 namespace Brevane {
 
@@ -68,6 +76,8 @@ public:
         qint64 fMaxCompressionRatio = 100;
         // ... for entries larger than this.
         qint64 fRatioCheckedAbove = 1ll << 20;
+        // Most folders an entry name may hold (the file's name counts as one).
+        int fMaxNameDepth = 64;
     };
 
     // Why the last call that opens, walks or extracts failed.
@@ -104,8 +114,15 @@ public:
     bool ParseExtraField(char* data, int length, QString& name) const;
     // Restarts the walk and lists every decoded name; the walk ends at the end.
     QStringList GetFileList() const;
-    // Writes the current entry below `folder`; see the class comment.
-    bool ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes) const;
+    // Whether the current entry is a folder (its name ends with a slash or
+    // a backslash, or it carries the MS-DOS folder flag).
+    bool IsCurrentFolder() const;
+    // Writes the current entry below `folder`; see the class comment. For a
+    // file entry written, `writtenPath` (when given) is the path of the file
+    // as it was written (names decomposed, backslashes made folders); it is
+    // empty otherwise, a folder entry included.
+    bool ExtractCurrentFile(const QString& folder, const QString& password, int extraAttributes,
+                            QString* writtenPath = nullptr) const;
     // The current entry's data; empty on any failure.
     QByteArray ExtractCurrentToMemory(const QString& password) const;
     // Restarts the walk; the data of the first entry whose name matches
@@ -126,12 +143,18 @@ private:
     bool EntryWithinLimits(qint64 maxEntryBytes) const;
     // Records `failure` and gives false.
     bool Fail(Failure failure) const;
+    // `root`, made when missing, held open for the rest of the walk; null
+    // when it could not be made or opened.
+    const PUNIXConfinedFolder* RootFolder(const QString& root) const;
+
+    struct WalkState;
 
     QString fPath;
     mutable void* fHandle = nullptr;
     mutable int fCurrentIndex = 0;
     mutable int fCount = 0;
     std::unique_ptr<unz_file_info64_s> fCurrentInfo;
+    std::unique_ptr<WalkState> fWalk;
     mutable QString fCurrentName;
     mutable QString fLastError;
     mutable Failure fLastFailure = Failure::cNone;

@@ -7,11 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -117,3 +119,68 @@ TEST_F(ConfinedFolderTest, AFileTakesItsNameOnlyWhenCommitted)
 }
 
 } // namespace
+
+namespace {
+
+// A chain of `depth` folders below `folder`, each holding a file and a link
+// that points outside, made by descriptors: the deepest paths are longer
+// than any path the system opens.
+void MakeChain(const std::string& folder, int depth, const std::string& outside)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(::mkdirat(fd, "dddddddddd", 0700), 0);
+        const int next = ::openat(fd, "dddddddddd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(file, 0);
+        ::close(file);
+        ASSERT_EQ(::symlinkat(outside.c_str(), fd, "link"), 0);
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+TEST_F(ConfinedFolderTest, RemovesATreeOfAnyDepthOrWidthWithoutFollowingLinks)
+{
+    ASSERT_TRUE(testsupport::WriteFile(fOutside + "/kept.txt", "kept"));
+    struct Case {
+        const char* fLabel;
+        std::function<void(const std::string&)> fMake;
+    };
+    const std::vector<Case> cases = {
+        {"empty folder", [](const std::string& top) { std::filesystem::create_directory(top); }},
+        {"600 deep, 6600 bytes", [this](const std::string& top) {
+             std::filesystem::create_directory(top);
+             MakeChain(top, 600, fOutside);
+         }},
+        {"wide", [this](const std::string& top) {
+             for (int i = 0; i < 300; ++i) {
+                 const std::string sub = top + "/sub " + std::to_string(i);
+                 std::filesystem::create_directories(sub + "/inner");
+                 testsupport::WriteFile(sub + "/a.txt", "a");
+                 testsupport::WriteFile(sub + "/inner/b.txt", "b");
+                 std::filesystem::create_directory_symlink(fOutside, sub + "/to-outside");
+             }
+         }},
+        {"a file", [](const std::string& top) { testsupport::WriteFile(top, "file"); }},
+        {"a link to a folder", [this](const std::string& top) { std::filesystem::create_directory_symlink(fOutside, top); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        const std::string top = fRoot + "/tree";
+        c.fMake(top);
+        EXPECT_EQ(PUNIXConfinedFolder::RemoveTree(top + (std::string(c.fLabel) == "wide" ? "/" : "")), 0);
+        EXPECT_TRUE(Names(fRoot).empty());
+        EXPECT_EQ(Names(fOutside), (std::set<std::string> {"kept.txt"}));
+        EXPECT_EQ(testsupport::ReadFile(fOutside + "/kept.txt"), "kept");
+    }
+    EXPECT_EQ(PUNIXConfinedFolder::RemoveTree(fRoot + "/none"), ENOENT);
+    EXPECT_EQ(PUNIXConfinedFolder::RemoveTree(""), EINVAL);
+    EXPECT_EQ(PUNIXConfinedFolder::RemoveTree(fRoot + "/.."), EINVAL);
+    EXPECT_TRUE(std::filesystem::is_directory(fRoot));
+}

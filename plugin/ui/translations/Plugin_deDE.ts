@@ -185,6 +185,10 @@
         <translation>%1 kann nicht entpackt werden: Die Datei ist größer als erlaubt.</translation>
     </message>
     <message>
+        <source>Can&apos;t extract %1: its name is too long or too deep.</source>
+        <translation>%1 kann nicht entpackt werden: Der Name ist zu lang oder zu tief verschachtelt.</translation>
+    </message>
+    <message>
         <source>Can&apos;t read file %1 from %2. %2 is probably corrupt.</source>
         <translation>Die Datei %1 kann nicht aus %2 gelesen werden. %2 ist wahrscheinlich beschädigt.</translation>
     </message>

@@ -185,6 +185,10 @@
         <translation>No se puede extraer %1: es mayor de lo permitido.</translation>
     </message>
     <message>
+        <source>Can&apos;t extract %1: its name is too long or too deep.</source>
+        <translation>No se puede extraer %1: su nombre es demasiado largo o está demasiado anidado.</translation>
+    </message>
+    <message>
         <source>Can&apos;t read file %1 from %2. %2 is probably corrupt.</source>
         <translation>No se puede leer el archivo %1 de %2. Es probable que %2 esté dañado.</translation>
     </message>

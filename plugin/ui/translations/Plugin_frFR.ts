@@ -185,6 +185,10 @@
         <translation>Impossible d&apos;extraire %1 : sa taille dépasse la limite autorisée.</translation>
     </message>
     <message>
+        <source>Can&apos;t extract %1: its name is too long or too deep.</source>
+        <translation>Impossible d&apos;extraire %1 : son nom est trop long ou trop imbriqué.</translation>
+    </message>
+    <message>
         <source>Can&apos;t read file %1 from %2. %2 is probably corrupt.</source>
         <translation>Impossible de lire le fichier %1 depuis %2. %2 est probablement endommagé.</translation>
     </message>

@@ -185,6 +185,10 @@
         <translation>Impossibile estrarre %1: è più grande del consentito.</translation>
     </message>
     <message>
+        <source>Can&apos;t extract %1: its name is too long or too deep.</source>
+        <translation>Impossibile estrarre %1: il nome è troppo lungo o troppo annidato.</translation>
+    </message>
+    <message>
         <source>Can&apos;t read file %1 from %2. %2 is probably corrupt.</source>
         <translation>Impossibile leggere il file %1 da %2. Probabilmente %2 è danneggiato.</translation>
     </message>

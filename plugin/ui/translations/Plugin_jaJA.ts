@@ -185,6 +185,10 @@
         <translation>%1 を展開できません: 許容サイズを超えています。</translation>
     </message>
     <message>
+        <source>Can&apos;t extract %1: its name is too long or too deep.</source>
+        <translation>%1 を展開できません: 名前が長すぎるか、階層が深すぎます。</translation>
+    </message>
+    <message>
         <source>Can&apos;t read file %1 from %2. %2 is probably corrupt.</source>
         <translation>%2 からファイル %1 を読み込めません。%2 は破損している可能性があります。</translation>
     </message>

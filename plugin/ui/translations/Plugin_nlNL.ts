@@ -185,6 +185,10 @@
         <translation>Kan %1 niet uitpakken: het bestand is groter dan toegestaan.</translation>
     </message>
     <message>
+        <source>Can&apos;t extract %1: its name is too long or too deep.</source>
+        <translation>Kan %1 niet uitpakken: de naam is te lang of te diep genest.</translation>
+    </message>
+    <message>
         <source>Can&apos;t read file %1 from %2. %2 is probably corrupt.</source>
         <translation>Kan bestand %1 niet lezen uit %2. %2 is waarschijnlijk beschadigd.</translation>
     </message>

@@ -185,6 +185,10 @@
         <translation>Nie można wypakować %1: jest większy niż dozwolone.</translation>
     </message>
     <message>
+        <source>Can&apos;t extract %1: its name is too long or too deep.</source>
+        <translation>Nie można wypakować %1: nazwa jest za długa lub zbyt głęboko zagnieżdżona.</translation>
+    </message>
+    <message>
         <source>Can&apos;t read file %1 from %2. %2 is probably corrupt.</source>
         <translation>Nie można odczytać pliku %1 z %2. %2 jest prawdopodobnie uszkodzony.</translation>
     </message>

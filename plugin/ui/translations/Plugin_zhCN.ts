@@ -185,6 +185,10 @@
         <translation>无法解压 %1:它超过了允许的大小。</translation>
     </message>
     <message>
+        <source>Can&apos;t extract %1: its name is too long or too deep.</source>
+        <translation>无法解压 %1:它的名称过长或层级过深。</translation>
+    </message>
+    <message>
         <source>Can&apos;t read file %1 from %2. %2 is probably corrupt.</source>
         <translation>无法从 %2 读取文件 %1。%2 可能已损坏。</translation>
     </message>

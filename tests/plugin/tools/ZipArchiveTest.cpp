@@ -6,6 +6,7 @@
 // modes, and the password never reported.
 #include "EncodeEnvironment.h"
 #include "ILogInterface.h"
+#include "PUNIXConfinedFolder.h"
 #include "Sandbox.h"
 #include "ZipArchive.h"
 #include "ZipFixture.h"
@@ -22,7 +23,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -453,6 +456,73 @@ TEST_F(ZipArchiveTest, NamesThatLeadOutsideAreRefusedAndWriteNothing)
     EXPECT_EQ(ListOf(fSandbox.Root()), (std::set<std::string> {"archive.zip", "home", "tmp", "local", "out", "outside"}));
 }
 
+// Names 500 and 2500 folders deep, a component longer than a file name can
+// be and a path longer than the system opens are refused before anything is
+// made; with the depth limit raised, the 500-deep name is written by
+// descriptors and its tree goes again the same way.
+TEST_F(ZipArchiveTest, DeepAndLongNamesAreRefusedBeforeAnythingIsMade)
+{
+    const auto deep = [](int depth, const std::string& leaf) {
+        std::string name;
+        for (int i = 0; i < depth; ++i)
+            name += "d/";
+        return name + leaf;
+    };
+    std::string longPath;
+    for (int i = 0; i < 20; ++i)
+        longPath += std::string(250, 'p') + "/";
+    struct Case {
+        const char* fLabel;
+        std::string fName;
+        bool fWithDefaults;
+        bool fWithDeepLimit;
+    };
+    const std::vector<Case> cases = {
+        {"63 folders deep", deep(63, "f.txt"), true, true},
+        {"500 deep", deep(500, "f.txt"), false, true},
+        {"2500 deep", deep(2500, "f.txt"), false, false},
+        {"500 deep folder", deep(500, ""), false, true},
+        {"a name of 256 bytes", "PrinterFiles/" + std::string(256, 'n'), false, false},
+        {"a path of 5000 bytes", longPath + "f.txt", false, false},
+    };
+    std::vector<ZipEntry> entries;
+    for (const Case& c : cases) {
+        if (c.fName.back() == '/') {
+            entries.push_back(ZipEntry::Folder(c.fName));
+        } else {
+            entries.push_back(ZipEntry::File(c.fName, c.fLabel));
+        }
+    }
+    Write(entries);
+
+    ZipArchive::ExtractLimits deepLimit;
+    deepLimit.fMaxNameDepth = 3000;
+    for (const bool raised : {false, true}) {
+        SCOPED_TRACE(raised ? "depth limit raised" : "defaults");
+        ZipArchive zip(QP(fArchive));
+        if (raised)
+            zip.SetExtractLimits(deepLimit);
+        ASSERT_EQ(zip.StartIterate(), static_cast<int>(cases.size()));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.fLabel);
+            const bool expected = raised ? c.fWithDeepLimit : c.fWithDefaults;
+            QString written;
+            EXPECT_EQ(zip.ExtractCurrentFile(QP(fOut), QString(), 0, &written), expected);
+            EXPECT_EQ(zip.GetLastFailure(), expected ? ZipArchive::Failure::cNone : ZipArchive::Failure::cNameRefused);
+            if (!expected) {
+                EXPECT_THAT(zip.GetLastError().toStdString(), testing::HasSubstr("too long or too deep"));
+            } else if (!written.isEmpty()) {
+                EXPECT_EQ(testsupport::ReadFile(written.toStdString()), c.fLabel);
+            }
+            zip.Next();
+        }
+        // Only the names that were allowed made anything: "d" and below.
+        EXPECT_EQ(ListOf(fOut), (std::set<std::string> {"d"}));
+        EXPECT_EQ(PUNIXConfinedFolder::RemoveTree(Out("d")), 0);
+        EXPECT_TRUE(ListOf(fOut).empty());
+    }
+}
+
 TEST_F(ZipArchiveTest, NoLinkIsCreatedOrFollowedBelowTheFolder)
 {
     ASSERT_TRUE(testsupport::WriteFile(fOutside + "/target.txt", "keep"));
@@ -594,6 +664,125 @@ TEST_F(ZipArchiveTest, ReportsDamageInTheArchiveFile)
     EXPECT_FALSE(zip.ExtractCurrentFile(QP(fOut), QP(cPassword), 0));
     EXPECT_TRUE(zip.ExtractCurrentToMemory(QP(cPassword)).isEmpty());
     EXPECT_TRUE(TreeOf(fOut).empty());
+}
+
+// ---- Archives made by standard tools ----
+
+// Info-ZIP zip (folder entries first with -r, last when named last, with and
+// without a password) and Python's zipfile: every file entry after a folder
+// entry reads whole to disk and to memory, a plain entry reads although a
+// password is given, folder entries are no files, and the path handed back
+// is the file that was written, whatever the name holds.
+TEST_F(ZipArchiveTest, ArchivesMadeByStandardToolsReadWholeToDiskAndToMemory)
+{
+    const std::string src = fSandbox.Path("src");
+    const std::string cafe = "PrinterFiles/Caf\xC3\xA9.joboptions";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"Project/Project.prefs", "#PREFS\rTrim=true\r"},
+        {"PrinterFiles/Press Quality.joboptions", Pattern(20000, 8)},
+        {cafe, "composed on disk, decomposed in the walk"},
+        {"PrinterFiles/a\\b.joboptions", "a backslash"},
+        {"PrinterFiles/Sub/deep.joboptions", "deeper"},
+        {"PrinterFiles/empty.joboptions", ""},
+    };
+    for (const auto& [name, data] : files) {
+        std::filesystem::create_directories(std::filesystem::path(src + "/" + name).parent_path());
+        ASSERT_TRUE(testsupport::WriteFile(src + "/" + name, data));
+    }
+    std::vector<std::string> fileNames;
+    for (const auto& file : files)
+        fileNames.push_back(file.first);
+    const std::vector<std::string> folderNames = {"Project/", "PrinterFiles/", "PrinterFiles/Sub/"};
+    std::vector<std::string> foldersLast = fileNames;
+    foldersLast.insert(foldersLast.end(), folderNames.begin(), folderNames.end());
+    const std::vector<std::string> foldersFirst = {"Project/", "Project/Project.prefs", "PrinterFiles/",
+                                                   "PrinterFiles/Press Quality.joboptions", cafe,
+                                                   "PrinterFiles/a\\b.joboptions", "PrinterFiles/Sub/",
+                                                   "PrinterFiles/Sub/deep.joboptions", "PrinterFiles/empty.joboptions"};
+
+    struct Maker {
+        const char* fLabel;
+        std::function<bool(const std::string&)> fMake;
+        bool fFoldersFirst;
+    };
+    std::vector<std::string> zipFoldersLast = {"-P", cPassword};
+    zipFoldersLast.insert(zipFoldersLast.end(), foldersLast.begin(), foldersLast.end());
+    const std::vector<Maker> makers = {
+        {"zip -r -P", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "-P", cPassword, "Project", "PrinterFiles"}); }, true},
+        {"zip -r", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "Project", "PrinterFiles"}); }, true},
+        {"zip -P, folders last", [&](const std::string& a) { return testsupport::InfoZip(src, a, zipFoldersLast); }, false},
+        {"zipfile, folders first", [&](const std::string& a) { return testsupport::PythonZip(src, a, foldersFirst); }, true},
+        {"zipfile, folders last", [&](const std::string& a) { return testsupport::PythonZip(src, a, foldersLast); }, false},
+    };
+    for (const Maker& maker : makers) {
+        SCOPED_TRACE(maker.fLabel);
+        const std::string archive = fSandbox.Path(std::string("tool-") + std::to_string(&maker - makers.data()) + ".zip");
+        ASSERT_TRUE(maker.fMake(archive));
+        const std::string out = fSandbox.Path(std::string("out-") + std::to_string(&maker - makers.data()));
+
+        ZipArchive zip(QP(archive));
+        ASSERT_EQ(zip.StartIterate(), static_cast<int>(files.size() + folderNames.size()));
+        EXPECT_EQ(zip.IsCurrentFolder(), maker.fFoldersFirst);
+        std::set<std::string> written;
+        for (; !zip.AtEnd(); zip.Next()) {
+            const QString name = zip.GetCurrentFileName();
+            SCOPED_TRACE(name.toStdString());
+            QString path = Q("left over");
+            if (zip.IsCurrentFolder()) {
+                EXPECT_TRUE(name.endsWith(QLatin1Char('/')));
+                EXPECT_TRUE(zip.ExtractCurrentFile(QP(out), QP(cPassword), 0, &path));
+                EXPECT_TRUE(path.isEmpty());
+                EXPECT_TRUE(zip.ExtractCurrentToMemory(QP(cPassword)).isEmpty());
+                EXPECT_EQ(zip.GetLastFailure(), ZipArchive::Failure::cNone);
+                continue;
+            }
+            const auto file = std::find_if(files.begin(), files.end(), [&name](const auto& f) {
+                return Q(f.first.c_str()).normalized(QString::NormalizationForm_D) == name;
+            });
+            ASSERT_NE(file, files.end());
+            EXPECT_TRUE(zip.ExtractCurrentFile(QP(out), QP(cPassword), 0, &path)) << zip.GetLastError().toStdString();
+            QString expectedPath = QP(out) + QLatin1Char('/') + name;
+            expectedPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            EXPECT_EQ(path, expectedPath);
+            EXPECT_TRUE(S_ISREG(ModeOf(path.toStdString())));
+            EXPECT_EQ(testsupport::ReadFile(path.toStdString()), file->second);
+            EXPECT_EQ(zip.ExtractCurrentToMemory(QP(cPassword)), QByteArray::fromStdString(file->second));
+            EXPECT_EQ(zip.GetLastFailure(), ZipArchive::Failure::cNone);
+            written.insert(file->first);
+        }
+        EXPECT_EQ(written.size(), files.size());
+        // The name as it was stored names nothing: the file is where the
+        // reader said it wrote it.
+        EXPECT_EQ(ModeOf(out + "/" + cafe), 0u);
+        EXPECT_EQ(testsupport::ReadFile(out + "/PrinterFiles/a/b.joboptions"), "a backslash");
+    }
+}
+
+// Files of many folders by turns, more folders than the walk keeps open, and
+// a folder removed under a walk: every file lands where its name says.
+TEST_F(ZipArchiveTest, FilesOfFoldersByTurnsLandInTheirFolders)
+{
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 120; ++i)
+        entries.push_back(ZipEntry::File("F" + std::to_string(i % 40) + "/sub/" + std::to_string(i) + ".txt",
+                                         std::to_string(i), 0644, cPassword));
+    Write(entries);
+    ZipArchive zip(QP(fArchive));
+    ASSERT_EQ(zip.StartIterate(), 120);
+    for (int i = 0; !zip.AtEnd(); zip.Next(), ++i) {
+        QString written;
+        ASSERT_TRUE(zip.ExtractCurrentFile(QP(fOut), QP(cPassword), 0, &written)) << i;
+        EXPECT_EQ(written.toStdString(), Out("F" + std::to_string(i % 40) + "/sub/" + std::to_string(i) + ".txt"));
+    }
+    for (int i = 0; i < 120; ++i)
+        EXPECT_EQ(testsupport::ReadFile(Out("F" + std::to_string(i % 40) + "/sub/" + std::to_string(i) + ".txt")),
+                  std::to_string(i));
+    EXPECT_EQ(TreeOf(fOut).size(), 40u * 2 + 120u);
+    // A new walk finds its folders again, also when they went meanwhile.
+    EXPECT_EQ(PUNIXConfinedFolder::RemoveTree(fOut), 0);
+    ASSERT_EQ(zip.StartIterate(), 120);
+    EXPECT_TRUE(zip.ExtractCurrentFile(QP(fOut), QP(cPassword), 0));
+    EXPECT_EQ(testsupport::ReadFile(Out("F0/sub/0.txt")), "0");
 }
 
 // ---- Extraction to memory ----
@@ -759,7 +948,8 @@ TEST_F(ZipArchiveTest, EveryFailureLeavesItsReason)
     shortStored.fDeflate = false;
     shortStored.fForcedSize = 3100;
     Write({ZipEntry::File("good.txt", "good"), ZipEntry::File("../outside.txt", "x"), badCrc, shortStored,
-           ZipEntry::File("big.txt", Pattern(5000, 1)), ZipEntry::File("taken", "x"), ZipEntry::File("empty", "")});
+           ZipEntry::File("big/big.txt", Pattern(5000, 1)), ZipEntry::File("taken", "x"), ZipEntry::File("empty", ""),
+           ZipEntry::File("locked/inner/secret.txt", "secret", 0644, cPassword)});
     std::filesystem::create_directory(Out("taken"));
 
     struct Case {
@@ -772,10 +962,12 @@ TEST_F(ZipArchiveTest, EveryFailureLeavesItsReason)
         {"../outside.txt", Failure::cNameRefused, Failure::cNone},
         {"badcrc.txt", Failure::cEntryDamaged, Failure::cEntryDamaged},
         {"short.txt", Failure::cEntryDamaged, Failure::cEntryDamaged},
-        {"big.txt", Failure::cEntryTooLarge, Failure::cEntryTooLarge},
+        {"big/big.txt", Failure::cEntryTooLarge, Failure::cEntryTooLarge},
         // A folder stands where the file would go.
         {"taken", Failure::cWriteFailed, Failure::cNone},
         {"empty", Failure::cNone, Failure::cNone},
+        // No password for an encrypted entry.
+        {"locked/inner/secret.txt", Failure::cWrongPassword, Failure::cWrongPassword},
     };
     ZipArchive::ExtractLimits limits;
     limits.fMaxEntryBytesOnDisk = 4000;
@@ -796,6 +988,8 @@ TEST_F(ZipArchiveTest, EveryFailureLeavesItsReason)
     // The end of the walk is no failure.
     EXPECT_FALSE(zip.Next());
     EXPECT_EQ(zip.GetLastFailure(), Failure::cNone);
+    // No folder was made for an entry that was not written.
+    EXPECT_EQ(TreeOf(fOut), (std::set<std::string> {"good.txt", "taken", "empty"}));
 
     // Archives that do not open.
     ZipArchive missing(QP(fSandbox.Path("none.zip")));

@@ -59,6 +59,7 @@ const ContextText cToolsTexts[] = {
     {cZipContext, "Can't extract %1: its name leads outside %2."},
     {cZipContext, "Can't create folder %1."},
     {cZipContext, "Can't extract %1: it is larger than allowed."},
+    {cZipContext, "Can't extract %1: its name is too long or too deep."},
     {cZipContext, "Can't read file %1 from %2. %2 is probably corrupt."},
     {cZipContext, "Can't write in %1."},
     {cZipContext, "Can't read from %1"},
