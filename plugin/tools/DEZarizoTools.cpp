@@ -125,18 +125,10 @@ Problem SettingsProblemOf(Problem problem)
     }
 }
 
-// A folder entry: its name ends with a separator. Folder entries hold
-// neither job options nor settings.
-bool IsFolderEntry(const QString& name)
+// The path of a file as the reader wrote it, unchanged (not composed).
+GPathName WrittenPath(const QString& written)
 {
-    return name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'));
-}
-
-GPathName JoinEntry(const GPathName& folder, const QString& entryName)
-{
-    GPathName path = folder;
-    path.Append(GQStringSupport::ToGString(entryName, true));
-    return path;
+    return GQStringSupport::ToGPathName(written, false);
 }
 
 // The settings bytes as preference text into `prefs`; false when they do
@@ -338,16 +330,17 @@ bool DEZarizoTools::ReadProjectProperties(
     QByteArray settingsBytes;
     while (!reader.AtEnd() && !(haveJobOptions && haveSettings)) {
         const QString entry = reader.GetCurrentFileName();
-        if (IsFolderEntry(entry)) {
+        if (reader.IsCurrentFolder()) {
             // Neither part is a folder.
         } else if (entry == settingsEntry) {
             parts.fSettings = ReadSettingsEntry(reader, password, settingsBytes);
             haveSettings = parts.fSettings == Problem::cNone;
         } else if (folder && entry.contains(printerFiles)) {
-            haveJobOptions = reader.ExtractCurrentFile(folderText, password, 0);
+            QString path;
+            haveJobOptions = reader.ExtractCurrentFile(folderText, password, 0, &path) && !path.isEmpty();
             if (haveJobOptions) {
                 parts.fJobOptions = Problem::cNone;
-                written = JoinEntry(folder->GetPath(), entry);
+                written = WrittenPath(path);
             } else {
                 parts.fJobOptions = ProblemOf(reader.GetLastFailure());
                 if (parts.fJobOptions == Problem::cNone)
@@ -401,9 +394,10 @@ bool DEZarizoTools::ExtractFileToTemp(
     Problem jobOptionsProblem = Problem::cJobOptionsMissing;
     while (!reader.AtEnd()) {
         const QString entry = reader.GetCurrentFileName();
-        if (!IsFolderEntry(entry) && entry.contains(printerFiles)) {
-            if (reader.ExtractCurrentFile(folderText, password, 0)) {
-                jobOptions = JoinEntry(folder->GetPath(), entry);
+        QString path;
+        if (!reader.IsCurrentFolder() && entry.contains(printerFiles)) {
+            if (reader.ExtractCurrentFile(folderText, password, 0, &path) && !path.isEmpty()) {
+                jobOptions = WrittenPath(path);
                 if (held != nullptr)
                     *held = std::move(folder);
                 else

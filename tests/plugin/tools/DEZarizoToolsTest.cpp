@@ -352,6 +352,28 @@ TEST_F(DEZarizoToolsTest, ReadsWhatAContextArchiveHoldsAndNamesWhatIsWrong)
     EXPECT_FALSE(std::filesystem::exists(fSandbox.Path("global-temp/escaped.joboptions")));
 }
 
+// The job-options path handed back is the file the reader wrote, whatever
+// the entry name held (an accented letter is written decomposed, a backslash
+// makes a folder), and a folder entry first is no job options.
+TEST_F(DEZarizoToolsTest, TheJobOptionsPathIsTheFileTheReaderWrote)
+{
+    const std::string pw = Password();
+    const std::string prefs = testsupport::PluginSettingsText({{"UserSettings", "true"}});
+    for (const std::string& name : {std::string("PrinterFiles/\xC3\xA9preuve.joboptions"),
+             std::string("PrinterFiles/a\\b.joboptions"), std::string("PrinterFiles/Plain.joboptions")}) {
+        SCOPED_TRACE(name);
+        const std::string archive = Archive({ZipEntry::Folder("PrinterFiles/"),
+            ZipEntry::File(name, "the job options", 0644, pw), ZipEntry::File("Project/Project.prefs", prefs, 0644, pw)});
+        GPathName jobOptions;
+        GPrefMemoryModule module;
+        ASSERT_TRUE(DEZarizoTools::GetProjectProperties(GPathName(Utf8(archive)), jobOptions, module));
+        EXPECT_EQ(testsupport::ReadFile(Native(jobOptions)), "the job options") << Native(jobOptions);
+        GPathName first;
+        ASSERT_TRUE(DEZarizoTools::ExtractFileToTemp(GPathName(Utf8(archive)), first));
+        EXPECT_EQ(testsupport::ReadFile(Native(first)), "the job options") << Native(first);
+    }
+}
+
 TEST_F(DEZarizoToolsTest, TheArchivePasswordIsASettingAndNeverReported)
 {
     const std::string builtIn = Password();
