@@ -207,6 +207,11 @@ bool GPPActorRegistry::GetActorList(GTable<GString>& names) const
     return !keys.IsEmpty();
 }
 
+bool GPPActorRegistry::IsReadWhole() const
+{
+    return !fModule->IsFileKept();
+}
+
 bool GPPActorRegistry::GetActor(const GString& name, GPPSettings& settings) const
 {
     GBuffer key;

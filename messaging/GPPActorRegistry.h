@@ -55,6 +55,10 @@ public:
     // Empties `names`, then lists one name per readable entry. True when the
     // group holds any key.
     bool GetActorList(GTable<GString>& names) const;
+    // False when the registry file is there but was not read whole (it could
+    // not be read, or its text is damaged): a list taken from it may lack
+    // entries.
+    bool IsReadWhole() const;
     // The settings of the first entry of the name; false (settings as they
     // were) when none matches.
     bool GetActor(const GString& name, GPPSettings& settings) const;

@@ -1,8 +1,8 @@
-#include "PUNIXPluginSetting.h"
+#include "PUNIXEnvironmentSetting.h"
 
 #include <cstdlib>
 
-bool PUNIXPluginSetting::Read(const char* name, std::string& out)
+bool PUNIXEnvironmentSetting::Read(const char* name, std::string& out)
 {
     out.clear();
     const char* value = std::getenv(name);

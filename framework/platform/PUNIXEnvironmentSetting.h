@@ -1,12 +1,12 @@
-// PUNIXPluginSetting: the plug-in's settings that come from the process
-// environment (the stand-ins' "OSTREL_" variables).
+// PUNIXEnvironmentSetting: settings that come from the process environment
+// (the stand-ins' "OSTREL_" variables and the like).
 #pragma once
 
 #include <string>
 
-class PUNIXPluginSetting {
+class PUNIXEnvironmentSetting {
 public:
-    PUNIXPluginSetting() = delete;
+    PUNIXEnvironmentSetting() = delete;
 
     // The variable's value; false when it is not set or empty.
     static bool Read(const char* name, std::string& out);

@@ -1,4 +1,4 @@
-#include "PUNIXOutputFolder.h"
+#include "PUNIXOwnFolder.h"
 
 #include "GPathName.h"
 #include "GString.h"
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool PUNIXOutputFolder::MakeOwnFolder(const GPathName& folder)
+bool PUNIXOwnFolder::MakeOwnFolder(const GPathName& folder)
 {
     const GBuffer bytes = folder.GetNativePathString().GetBuffer(GUTF8Encoding::GetInstance());
     const std::string path(reinterpret_cast<const char*>(bytes.GetBytes()), static_cast<size_t>(bytes.GetLength()));

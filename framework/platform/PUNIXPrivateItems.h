@@ -1,17 +1,26 @@
-// PUNIXPluginFiles: the few checks on the plug-in's own temporary items that
+// PUNIXPrivateItems: a program's own items below a folder where others may
+// create items too (the global temporary folder), and the checks on them that
 // the file-system facade does not offer, since it resolves links before it
-// acts: an item's own kind without following it, a folder made private, a
-// link removed as such.
+// acts: an item's own kind without following it, a new folder that is
+// private from the start, a link removed as such, a tree removed without
+// following any link and without paths that grow with its depth.
+//
+// Results are 0 or an errno value where a reason is useful; nothing throws.
 #pragma once
 
 class GPathName;
 
-class PUNIXPluginFiles {
+class PUNIXPrivateItems {
 public:
-    PUNIXPluginFiles() = delete;
+    PUNIXPrivateItems() = delete;
 
-    // Mode 0700 on a folder the plug-in has just made; false on failure.
-    static bool MakePrivate(const GPathName& folder);
+    // Makes a new folder right below `parent`, mode 0700 from the start,
+    // named by `digits` decimal digits (1 to 9). The names are tried from a
+    // random one on, each at most once, so a name space that is full ends
+    // with EEXIST after one pass; any failure other than a taken name ends
+    // at once with its errno.
+    static int MakeUniqueFolder(const GPathName& parent, int digits, GPathName& made);
+
     // True when `item` lies strictly below `folder` and no component
     // below the folder, down to the item, is a symbolic link. The
     // folder must be absolute. With `itemMayBeLink` the item itself may be
@@ -21,4 +30,11 @@ public:
     static bool IsSymbolicLink(const GPathName& item);
     // Removes the link itself, never its target; true also when nothing was there.
     static bool RemoveLink(const GPathName& item);
+
+    // Removes `folder` with everything in it, step by step through
+    // directory descriptors: no link is followed (a link is removed as
+    // such), and the work grows with the number of items, not with their
+    // depth. The folder itself must not be a link (ELOOP). 0 also when
+    // nothing was there.
+    static int RemoveTree(const GPathName& folder);
 };

@@ -12,15 +12,19 @@
 #include "GQStringSupport.h"
 #include "GStringSupport.h"
 #include "GTrace.h"
+#include "GUTF8Encoding.h"
 #include "ILogInterface.h"
 #include "PSystem.h"
-#include "PUNIXPluginFiles.h"
-#include "PUNIXPluginSetting.h"
+#include "GCPTSmartPathName.h"
+#include "PUNIXEnvironmentSetting.h"
+#include "PUNIXPrivateItems.h"
 #include "ZipArchive.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 const char DEZarizoTools::kPrinterFilesString[] = "PrinterFiles/";
@@ -33,107 +37,199 @@ namespace {
 
 const char cSettingsEntry[] = "Project/Project.prefs";
 const char cExtractionTemplate[] = "XXXXX";
+const int cExtractionDigits = 5;
 
-void Report(DEZarizoTools::Problem* out, DEZarizoTools::Problem problem)
+using Problem = DEZarizoTools::Problem;
+using Failure = Brevane::ZipArchive::Failure;
+
+void Report(Problem* out, Problem problem)
 {
     if (out != nullptr)
         *out = problem;
 }
 
-void TraceProblem(const char* text)
+void TraceText(const GString& text)
 {
     try {
         if (GTrace* trace = GTrace::GetInstance()) {
             const GCodeLocation location = {__FILE__, "DEZarizoTools", __LINE__};
-            trace->Trace(GBuffer("PluginTools"), location, text);
+            trace->Trace(GBuffer("PluginTools"), location, text.GetBuffer(GUTF8Encoding::GetInstance()));
         }
     } catch (...) {
     }
 }
 
-// A new extraction folder that goes again unless something was delivered
-// from it, whatever way the operation ends.
-class ExtractionFolder {
-public:
-    explicit ExtractionFolder(const GPathName& path)
-        : fPath(path)
-    {
-    }
-    ExtractionFolder(const ExtractionFolder&) = delete;
-    ExtractionFolder& operator=(const ExtractionFolder&) = delete;
-    ~ExtractionFolder()
-    {
-        if (fKeep)
-            return;
-        try {
-            GFileSystem::TryToRemoveFolder(fPath, -1, 10);
-        } catch (...) {
-            TraceProblem("an extraction folder could not be removed");
-        }
-    }
-    const GPathName& Path() const { return fPath; }
-    void Keep() { fKeep = true; }
-
-private:
-    GPathName fPath;
-    bool fKeep = false;
-};
-
-// Counts the reader's failure reports while it lives: an entry that gives
-// no bytes was either empty or unreadable, and only the reports tell.
-class FailureCounter : public Brevane::ILogInterface {
-public:
-    FailureCounter()
-        : ILogInterface(true)
-    {
-    }
-    void WriteLog(Severity severity, const QString&, const QString&) override
-    {
-        if (severity == kSeverityAssert || severity == kSeverityError)
-            ++fCount;
-    }
-    int Count() const { return fCount; }
-
-private:
-    int fCount = 0;
-};
-
-GPathName JoinEntry(const GPathName& folder, const QString& entryName)
+void TraceProblem(const char* text)
 {
-    GPathName path = folder;
-    path.Append(GQStringSupport::ToGString(entryName, true));
-    return path;
+    TraceText(GString(text));
 }
 
-// Why an archive that gave nothing gave nothing.
-DEZarizoTools::Problem OpeningProblem(const GPathName& archive)
+// "<what> of the context archive <path>: <problem>"; names and paths only.
+void TraceArchiveProblem(const char* what, const GPathName& archive, Problem problem)
 {
-    return GFileSystem::TryFileExists(archive) ? DEZarizoTools::Problem::cArchiveUnreadable
-                                               : DEZarizoTools::Problem::cArchiveMissing;
+    try {
+        GString text(what);
+        text += GString(" of the context archive ");
+        text += archive.GetCrossPlatformString();
+        text += GString(": ");
+        text += GString(DEZarizoTools::DescribeProblem(problem));
+        TraceText(text);
+    } catch (...) {
+    }
+}
+
+// The reader's reason in this class's words.
+Problem ProblemOf(Failure failure)
+{
+    switch (failure) {
+    case Failure::cArchiveMissing:
+        return Problem::cArchiveMissing;
+    case Failure::cNotAnArchive:
+        return Problem::cNotAnArchive;
+    case Failure::cWrongPassword:
+        return Problem::cWrongPassword;
+    case Failure::cWrongPasswordOrDamaged:
+        return Problem::cWrongPasswordOrDamaged;
+    case Failure::cEntryDamaged:
+        return Problem::cEntryDamaged;
+    case Failure::cEntryTooLarge:
+        return Problem::cEntryTooLarge;
+    case Failure::cNameRefused:
+        return Problem::cNameRefused;
+    case Failure::cWriteFailed:
+        return Problem::cWriteFailed;
+    case Failure::cNone:
+        break;
+    }
+    return Problem::cNone;
+}
+
+// Why an archive that gave no entries gave none: the reader's reason, or,
+// for an archive without entries, that there is nothing to read.
+Problem OpeningProblem(const Brevane::ZipArchive& reader, Problem nothingThere)
+{
+    const Problem problem = ProblemOf(reader.GetLastFailure());
+    return problem == Problem::cNone ? nothingThere : problem;
+}
+
+// What an unreadable settings entry means for the settings.
+Problem SettingsProblemOf(Problem problem)
+{
+    switch (problem) {
+    case Problem::cNone:
+        return Problem::cSettingsMissing;
+    case Problem::cEntryTooLarge:
+        return Problem::cSettingsTooLarge;
+    default:
+        return Problem::cSettingsDamaged;
+    }
+}
+
+// The path of a file as the reader wrote it, unchanged (not composed).
+GPathName WrittenPath(const QString& written)
+{
+    return GQStringSupport::ToGPathName(written, false);
+}
+
+// The settings bytes as preference text into `prefs`; false when they do
+// not read as one.
+bool LoadSettings(const QByteArray& settingsBytes, GPrefModule& prefs)
+{
+    try {
+        GBuffer bytes(reinterpret_cast<const unsigned char*>(settingsBytes.constData()), settingsBytes.size());
+        GBufferSupport::SwapLittleEndian(bytes);
+        GString text;
+        GStringSupport::AssignEncoding(bytes, text, GTable<GEncoding*>());
+        GPrefMemoryModule settings(text);
+        settings.FlushPrefs();
+        prefs.UpdateWith(&settings);
+        return true;
+    } catch (const GException&) {
+        return false;
+    }
+}
+
+// Reads the current entry (the settings) into memory; the problem when it
+// gave nothing.
+Problem ReadSettingsEntry(const Brevane::ZipArchive& reader, const QString& password, QByteArray& bytes)
+{
+    bytes = reader.ExtractCurrentToMemory(password);
+    if (!bytes.isEmpty())
+        return Problem::cNone;
+    return SettingsProblemOf(ProblemOf(reader.GetLastFailure()));
 }
 
 } // namespace
 
+const char* DEZarizoTools::DescribeProblem(Problem problem)
+{
+    switch (problem) {
+    case Problem::cNone:
+        return "no problem";
+    case Problem::cNoOstrelet:
+        return "the Ostrelet is not in the registry";
+    case Problem::cArchiveMissing:
+        return "the archive is missing";
+    case Problem::cNotAnArchive:
+        return "not a ZIP archive, or a truncated one";
+    case Problem::cWrongPassword:
+        return "wrong password";
+    case Problem::cWrongPasswordOrDamaged:
+        return "wrong password or damaged archive";
+    case Problem::cEntryDamaged:
+        return "a damaged entry";
+    case Problem::cEntryTooLarge:
+        return "an entry too large to be read";
+    case Problem::cNameRefused:
+        return "an entry name that was refused";
+    case Problem::cJobOptionsMissing:
+        return "no job options";
+    case Problem::cWriteFailed:
+        return "the job options could not be written";
+    case Problem::cNoExtractionFolder:
+        return "no extraction folder could be made";
+    case Problem::cSettingsMissing:
+        return "no plug-in settings (Project/Project.prefs)";
+    case Problem::cSettingsDamaged:
+        return "damaged plug-in settings (Project/Project.prefs)";
+    case Problem::cSettingsTooLarge:
+        return "plug-in settings (Project/Project.prefs) too large to be read";
+    }
+    return "unknown problem";
+}
+
+bool DEZarizoTools::IsSettingsProblem(Problem problem)
+{
+    return problem == Problem::cSettingsMissing || problem == Problem::cSettingsDamaged
+        || problem == Problem::cSettingsTooLarge;
+}
+
 QString DEZarizoTools::GetArchivePassword()
 {
     std::string setting;
-    if (PUNIXPluginSetting::Read(kArchivePasswordSetting, setting))
+    if (PUNIXEnvironmentSetting::Read(kArchivePasswordSetting, setting))
         return QString::fromUtf8(setting.data(), static_cast<int>(setting.size()));
     return GQStringSupport::ToQString(GStringSupport::DeScramble(GString(kScrambledZipPassword)));
 }
 
-GPathName DEZarizoTools::MakeExtractionFolder()
+DEZarizoTools::ExtractionFolder DEZarizoTools::MakeExtractionFolder()
 {
-    GPathName nameTemplate = GFileSystem::GetSpecialPath(GFileSystem::cGlobalTempPathID);
-    nameTemplate.Append(GString(cExtractionTemplate));
+    const GPathName temp = GFileSystem::GetSpecialPath(GFileSystem::cGlobalTempPathID);
     GPathName folder;
-    GFileSystem::CreateUniqueFolder(nameTemplate, folder);
-    // Job options of another user's Ostrelet are nobody else's business.
-    if (!PUNIXPluginFiles::MakePrivate(folder)) {
-        GFileSystem::TryToRemoveFolder(folder, -1, 10);
-        throw GSimpleException(40063);
+    // Private from the start: job options of another user's Ostrelet are
+    // nobody else's business. One pass over the names at most.
+    const int error = temp.IsEmpty() ? ENOENT : PUNIXPrivateItems::MakeUniqueFolder(temp, cExtractionDigits, folder);
+    if (error != 0) {
+        GString text("no extraction folder could be made below ");
+        text += temp.GetCrossPlatformString();
+        text += GString(": ");
+        text += GString(std::strerror(error));
+        TraceText(text);
+        return nullptr;
     }
-    return folder;
+    // Listed at once, so that an extraction that never ends (a killed host)
+    // leaves nothing behind after the next start.
+    return ExtractionFolder(new GCPTSmartPathName(folder));
 }
 
 bool DEZarizoTools::FindOstrelet(const GString& name, GPPSettings& settings)
@@ -144,10 +240,14 @@ bool DEZarizoTools::FindOstrelet(const GString& name, GPPSettings& settings)
     return registry.GetActor(name, settings);
 }
 
-bool DEZarizoTools::GetPluginOstrelets(GTable<GString>& names)
+bool DEZarizoTools::GetPluginOstrelets(GTable<GString>& names, bool* readWhole)
 {
     names.RemoveAll();
+    if (readWhole != nullptr)
+        *readWhole = false;
     GPPActorRegistry registry;
+    if (readWhole != nullptr)
+        *readWhole = registry.IsReadWhole();
     GTable<GString> all;
     registry.GetActorList(all);
     for (const GString& name : all) {
@@ -168,28 +268,57 @@ bool DEZarizoTools::GetPDFSettingsName(const GString& name, GString& out)
 }
 
 bool DEZarizoTools::GetProjectProperties(
-    const GString& name, GPathName& jobOptions, GPrefModule& prefs, int& build, Problem* problem)
+    const GString& name, GPathName& jobOptions, GPrefModule& prefs, int& build, Problem* problem, Parts* parts)
 {
     build = 0;
     GPPSettings settings;
     if (!FindOstrelet(name, settings)) {
         Report(problem, Problem::cNoOstrelet);
+        if (parts != nullptr)
+            parts->fJobOptions = parts->fSettings = Problem::cNoOstrelet;
         return false;
     }
-    const bool found = GetProjectProperties(settings.ContextFilePath, jobOptions, prefs, problem);
+    const bool found = GetProjectProperties(settings.ContextFilePath, jobOptions, prefs, problem, parts);
     build = GPPSettings::GetBuildNumber(settings);
     return found;
 }
 
 bool DEZarizoTools::GetProjectProperties(
-    const GPathName& archive, GPathName& jobOptions, GPrefModule& prefs, Problem* problem)
+    const GPathName& archive, GPathName& jobOptions, GPrefModule& prefs, Problem* problem, Parts* parts)
 {
-    ExtractionFolder folder(MakeExtractionFolder());
+    Parts found;
+    const bool both = ReadProjectProperties(archive, jobOptions, prefs, found);
+    if (found.fSettings != Problem::cNone)
+        TraceArchiveProblem("the plug-in settings", archive, found.fSettings);
+    if (found.fJobOptions != Problem::cNone)
+        TraceArchiveProblem("the job options", archive, found.fJobOptions);
+    Report(problem, found.fJobOptions != Problem::cNone ? found.fJobOptions : found.fSettings);
+    if (parts != nullptr)
+        *parts = std::move(found);
+    else if (found.fFolder)
+        found.fFolder->Release();
+    return both;
+}
+
+bool DEZarizoTools::ReadProjectProperties(
+    const GPathName& archive, GPathName& jobOptions, GPrefModule& prefs, Parts& parts)
+{
+    parts.fJobOptions = Problem::cJobOptionsMissing;
+    parts.fSettings = Problem::cSettingsMissing;
+    // Without a folder the settings are still read; the job options cannot be.
+    ExtractionFolder folder = MakeExtractionFolder();
+    if (!folder)
+        parts.fJobOptions = Problem::cNoExtractionFolder;
     const QString password = GetArchivePassword();
-    const QString folderText = GQStringSupport::ToQString(folder.Path());
+    const QString folderText = folder ? GQStringSupport::ToQString(folder->GetPath()) : QString();
     Brevane::ZipArchive reader(GQStringSupport::ToQString(archive));
     if (reader.StartIterate() < 1) {
-        Report(problem, OpeningProblem(archive));
+        const Problem opening = OpeningProblem(reader, Problem::cNone);
+        if (opening != Problem::cNone) {
+            parts.fSettings = opening;
+            if (folder)
+                parts.fJobOptions = opening;
+        }
         return false;
     }
 
@@ -197,103 +326,101 @@ bool DEZarizoTools::GetProjectProperties(
     const QString printerFiles = QString::fromLatin1(kPrinterFilesString);
     bool haveJobOptions = false;
     bool haveSettings = false;
-    bool settingsUnreadable = false;
-    bool jobOptionsUnreadable = false;
-    QString jobOptionsEntry;
+    GPathName written;
     QByteArray settingsBytes;
     while (!reader.AtEnd() && !(haveJobOptions && haveSettings)) {
         const QString entry = reader.GetCurrentFileName();
-        if (entry == settingsEntry) {
-            const FailureCounter failures;
-            settingsBytes = reader.ExtractCurrentToMemory(password);
-            haveSettings = !settingsBytes.isEmpty();
-            settingsUnreadable = !haveSettings && failures.Count() > 0;
-        } else if (entry.contains(printerFiles)) {
-            haveJobOptions = reader.ExtractCurrentFile(folderText, password, 0);
-            jobOptionsUnreadable = !haveJobOptions;
-            jobOptionsEntry = entry;
+        if (reader.IsCurrentFolder()) {
+            // Neither part is a folder.
+        } else if (entry == settingsEntry) {
+            parts.fSettings = ReadSettingsEntry(reader, password, settingsBytes);
+            haveSettings = parts.fSettings == Problem::cNone;
+        } else if (folder && entry.contains(printerFiles)) {
+            QString path;
+            haveJobOptions = reader.ExtractCurrentFile(folderText, password, 0, &path) && !path.isEmpty();
+            if (haveJobOptions) {
+                parts.fJobOptions = Problem::cNone;
+                written = WrittenPath(path);
+            } else {
+                parts.fJobOptions = ProblemOf(reader.GetLastFailure());
+                if (parts.fJobOptions == Problem::cNone)
+                    parts.fJobOptions = Problem::cWriteFailed;
+            }
         }
         if (!reader.Next())
             break;
     }
 
-    bool settingsParsed = false;
-    if (haveSettings) {
-        try {
-            GBuffer bytes(reinterpret_cast<const unsigned char*>(settingsBytes.constData()), settingsBytes.size());
-            GBufferSupport::SwapLittleEndian(bytes);
-            GString text;
-            GStringSupport::AssignEncoding(bytes, text, GTable<GEncoding*>());
-            GPrefMemoryModule settings(text);
-            settings.FlushPrefs();
-            prefs.UpdateWith(&settings);
-            settingsParsed = true;
-        } catch (const GException&) {
-            TraceProblem("the plug-in settings of a context archive could not be read");
-        }
+    if (haveSettings && !LoadSettings(settingsBytes, prefs)) {
+        haveSettings = false;
+        parts.fSettings = Problem::cSettingsDamaged;
     }
     if (haveJobOptions) {
-        jobOptions = JoinEntry(folder.Path(), jobOptionsEntry);
-        folder.Keep();
+        jobOptions = written;
+        parts.fFolder = std::move(folder);
     }
-
-    if (haveJobOptions && settingsParsed) {
-        Report(problem, Problem::cNone);
-        return true;
-    }
-    if (!haveJobOptions && !settingsParsed && (jobOptionsUnreadable || settingsUnreadable))
-        Report(problem, Problem::cWrongPassword);
-    else if (!settingsParsed && (settingsUnreadable || haveSettings))
-        Report(problem, Problem::cSettingsDamaged);
-    else if (!settingsParsed)
-        Report(problem, Problem::cSettingsMissing);
-    else
-        Report(problem, Problem::cJobOptionsMissing);
-    return false;
+    return haveJobOptions && haveSettings;
 }
 
-bool DEZarizoTools::GetJobOptionsFile(const GString& name, GPathName& jobOptions, Problem* problem)
+bool DEZarizoTools::GetJobOptionsFile(
+    const GString& name, GPathName& jobOptions, Problem* problem, ExtractionFolder* folder)
 {
     GPPSettings settings;
     if (!FindOstrelet(name, settings)) {
         Report(problem, Problem::cNoOstrelet);
         return false;
     }
-    return ExtractFileToTemp(settings.ContextFilePath, jobOptions, problem);
+    return ExtractFileToTemp(settings.ContextFilePath, jobOptions, problem, folder);
 }
 
-bool DEZarizoTools::ExtractFileToTemp(const GPathName& archive, GPathName& jobOptions, Problem* problem)
+bool DEZarizoTools::ExtractFileToTemp(
+    const GPathName& archive, GPathName& jobOptions, Problem* problem, ExtractionFolder* held)
 {
-    ExtractionFolder folder(MakeExtractionFolder());
+    ExtractionFolder folder = MakeExtractionFolder();
+    if (!folder) {
+        Report(problem, Problem::cNoExtractionFolder);
+        return false;
+    }
     const QString password = GetArchivePassword();
-    const QString folderText = GQStringSupport::ToQString(folder.Path());
+    const QString folderText = GQStringSupport::ToQString(folder->GetPath());
     Brevane::ZipArchive reader(GQStringSupport::ToQString(archive));
     if (reader.StartIterate() < 1) {
-        Report(problem, OpeningProblem(archive));
+        const Problem opening = OpeningProblem(reader, Problem::cJobOptionsMissing);
+        TraceArchiveProblem("the job options", archive, opening);
+        Report(problem, opening);
         return false;
     }
     const QString printerFiles = QString::fromLatin1(kPrinterFilesString);
+    Problem jobOptionsProblem = Problem::cJobOptionsMissing;
     while (!reader.AtEnd()) {
         const QString entry = reader.GetCurrentFileName();
-        if (entry.contains(printerFiles)) {
-            if (reader.ExtractCurrentFile(folderText, password, 0)) {
-                jobOptions = JoinEntry(folder.Path(), entry);
-                folder.Keep();
+        QString path;
+        if (!reader.IsCurrentFolder() && entry.contains(printerFiles)) {
+            if (reader.ExtractCurrentFile(folderText, password, 0, &path) && !path.isEmpty()) {
+                jobOptions = WrittenPath(path);
+                if (held != nullptr)
+                    *held = std::move(folder);
+                else
+                    folder->Release();
                 Report(problem, Problem::cNone);
                 return true;
             }
+            jobOptionsProblem = ProblemOf(reader.GetLastFailure());
+            if (jobOptionsProblem == Problem::cNone)
+                jobOptionsProblem = Problem::cWriteFailed;
         }
         if (!reader.Next())
             break;
     }
-    Report(problem, Problem::cJobOptionsMissing);
+    TraceArchiveProblem("the job options", archive, jobOptionsProblem);
+    Report(problem, jobOptionsProblem);
     return false;
 }
 
 bool DEZarizoTools::RemoveExtractionFolder(const GPathName& jobOptions)
 {
     const GPathName temp = GFileSystem::GetSpecialPath(GFileSystem::cGlobalTempPathID);
-    if (!PUNIXPluginFiles::IsBelowWithoutLinks(temp, jobOptions))
+    if (!PUNIXPrivateItems::IsBelowWithoutLinks(temp, jobOptions))
         return false;
     // The folder is the first component below the temporary folder.
     const GPathName relative = jobOptions.GetRelativePathFrom(temp);
@@ -305,12 +432,11 @@ bool DEZarizoTools::RemoveExtractionFolder(const GPathName& jobOptions)
         return false;
     GPathName folder = temp;
     folder.Append(first);
-    try {
-        return GFileSystem::TryToRemoveFolder(folder, -1, 10);
-    } catch (...) {
+    if (PUNIXPrivateItems::RemoveTree(folder) != 0) {
         TraceProblem("an extraction folder could not be removed");
         return false;
     }
+    return true;
 }
 
 void DEZarizoTools::GetOutputPDFPath(GPathName& out)

@@ -6,6 +6,7 @@
 #include "GPreferences.h"
 #include "GString.h"
 #include "GTable.h"
+#include "GTrace.h"
 #include "GUTF8Encoding.h"
 
 const char GCPTPluginPrefTool::cPluginUI_GroupId[] = "DEZarizoUI";
@@ -16,6 +17,17 @@ namespace {
 
 // The plug-in's own preference file.
 const int cPluginPrefModuleID = -3;
+
+void TraceProblem(const char* text)
+{
+    try {
+        if (GTrace* trace = GTrace::GetInstance()) {
+            const GCodeLocation location = {__FILE__, "GCPTPluginPrefTool", __LINE__};
+            trace->Trace(GBuffer("PluginTools"), location, text);
+        }
+    } catch (...) {
+    }
+}
 
 GBuffer GroupOf(const GString& guid)
 {
@@ -57,7 +69,14 @@ void GCPTPluginPrefTool::UpdatePDFSettingsInPreferences()
 {
     GTable<GBuffer> published;
     GTable<GString> names;
-    DEZarizoTools::GetPluginOstrelets(names);
+    bool readWhole = false;
+    DEZarizoTools::GetPluginOstrelets(names, &readWhole);
+    // A list that was not read whole says nothing about who is gone: every
+    // remembered choice stays until the registry reads again.
+    if (!readWhole) {
+        TraceProblem("the registry of Ostrelets was not read whole: no remembered choice was forgotten");
+        return;
+    }
     for (const GString& name : names) {
         GString guid;
         if (DEZarizoTools::GetGUID(name, guid))

@@ -24,6 +24,7 @@ public:
     static void SetIncludeFilePackageValue(const GString& guid, bool include);
 
     // Forgets the package choices of Ostrelets that are no longer published
-    // to the plug-in; other groups stay.
+    // to the plug-in; other groups stay. Nothing is forgotten when the
+    // registry could not be read whole.
     static void UpdatePDFSettingsInPreferences();
 };

@@ -5,7 +5,10 @@
 #include "GGPCPluginCSSettings.h"
 #include "GQStringSupport.h"
 #include "GStringPool.h"
-#include "PUNIXOutputFolder.h"
+#include "GTrace.h"
+#include "GUTF8Encoding.h"
+#include "GUserMessage.h"
+#include "PUNIXOwnFolder.h"
 
 #include <QString>
 
@@ -14,6 +17,20 @@ namespace {
 
 const int32_t cUnableToRetrievePDFSettingID = 30060004;
 const int32_t cPluginErrorID = 30060005;
+const int32_t cJobOptionsUnreadableID = 30060009;
+const int32_t cArchiveMissingID = 30060024;
+const int32_t cNotAnArchiveID = 30060025;
+const int32_t cWrongPasswordID = 30060026;
+const int32_t cWrongPasswordOrDamagedID = 30060027;
+const int32_t cEntryDamagedID = 30060028;
+const int32_t cEntryTooLargeID = 30060029;
+const int32_t cNameRefusedID = 30060030;
+const int32_t cWriteFailedID = 30060031;
+const int32_t cNoExtractionFolderID = 30060032;
+const int32_t cSettingsMissingID = 30060033;
+const int32_t cSettingsDamagedID = 30060034;
+const int32_t cSettingsTooLargeID = 30060035;
+const int32_t cWarningTitleID = 30060036;
 // "User does not have the correct access to the file"
 const int32_t cNoAccessID = 40064;
 const char cUniqueTemplate[] = "XXXXX";
@@ -33,7 +50,77 @@ GPathName UniqueFolderBelow(const GPathName& folder)
     return unique;
 }
 
+int32_t ProblemTextID(DEZarizoTools::Problem problem)
+{
+    using Problem = DEZarizoTools::Problem;
+    switch (problem) {
+    case Problem::cNone:
+        return 0;
+    case Problem::cNoOstrelet:
+        return cUnableToRetrievePDFSettingID;
+    case Problem::cArchiveMissing:
+        return cArchiveMissingID;
+    case Problem::cNotAnArchive:
+        return cNotAnArchiveID;
+    case Problem::cWrongPassword:
+        return cWrongPasswordID;
+    case Problem::cWrongPasswordOrDamaged:
+        return cWrongPasswordOrDamagedID;
+    case Problem::cEntryDamaged:
+        return cEntryDamagedID;
+    case Problem::cEntryTooLarge:
+        return cEntryTooLargeID;
+    case Problem::cNameRefused:
+        return cNameRefusedID;
+    case Problem::cJobOptionsMissing:
+        return cJobOptionsUnreadableID;
+    case Problem::cWriteFailed:
+        return cWriteFailedID;
+    case Problem::cNoExtractionFolder:
+        return cNoExtractionFolderID;
+    case Problem::cSettingsMissing:
+        return cSettingsMissingID;
+    case Problem::cSettingsDamaged:
+        return cSettingsDamagedID;
+    case Problem::cSettingsTooLarge:
+        return cSettingsTooLargeID;
+    }
+    return cUnableToRetrievePDFSettingID;
+}
+
+void TraceExport(const GString& text)
+{
+    try {
+        if (GTrace* trace = GTrace::GetInstance()) {
+            const GCodeLocation location = {__FILE__, "GCPTSaveAsAction::Execute", __LINE__};
+            trace->Trace(GBuffer("PluginTools"), location, text.GetBuffer(GUTF8Encoding::GetInstance()));
+        }
+    } catch (...) {
+    }
+}
+
+// "<what> for the Ostrelet <name>: <problem>".
+void TraceExportProblem(const char* what, const GString& name, DEZarizoTools::Problem problem)
+{
+    GString text(what);
+    text += GString(" for the Ostrelet ");
+    text += name;
+    text += GString(": ");
+    text += GString(DEZarizoTools::DescribeProblem(problem));
+    TraceExport(text);
+}
+
 } // namespace
+
+GString GCPTSaveAsAction::GetProblemText(DEZarizoTools::Problem problem, const GString& name)
+{
+    const int32_t id = ProblemTextID(problem);
+    if (id == 0)
+        return GString();
+    GString text = GStringPool::GetString(id);
+    text.SubstituteParams(name);
+    return text;
+}
 
 GCPTSaveAsAction::GCPTSaveAsAction()
 {
@@ -94,14 +181,23 @@ bool GCPTSaveAsAction::Execute()
     if (!GetOutputFolder(folder))
         return false;
 
-    GPathName jobOptions;
-    if (!DEZarizoTools::GetJobOptionsFile(fName, jobOptions)) {
-        fLastError = GStringPool::GetString(cUnableToRetrievePDFSettingID);
-        fLastError.SubstituteParams(fName);
+    // The job options were extracted once, with the request; they are not
+    // extracted again for the export.
+    const DEZarizoTools::Problem problem = fRequest->GetJobOptionsProblem();
+    if (problem != DEZarizoTools::Problem::cNone || fRequest->GetJobOptionsFile().IsEmpty()) {
+        const DEZarizoTools::Problem named
+            = problem == DEZarizoTools::Problem::cNone ? DEZarizoTools::Problem::cJobOptionsMissing : problem;
+        TraceExportProblem("the export stops: no job options", fName, named);
+        fLastError = GetProblemText(named, fName);
         return false;
     }
-    // Extracted only to see that the archive is still good.
-    DEZarizoTools::RemoveExtractionFolder(jobOptions);
+
+    const DEZarizoTools::Problem settingsProblem = fRequest->GetSettingsProblem();
+    if (DEZarizoTools::IsSettingsProblem(settingsProblem) && !GoOnWithoutSettings(settingsProblem)) {
+        TraceExportProblem("the export was stopped by the user after a warning", fName, settingsProblem);
+        fStopRequested = true;
+        return false;
+    }
 
     const GCPTSaveAsProperties& request = *fRequest;
     if (!SaveAsPDF(request, folder))
@@ -111,13 +207,23 @@ bool GCPTSaveAsAction::Execute()
     return CreatePackage(fPDFPath.IsEmpty() ? folder : fPDFPath.GetBranch());
 }
 
+bool GCPTSaveAsAction::GoOnWithoutSettings(DEZarizoTools::Problem problem) const
+{
+    TraceExportProblem("the export goes on with the default settings", fName, problem);
+    const GUserMessage* messages = GUserMessage::GetInstance();
+    if (messages == nullptr)
+        return true;
+    // True when the box was not closed with OK.
+    return !messages->ShowWarningMessage(GStringPool::GetString(cWarningTitleID), GetProblemText(problem, fName));
+}
+
 bool GCPTSaveAsAction::GetOutputFolder(GPathName& folder)
 {
     GPathName own;
     DEZarizoTools::GetOutputPDFPath(own);
     folder = own;
     folder.AppendSafeName(GetOutputFolderName(fName));
-    if (PUNIXOutputFolder::MakeOwnFolder(own) && PUNIXOutputFolder::MakeOwnFolder(folder))
+    if (PUNIXOwnFolder::MakeOwnFolder(own) && PUNIXOwnFolder::MakeOwnFolder(folder))
         return true;
     fLastError = GStringPool::GetString(cPluginErrorID);
     fLastError.SubstituteParams(GStringPool::GetString(cNoAccessID));

@@ -4,11 +4,17 @@
 // the outcome: cSaveAsSucceeded, cSaveAsFailed (the text in GetLastError) or
 // cSaveAsStopped.
 //
+// The Ostrelet's job options are those the request extracted (once per
+// request, never again for the export). A failure to get them ends the
+// export with the text that names its cause; plug-in settings that could not be read are named in a warning
+// first, and the export goes on with the default settings only after OK.
+//
 // Results go into <global temporary folder>/<logon name>/<Ostrelet>; a
 // folder on that way that is a link or belongs to someone else is refused,
 // so nobody else can read or redirect the user's exports.
 #pragma once
 
+#include "DEZarizoTools.h"
 #include "GAutoPtr.h"
 #include "GCPTAbstractAction.h"
 #include "GCPTSaveAsProperties.h"
@@ -45,6 +51,10 @@ public:
     // error set) when a folder on the way may not be used.
     bool GetOutputFolder(GPathName& folder);
 
+    // The user's text for a problem with the Ostrelet `name`'s context
+    // archive; empty for cNone.
+    static GString GetProblemText(DEZarizoTools::Problem problem, const GString& name);
+
 protected:
     GCPTSaveAsAction();
 
@@ -56,6 +66,10 @@ protected:
     const GCPTSaveAsProperties* GetCurrentRequest() const { return fRequest.Get(); }
 
 private:
+    // Tells the user that the plug-in settings could not be read; false when
+    // the user stops the export there.
+    bool GoOnWithoutSettings(DEZarizoTools::Problem problem) const;
+
     GString fLastError;
     bool fStopRequested = false;
     GString fName;

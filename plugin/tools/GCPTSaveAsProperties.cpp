@@ -3,6 +3,7 @@
 #include "DEZarizoTools.h"
 #include "GGPCPluginCSSettings.h"
 #include "GPrefMemoryModule.h"
+#include "GCPTSmartPathName.h"
 #include "GException.h"
 
 GCPTSaveAsProperties::GCPTSaveAsProperties(const GString& name)
@@ -11,12 +12,18 @@ GCPTSaveAsProperties::GCPTSaveAsProperties(const GString& name)
     , fSettings(new GGPCPluginCSSettings(*fPrefs))
 {
     int build = 0;
-    // Not checked on purpose: the export extracts again and reports there.
+    // Not reported here: the export names the problem when it runs.
+    DEZarizoTools::Parts parts;
     try {
-        DEZarizoTools::GetProjectProperties(fName, fJobOptions, *fPrefs, build);
+        DEZarizoTools::GetProjectProperties(fName, fJobOptions, *fPrefs, build, nullptr, &parts);
     } catch (const GException&) {
+        parts.fJobOptions = DEZarizoTools::Problem::cNoOstrelet;
+        parts.fSettings = DEZarizoTools::Problem::cNoOstrelet;
     }
     fBuild = build;
+    fJobOptionsProblem = parts.fJobOptions;
+    fSettingsProblem = parts.fSettings;
+    fJobOptionsFolder = std::move(parts.fFolder);
 }
 
 GCPTSaveAsProperties::GCPTSaveAsProperties(const GCPTSaveAsProperties& other)
@@ -27,6 +34,9 @@ GCPTSaveAsProperties::GCPTSaveAsProperties(const GCPTSaveAsProperties& other)
     , fUsePageRange(other.fUsePageRange)
     , fPageRange(other.fPageRange)
     , fBuild(other.fBuild)
+    , fJobOptionsProblem(other.fJobOptionsProblem)
+    , fSettingsProblem(other.fSettingsProblem)
+    , fJobOptionsFolder(other.fJobOptionsFolder)
 {
     fPrefs->UpdateWith(other.fPrefs.Get());
 }

@@ -3,17 +3,23 @@
 // it), the page range and the Ostrelet's build number.
 //
 // Made from a name, the request looks the Ostrelet up at once and takes its
-// job options and settings out of the context archive; a failure there is
-// not reported here but leaves what was delivered (at worst nothing and
-// build 0), and the export reports it. A copy runs no extraction.
+// job options and settings out of the context archive, once: the export
+// uses them as they are. A failure there is not reported here but kept (the
+// problems of each part), with what was delivered in place (at worst
+// nothing, the default settings and build 0), and the export reports it.
+// The job options' folder lives as long as the request or a copy of it, and
+// goes with the last of them. A copy runs no extraction.
 #pragma once
 
+#include "DEZarizoTools.h"
 #include "GAutoPtr.h"
 #include "GPathName.h"
 #include "GString.h"
 
 #include <cstdint>
+#include <memory>
 
+class GCPTSmartPathName;
 class GGPCPluginCSSettings;
 class GPrefModule;
 
@@ -26,6 +32,10 @@ public:
 
     const GString& GetName() const { return fName; }
     const GPathName& GetJobOptionsFile() const { return fJobOptions; }
+    // Why the job options, or the plug-in settings, could not be had (cNone
+    // when they were).
+    DEZarizoTools::Problem GetJobOptionsProblem() const { return fJobOptionsProblem; }
+    DEZarizoTools::Problem GetSettingsProblem() const { return fSettingsProblem; }
     int32_t GetBuildNumber() const { return fBuild; }
 
     GGPCPluginCSSettings& GetPluginSettings() { return *fSettings; }
@@ -48,4 +58,8 @@ private:
     bool fUsePageRange = false;
     GString fPageRange;
     int32_t fBuild = 0;
+    DEZarizoTools::Problem fJobOptionsProblem = DEZarizoTools::Problem::cNone;
+    DEZarizoTools::Problem fSettingsProblem = DEZarizoTools::Problem::cNone;
+    // The folder of the job options, shared with the copies.
+    std::shared_ptr<GCPTSmartPathName> fJobOptionsFolder;
 };

@@ -7,7 +7,7 @@
 #include "GString.h"
 #include "GTable.h"
 #include "GTrace.h"
-#include "PUNIXPluginFiles.h"
+#include "PUNIXPrivateItems.h"
 
 #include <algorithm>
 #include <vector>
@@ -84,16 +84,17 @@ bool GCPTSmartPathName::DeleteItem(const GPathName& path)
     if (path.IsEmpty())
         return false;
     const GPathName temp = GFileSystem::GetSpecialPath(GFileSystem::cGlobalTempPathID);
-    if (temp.IsEmpty() || !PUNIXPluginFiles::IsBelowWithoutLinks(temp, path, true)) {
+    if (temp.IsEmpty() || !PUNIXPrivateItems::IsBelowWithoutLinks(temp, path, true)) {
         TraceProblem("a listed item outside the plug-in's temporary folders was left alone");
         return false;
     }
     try {
-        if (PUNIXPluginFiles::IsSymbolicLink(path))
-            PUNIXPluginFiles::RemoveLink(path);
-        else if (GFileSystem::TryFolderExists(path))
-            GFileSystem::TryToRemoveFolder(path, -1, 10);
-        else
+        if (PUNIXPrivateItems::IsSymbolicLink(path))
+            PUNIXPrivateItems::RemoveLink(path);
+        else if (GFileSystem::TryFolderExists(path)) {
+            if (PUNIXPrivateItems::RemoveTree(path) != 0)
+                TraceProblem("a listed folder could not be removed whole");
+        } else
             GFileSystem::TryToRemoveFile(path);
     } catch (...) {
         TraceProblem("a listed item could not be deleted");
@@ -157,6 +158,12 @@ void GCPTSmartPathName::Remove()
         return;
     DeleteItem(fPath);
     fPath.Clear();
+}
+
+void GCPTSmartPathName::Release()
+{
+    fPath.Clear();
+    fKey = GBuffer();
 }
 
 void GCPTSmartPathName::CleanUp()

@@ -29,6 +29,9 @@ public:
     void SetPath(const GPathName& path);
     // Deletes what the path names; the listing stays.
     void Remove();
+    // Lets go of the path without deleting it; the listing stays, so it is
+    // deleted at the next start (or at the shut-down clean-up).
+    void Release();
     const GPathName& GetPath() const { return fPath; }
 
     // Counted; the first Initialize and the last Finalize delete every
@@ -37,9 +40,10 @@ public:
     static void Finalize();
     static int32_t GetInitializeCount();
 
-    // Deletes a file, or a folder with its content, when it lies inside the
-    // global temporary folder without a link on the way; true when it was
-    // allowed (whether or not anything was there).
+    // Deletes a file, or a folder with its content (through descriptors,
+    // never following a link), when it lies inside the global temporary
+    // folder without a link on the way; true when it was allowed (whether or
+    // not anything was there).
     static bool DeleteItem(const GPathName& path);
 
 private:

@@ -12,9 +12,12 @@
 
 namespace testsupport {
 
-// Every error box shown: title and text, in order.
+// Every error and warning box shown: title and text, in order. A warning
+// is answered with `fWarningAnswer` (true: OK).
 struct ShownMessages {
     std::vector<std::pair<std::string, std::string>> fErrors;
+    std::vector<std::pair<std::string, std::string>> fWarnings;
+    bool fWarningAnswer = true;
 };
 
 class RecordingUserMessage : public GUserMessage {
@@ -26,6 +29,12 @@ public:
     void ShowErrorMessage(const GString& title, const GString& text) const override
     {
         fShown.fErrors.emplace_back(Text(title), Text(text));
+    }
+    // True when the box was not closed with OK.
+    bool ShowWarningMessage(const GString& title, const GString& text) const override
+    {
+        fShown.fWarnings.emplace_back(Text(title), Text(text));
+        return !fShown.fWarningAnswer;
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "ChildProcess.h"
 #include "OstreletLog.h"
 #include "Sandbox.h"
+#include "ZipFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,12 @@
 #include <QUrl>
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +114,30 @@ protected:
     {
         std::string output;
         ASSERT_EQ(RunProgram(OSTRELET_WORLD_PATH, args, output), 0) << output;
+    }
+
+    // The same, giving the native path of each Ostrelet's context archive.
+    std::vector<std::string> BuildWorldArchives(const std::vector<std::string>& args)
+    {
+        std::string output;
+        EXPECT_EQ(RunProgram(OSTRELET_WORLD_PATH, args, output), 0) << output;
+        std::vector<std::string> archives;
+        for (const QString& line : Q(output).split('\n')) {
+            const QStringList fields = line.split('\t');
+            if (fields.size() == 4 && fields[0] == "OSTRELET")
+                archives.push_back(fields[3].toStdString());
+        }
+        return archives;
+    }
+
+    // What the global temporary folder holds at its top: after an export only
+    // the user's output folder, never an extraction folder.
+    std::set<std::string> GlobalTempItems() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(fGlobalTemp))
+            names.insert(entry.path().filename().string());
+        return names;
     }
 
     void StartOstrelet()
@@ -759,6 +789,248 @@ TEST_F(EndToEndTest, ASecondLanguageShowsTheGermanTexts)
     EXPECT_EQ(run.Texts("boxes", "text"),
         (QStringList {"Das Ostrelet kann nicht automatisch gestartet werden. Starten Sie das Ostrelet manuell und "
                       "versuchen Sie es erneut."}));
+}
+
+// ---- Context archives as standard tools make them, and every failure named ----
+
+const char cArchivePassword[] = "Ctx-Secret-42";
+
+// A plug-in settings text as an Ostrelet writes it: the preference format in
+// UTF-8 with its byte-order mark.
+std::string SettingsText(const std::vector<std::pair<std::string, std::string>>& settings)
+{
+    std::string text = "\xEF\xBB\xBF#BEGINPREFS\r\r\"PluginSettings\"\r#BEGINDICT\r";
+    for (const auto& [key, value] : settings)
+        text += "\"" + key + "\" \"" + value + "\"\r";
+    return text + "#ENDDICT\r\r#ENDPREFS\r";
+}
+
+// The folders "Project" and "PrinterFiles" of an Ostrelet's context, to be
+// zipped in `folder`.
+void WriteContext(const std::string& folder, const std::string& jobOptionsName, const std::string& jobOptions,
+    const std::optional<std::string>& settings)
+{
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/PrinterFiles");
+    std::filesystem::create_directories(folder + "/Project");
+    ASSERT_TRUE(WriteFile(folder + "/PrinterFiles/" + jobOptionsName, jobOptions));
+    if (settings) {
+        ASSERT_TRUE(WriteFile(folder + "/Project/Project.prefs", *settings));
+    }
+}
+
+// A context archive made by Info-ZIP's zip ("zip -r -P <password> ctx.zip
+// Project PrinterFiles" writes the folder entries, "Project" first), with
+// and without a password and with the folder entries last, is what the
+// export takes its job options and settings from. The job options are
+// extracted once, for the export, and go with it.
+TEST_F(EndToEndTest, ContextArchivesMadeByInfoZipAreExported)
+{
+    fSandbox.SetEnv("OSTREL_ARCHIVE_PASSWORD", cArchivePassword);
+    const std::string pw = cArchivePassword;
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::string>> zipRuns;
+    } cases[] = {
+        {"Zip Desk", {{"-r", "-P", pw, "Project", "PrinterFiles"}}},
+        {"Open Desk", {{"-r", "Project", "PrinterFiles"}}},
+        {"Late Desk",
+            {{"-P", pw, "Project/Project.prefs", "PrinterFiles/Zip Desk.joboptions"},
+                {"-P", pw, "Project/", "PrinterFiles/"}}},
+    };
+    const std::string document = Document("Report.indd", "pages=5\n");
+    const std::string context = fSandbox.Path("context");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> archives
+            = BuildWorldArchives({"--ostrelet", c.name, "--guid", std::string("GUID-") + c.name, "--build", "637640"});
+        ASSERT_EQ(archives.size(), 1u);
+        WriteContext(context, "Zip Desk.joboptions", "<< /ZipDesk true >>",
+            SettingsText({{"UserSettings", "false"}, {"PrintSpreads", "true"}, {"BleedChoice", "BleedValueSet"},
+                {"BleedTopValue", "3.000000"}}));
+        std::filesystem::remove(archives[0]);
+        for (const auto& args : c.zipRuns)
+            ASSERT_TRUE(testsupport::InfoZip(context, archives[0], args));
+
+        StartOstrelet();
+        const HostRun run = RunHost({"--document", document}, std::string("dialog choose \"") + c.name + "\" ok\n");
+        EXPECT_EQ(run.fStatus, 0);
+        EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+        ASSERT_EQ(run.List("commands").size(), 1);
+        const QJsonObject command = run.List("commands")[0].toObject();
+        const QJsonArray jobOptions = command.value("job_options").toArray();
+        ASSERT_EQ(jobOptions.size(), 1);
+        EXPECT_EQ(QFileInfo(jobOptions[0].toString()).fileName(), "Zip Desk.joboptions");
+        EXPECT_FALSE(QFileInfo::exists(jobOptions[0].toString()));
+        const QJsonObject prefs = command.value("prefs").toObject();
+        EXPECT_EQ(prefs.value("Spreads").toDouble(), 1.0);
+        EXPECT_EQ(prefs.value("BleedTop").toDouble(), 3.0);
+        EXPECT_EQ(StopOstrelet().size(), 1u);
+        EXPECT_EQ(GlobalTempItems(), std::set<std::string> {LogonName()});
+    }
+}
+
+// Every cause that keeps the job options from the export is named in the
+// host's message box; settings that cannot be read are a warning that the
+// user answers before the export goes on.
+TEST_F(EndToEndTest, EveryArchiveFailureIsNamedInTheMessageBox)
+{
+    fSandbox.SetEnv("OSTREL_ARCHIVE_PASSWORD", cArchivePassword);
+    const std::string pw = cArchivePassword;
+    const std::string context = fSandbox.Path("context");
+    const std::string settings = SettingsText({{"UserSettings", "false"}});
+    const std::string recreate = " Recreate the Ostrelet and try again.";
+    const std::string unable = "Unable to read the context archive of ";
+
+    // Info-ZIP with a password until the check byte of the first entry
+    // (the job options, zipped first) fails or passes the plug-in's password
+    // as asked; zip draws its header bytes at random.
+    const auto zipWithWrongPassword = [&](const std::string& archive, bool passes) {
+        for (int i = 0; i < 5000; ++i) {
+            std::filesystem::remove(archive);
+            if (!testsupport::InfoZip(
+                    context, archive, {"-P", "Wrong-" + std::to_string(i), "PrinterFiles/Desk.joboptions",
+                                          "Project/Project.prefs"}))
+                return false;
+            const std::vector<bool> checks = testsupport::ZipPasswordCheckResults(archive, pw);
+            if (!checks.empty() && checks[0] == passes)
+                return true;
+        }
+        return false;
+    };
+
+    struct Case {
+        const char* label;
+        std::string jobOptions;                       // the job options' content
+        std::function<bool(const std::string&)> make; // makes the archive at the path
+        std::vector<std::string> boxes;               // %1: the Ostrelet's name
+        std::string answers;                          // the script's box steps
+        bool exported;
+    };
+    const std::vector<Case> cases = {
+        {"archive missing", "J", [](const std::string&) { return true; },
+            {unable + "%1: the archive is missing." + recreate}, "box ok\n", false},
+        {"cut short", "J" + std::string(20000, 'x'),
+            [&](const std::string& archive) {
+                if (!testsupport::InfoZip(context, archive, {"-r", "-P", pw, "Project", "PrinterFiles"}))
+                    return false;
+                const std::string bytes = ReadFile(archive);
+                return WriteFile(archive, bytes.substr(0, bytes.size() / 2));
+            },
+            {unable + "%1: it is not a ZIP archive or it is incomplete." + recreate}, "box ok\n", false},
+        {"wrong password", "J", [&](const std::string& archive) { return zipWithWrongPassword(archive, false); },
+            {unable + "%1: the password is wrong." + recreate}, "box ok\n", false},
+        {"wrong password or damaged", "J",
+            [&](const std::string& archive) { return zipWithWrongPassword(archive, true); },
+            {unable + "%1: the password is wrong or the archive is damaged." + recreate}, "box ok\n", false},
+        {"damaged entry", "JOBOPTIONS-DATA",
+            [&](const std::string& archive) {
+                // Stored, without a password; one byte of the data changed.
+                if (!testsupport::InfoZip(context, archive, {"-r", "-0", "Project", "PrinterFiles"}))
+                    return false;
+                std::string bytes = ReadFile(archive);
+                const size_t at = bytes.find("JOBOPTIONS-DATA");
+                if (at == std::string::npos)
+                    return false;
+                bytes[at] = 'X';
+                return WriteFile(archive, bytes);
+            },
+            {unable + "%1: an entry is damaged." + recreate}, "box ok\n", false},
+        {"entry too large", std::string(4 << 20, '\0'),
+            [&](const std::string& archive) {
+                return testsupport::InfoZip(context, archive, {"-r", "-P", pw, "Project", "PrinterFiles"});
+            },
+            {unable + "%1: an entry is too large." + recreate}, "box ok\n", false},
+        {"name refused", "J",
+            [&](const std::string& archive) {
+                static const char cScript[] = "import sys, zipfile\n"
+                                              "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                              "    z.writestr('PrinterFiles/../../../../Desk.joboptions', 'J')\n"
+                                              "    z.write('Project/Project.prefs')\n";
+                return testsupport::RunTool("/usr/bin/python3", {"-c", cScript, archive}, context) == 0;
+            },
+            {unable + "%1: an entry name cannot be used (it leads outside its folder or is too long or too deep)."
+                + recreate},
+            "box ok\n", false},
+        {"no job options", "J",
+            [&](const std::string& archive) {
+                return testsupport::InfoZip(context, archive, {"-r", "-P", pw, "Project"});
+            },
+            {"Unable to read job options. Reselect the job options setting under the Printer tab and recreate the "
+             "Ostrelet again."},
+            "box ok\n", false},
+        {"every extraction folder name taken", "J",
+            [&](const std::string& archive) {
+                for (int n = 0; n < 100000; ++n) {
+                    char leaf[16];
+                    std::snprintf(leaf, sizeof leaf, "/%05d", n);
+                    if (::symlink("/nowhere", (fGlobalTemp + leaf).c_str()) != 0)
+                        return false;
+                }
+                return testsupport::InfoZip(context, archive, {"-r", "-P", pw, "Project", "PrinterFiles"});
+            },
+            {"Unable to create a temporary folder for the job options of %1. Check the temporary folder and try "
+             "again."},
+            "box ok\n", false},
+        {"no settings, OK", "J",
+            [&](const std::string& archive) {
+                return testsupport::InfoZip(context, archive, {"-r", "-P", pw, "PrinterFiles"});
+            },
+            {"The context archive of %1 holds no plug-in settings. Click OK to export with the default settings (no "
+             "bleed, no printer marks) or Cancel to stop."},
+            "box ok\n", true},
+        {"no settings, Cancel", "J",
+            [&](const std::string& archive) {
+                return testsupport::InfoZip(context, archive, {"-r", "-P", pw, "PrinterFiles"});
+            },
+            {"The context archive of %1 holds no plug-in settings. Click OK to export with the default settings (no "
+             "bleed, no printer marks) or Cancel to stop."},
+            "box cancel\n", false},
+    };
+
+    const std::string document = Document("Report.indd", "pages=1\n");
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = "Desk " + std::to_string(++number);
+        const std::vector<std::string> archives
+            = BuildWorldArchives({"--ostrelet", name, "--guid", "GUID-" + std::to_string(number)});
+        ASSERT_EQ(archives.size(), 1u);
+        WriteContext(context, "Desk.joboptions", c.jobOptions, settings);
+        std::filesystem::remove(archives[0]);
+        ASSERT_TRUE(c.make(archives[0]));
+
+        StartOstrelet();
+        const HostRun run
+            = RunHost({"--document", document}, "dialog choose \"" + name + "\" ok\n" + c.answers);
+        EXPECT_EQ(run.fStatus, 0);
+        QStringList boxes;
+        for (std::string text : c.boxes) {
+            if (text.find("%1") != std::string::npos)
+                text.replace(text.find("%1"), 2, name);
+            boxes << Q(text);
+        }
+        EXPECT_EQ(run.Texts("boxes", "text"), boxes);
+        const QString title = c.exported || c.answers == "box cancel\n" ? "Export to Ostrelet warning" : cExportErrorTitle;
+        EXPECT_EQ(run.Texts("boxes", "title"), QStringList {title});
+        EXPECT_EQ(run.List("commands").size(), c.exported ? 1 : 0);
+        EXPECT_EQ(StopOstrelet().size(), c.exported ? 1u : 0u);
+
+        // No extraction folder stays behind, whatever the failure.
+        std::set<std::string> left;
+        for (const std::string& item : GlobalTempItems())
+            if (item.size() != 5 || item.find_first_not_of("0123456789") != std::string::npos)
+                left.insert(item);
+        EXPECT_TRUE(left.empty() || left == std::set<std::string> {LogonName()});
+        for (const std::string& item : GlobalTempItems())
+            EXPECT_FALSE(std::filesystem::is_directory(std::filesystem::symlink_status(fGlobalTemp + "/" + item))
+                && item != LogonName())
+                << item;
+        // The links of the full name space go for the next case.
+        for (const std::string& item : GlobalTempItems())
+            if (std::filesystem::is_symlink(std::filesystem::symlink_status(fGlobalTemp + "/" + item)))
+                std::filesystem::remove(fGlobalTemp + "/" + item);
+    }
 }
 
 } // namespace

@@ -315,17 +315,13 @@ TEST_F(DEZarizoToolsTest, ReadsWhatAContextArchiveHoldsAndNamesWhatIsWrong)
          std::vector<ZipEntry> {ZipEntry::Folder("PrinterFiles/"),
                                 ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw),
                                 ZipEntry::File("Project/Project.prefs", prefs, 0644, pw)},
-         true, Problem::cNone, "PrinterFiles/A.joboptions", true, "PrinterFiles"},
+         true, Problem::cNone, "PrinterFiles/A.joboptions", true, "PrinterFiles/A.joboptions"},
         {"the last job options before both are found decide",
          std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw),
                                 ZipEntry::File("Deep/PrinterFiles/B.joboptions", "B", 0644, pw),
                                 ZipEntry::File("Project/Project.prefs", prefs, 0644, pw),
                                 ZipEntry::File("PrinterFiles/C.joboptions", "C", 0644, pw)},
          true, Problem::cNone, "Deep/PrinterFiles/B.joboptions", true, "PrinterFiles/A.joboptions"},
-        {"wrong password",
-         std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw + "x"),
-                                ZipEntry::File("Project/Project.prefs", prefs, 0644, pw + "x")},
-         false, Problem::cWrongPassword, "", false, ""},
         {"damaged settings",
          std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw), damagedPrefs},
          false, Problem::cSettingsDamaged, "PrinterFiles/A.joboptions", false, "PrinterFiles/A.joboptions"},
@@ -333,7 +329,10 @@ TEST_F(DEZarizoToolsTest, ReadsWhatAContextArchiveHoldsAndNamesWhatIsWrong)
          std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/../../../escaped.joboptions", "X", 0644, pw),
                                 ZipEntry::File("/abs/PrinterFiles/escaped.joboptions", "X", 0644, pw),
                                 ZipEntry::File("Project/Project.prefs", prefs, 0644, pw)},
-         false, Problem::cJobOptionsMissing, "", true, ""},
+         false, Problem::cNameRefused, "", true, ""},
+        {"only folder entries hold the names",
+         std::vector<ZipEntry> {ZipEntry::Folder("PrinterFiles/"), ZipEntry::Folder("Project/Project.prefs/")},
+         false, Problem::cJobOptionsMissing, "", false, ""},
         {"not an archive", std::nullopt, false, Problem::cArchiveMissing, "", false, ""},
     };
 
@@ -381,14 +380,36 @@ TEST_F(DEZarizoToolsTest, ReadsWhatAContextArchiveHoldsAndNamesWhatIsWrong)
     GPrefMemoryModule module;
     Problem problem = Problem::cNone;
     EXPECT_FALSE(DEZarizoTools::GetProjectProperties(GPathName(Utf8(junk)), jobOptions, module, &problem));
-    EXPECT_EQ(problem, Problem::cArchiveUnreadable);
+    EXPECT_EQ(problem, Problem::cNotAnArchive);
     EXPECT_FALSE(DEZarizoTools::ExtractFileToTemp(GPathName(Utf8(junk)), jobOptions, &problem));
-    EXPECT_EQ(problem, Problem::cArchiveUnreadable);
+    EXPECT_EQ(problem, Problem::cNotAnArchive);
     EXPECT_EQ(TempItems(), before);
 
     // Nothing was written outside the extraction folders.
     EXPECT_FALSE(std::filesystem::exists(fSandbox.Path("escaped.joboptions")));
     EXPECT_FALSE(std::filesystem::exists(fSandbox.Path("global-temp/escaped.joboptions")));
+}
+
+// The job-options path handed back is the file the reader wrote, whatever
+// the entry name held (an accented letter is written decomposed, a backslash
+// makes a folder), and a folder entry first is no job options.
+TEST_F(DEZarizoToolsTest, TheJobOptionsPathIsTheFileTheReaderWrote)
+{
+    const std::string pw = Password();
+    const std::string prefs = testsupport::PluginSettingsText({{"UserSettings", "true"}});
+    for (const std::string& name : {std::string("PrinterFiles/\xC3\xA9preuve.joboptions"),
+             std::string("PrinterFiles/a\\b.joboptions"), std::string("PrinterFiles/Plain.joboptions")}) {
+        SCOPED_TRACE(name);
+        const std::string archive = Archive({ZipEntry::Folder("PrinterFiles/"),
+            ZipEntry::File(name, "the job options", 0644, pw), ZipEntry::File("Project/Project.prefs", prefs, 0644, pw)});
+        GPathName jobOptions;
+        GPrefMemoryModule module;
+        ASSERT_TRUE(DEZarizoTools::GetProjectProperties(GPathName(Utf8(archive)), jobOptions, module));
+        EXPECT_EQ(testsupport::ReadFile(Native(jobOptions)), "the job options") << Native(jobOptions);
+        GPathName first;
+        ASSERT_TRUE(DEZarizoTools::ExtractFileToTemp(GPathName(Utf8(archive)), first));
+        EXPECT_EQ(testsupport::ReadFile(Native(first)), "the job options") << Native(first);
+    }
 }
 
 TEST_F(DEZarizoToolsTest, TheArchivePasswordIsASettingAndNeverReported)

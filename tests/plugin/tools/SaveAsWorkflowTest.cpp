@@ -23,13 +23,18 @@
 #include "PluginToolsWorld.h"
 #include "RecordingUserMessage.h"
 #include "TextProbes.h"
+#include "ZipFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,8 +239,8 @@ TEST_F(SaveAsWorkflowTest, ASecondExportGoesIntoANewSubfolder)
     EXPECT_TRUE(fs::is_regular_file(folder + "/Report.pdf"));
     EXPECT_TRUE(fShown.fErrors.empty());
 
-    // The export checks the archive by extracting again; only the request's
-    // own job options stay behind, not one folder per export.
+    // The exports use the request's job options, extracted once with the
+    // request: only that folder stays beside the user's, not one per export.
     std::vector<std::string> items;
     for (const auto& entry : fs::directory_iterator(fTemp))
         items.push_back(entry.path().filename().string());
@@ -328,7 +334,7 @@ TEST_F(SaveAsWorkflowTest, AForeignOrLinkedOutputFolderIsRefused)
     }
 }
 
-TEST_F(SaveAsWorkflowTest, AnArchiveGoneSinceTheChoiceFailsTheExportWithItsText)
+TEST_F(SaveAsWorkflowTest, AnArchiveGoneWhenTheOstreletIsChosenFailsTheExportWithItsText)
 {
     ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof", 637640), Ostrelet("Proof Desk", 637640)}));
     FileAction action;
@@ -343,16 +349,248 @@ TEST_F(SaveAsWorkflowTest, AnArchiveGoneSinceTheChoiceFailsTheExportWithItsText)
     tool.ExportToPDF();
     action.fPDFResult = true;
     fs::remove(testsupport::ContextArchivePath(Ostrelet("Proof Desk", 637640).fGuid));
+    tool.SetPrinterName(Utf8("Proof Desk"));
     tool.ExportToPDF();
 
     EXPECT_EQ(events.fEvents, (std::vector<int>{cSaveAsFailed, cSaveAsFailed}));
     EXPECT_EQ(action.fExports, 1);
-    EXPECT_EQ(Text(action.GetLastError()), "Unable to retrieve PDF setting: Proof Desk");
+    const std::string gone = "Unable to read the context archive of Proof Desk: the archive is missing. Recreate "
+                             "the Ostrelet and try again.";
+    EXPECT_EQ(Text(action.GetLastError()), gone);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {cErrorTitle, "Plug-in Error: PDF Export command not found"},
-        {cErrorTitle, "Unable to retrieve PDF setting: Proof Desk"},
+        {cErrorTitle, gone},
     };
     EXPECT_EQ(fShown.fErrors, expected);
+}
+
+std::string ArchivePassword()
+{
+    return DEZarizoTools::GetArchivePassword().toLatin1().toStdString();
+}
+
+// A password other than the archives' own that fails (or passes) the check
+// byte of the first entry of an archive of `entries` made with it.
+std::string WrongPasswordFor(const std::string& scratch, std::vector<testsupport::ZipEntry> entries, bool passes)
+{
+    for (int i = 0; i < 5000; ++i) {
+        const std::string candidate = "Wrong-" + std::to_string(i);
+        for (auto& entry : entries)
+            entry.fPassword = candidate;
+        if (!testsupport::WriteZipArchive(scratch, entries))
+            return std::string();
+        const std::vector<bool> checks = testsupport::ZipPasswordCheckResults(scratch, ArchivePassword());
+        if (!checks.empty() && checks[0] == passes)
+            return candidate;
+    }
+    return std::string();
+}
+
+// The file-size limit of this process for the length of a scope: a write
+// past it fails (EFBIG) instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &fOld);
+        fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = fOld;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &fOld);
+        std::signal(SIGXFSZ, fOldHandler);
+    }
+
+private:
+    rlimit fOld {};
+    void (*fOldHandler)(int) = nullptr;
+};
+
+// Every way the job options can fail to come out of the context archive
+// ends the export with a text of its own, names the Ostrelet, and leaves
+// no extraction folder behind.
+TEST_F(SaveAsWorkflowTest, EveryArchiveProblemEndsTheExportWithItsOwnText)
+{
+    using testsupport::ZipEntry;
+    const std::string pw = ArchivePassword();
+    const std::string prefs = testsupport::PluginSettingsText({{"IncludeFilePackage", "false"}});
+    const ZipEntry settings = ZipEntry::File("Project/Project.prefs", prefs, 0644, pw);
+    const std::string scratch = fSandbox.Path("scratch.zip");
+    const std::vector<ZipEntry> plain = {ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw), settings};
+    const std::string failsCheck = WrongPasswordFor(scratch, plain, false);
+    const std::string passesCheck = WrongPasswordFor(scratch, plain, true);
+    ASSERT_FALSE(failsCheck.empty());
+    ASSERT_FALSE(passesCheck.empty());
+    ZipEntry damaged = ZipEntry::File("PrinterFiles/A.joboptions", "A damaged entry", 0644);
+    damaged.fForcedCrc = 0x12345678;
+
+    const std::string recreate = " Recreate the Ostrelet and try again.";
+    const std::string unable = "Unable to read the context archive of ";
+    struct Case {
+        const char* label;
+        // The archive's entries; none: the file is `bytes` (no archive when
+        // that is empty too).
+        std::optional<std::vector<ZipEntry>> entries;
+        std::string bytes;
+        std::string password;  // for every entry of `entries`, when set
+        size_t fileSizeLimit;  // 0: none
+        std::string text;      // %1 stands for the Ostrelet's name
+    };
+    const std::vector<Case> cases = {
+        {"archive missing", std::nullopt, "", "", 0, unable + "%1: the archive is missing." + recreate},
+        {"not an archive", std::nullopt, "PK\x03\x04 cut short", "", 0,
+            unable + "%1: it is not a ZIP archive or it is incomplete." + recreate},
+        {"wrong password", plain, "", failsCheck, 0, unable + "%1: the password is wrong." + recreate},
+        {"wrong password or damaged", plain, "", passesCheck, 0,
+            unable + "%1: the password is wrong or the archive is damaged." + recreate},
+        {"damaged entry", std::vector<ZipEntry> {damaged, settings}, "", "", 0,
+            unable + "%1: an entry is damaged." + recreate},
+        {"entry too large",
+            std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", std::string(4 << 20, '\0'), 0644, pw),
+                settings},
+            "", "", 0, unable + "%1: an entry is too large." + recreate},
+        {"name refused",
+            std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/../../../A.joboptions", "A", 0644, pw), settings},
+            "", "", 0,
+            unable + "%1: an entry name cannot be used (it leads outside its folder or is too long or too deep)."
+                + recreate},
+        {"no job options", std::vector<ZipEntry> {ZipEntry::Folder("PrinterFiles/"), settings}, "", "", 0,
+            "Unable to read job options. Reselect the job options setting under the Printer tab and recreate the "
+            "Ostrelet again."},
+        {"write failed",
+            std::vector<ZipEntry> {ZipEntry::File("PrinterFiles/A.joboptions", std::string(256 << 10, 'j'), 0644, pw),
+                settings},
+            "", "", 64 << 10,
+            "Unable to write the job options of %1 to the temporary folder. Check the free disk space and try "
+            "again."},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = "Desk " + std::to_string(++number);
+        testsupport::OstreletSetup setup = Ostrelet(name, 637640);
+        ASSERT_TRUE(testsupport::BuildOstreletWorld({setup}));
+        const std::string archive = testsupport::ContextArchivePath(setup.fGuid);
+        if (c.entries) {
+            std::vector<ZipEntry> entries = *c.entries;
+            if (!c.password.empty())
+                for (auto& entry : entries)
+                    entry.fPassword = c.password;
+            ASSERT_TRUE(testsupport::WriteZipArchive(archive, entries));
+        } else if (!c.bytes.empty()) {
+            ASSERT_TRUE(testsupport::WriteFile(archive, c.bytes));
+        } else {
+            fs::remove(archive);
+        }
+
+        fShown = testsupport::ShownMessages();
+        FileAction action;
+        EventRecorder events;
+        action.Attach(&events, 0);
+        GCPTSaveAsTool tool(action, nullptr);
+        {
+            // The job options are extracted when the Ostrelet is chosen.
+            std::optional<FileSizeLimit> limit;
+            if (c.fileSizeLimit != 0)
+                limit.emplace(c.fileSizeLimit);
+            tool.SetPrinterName(Utf8(name));
+            tool.ExportToPDF();
+        }
+        std::string text = c.text;
+        if (text.find("%1") != std::string::npos)
+            text.replace(text.find("%1"), 2, name);
+        EXPECT_EQ(fShown.fErrors, (std::vector<std::pair<std::string, std::string>> {{cErrorTitle, text}}));
+        EXPECT_TRUE(fShown.fWarnings.empty());
+        EXPECT_EQ(action.fExports, 0);
+        EXPECT_EQ(events.fEvents, std::vector<int> {cSaveAsFailed});
+        // No extraction folder stays: only the user's output folder.
+        for (const auto& entry : fs::directory_iterator(fTemp))
+            EXPECT_EQ(entry.path().filename().string(), Logon());
+        EXPECT_FALSE(fs::exists(fSandbox.Path("A.joboptions")));
+    }
+}
+
+// When another user holds every name an extraction folder could take, the
+// export ends with its own text, at once, and nothing is thrown to the host.
+TEST_F(SaveAsWorkflowTest, WhenEveryExtractionFolderNameIsTakenTheExportSaysSo)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof", 637640)}));
+    for (int n = 0; n < 100000; ++n) {
+        char leaf[16];
+        std::snprintf(leaf, sizeof leaf, "%05d", n);
+        ASSERT_EQ(::symlink("/nowhere", (fTemp + "/" + leaf).c_str()), 0) << leaf;
+    }
+    FileAction action;
+    GCPTSaveAsTool tool(action, nullptr);
+    tool.SetPrinterName(Utf8("Proof"));
+    EXPECT_NO_THROW(tool.ExportToPDF());
+    EXPECT_EQ(action.fExports, 0);
+    EXPECT_EQ(fShown.fErrors,
+        (std::vector<std::pair<std::string, std::string>> {{cErrorTitle,
+            "Unable to create a temporary folder for the job options of Proof. Check the temporary folder and try "
+            "again."}}));
+}
+
+// Plug-in settings that cannot be read are named in a warning before the
+// export goes on with the default settings; Cancel stops the export there.
+TEST_F(SaveAsWorkflowTest, UnreadableSettingsAreAWarningBeforeTheExportGoesOn)
+{
+    using testsupport::ZipEntry;
+    const std::string pw = ArchivePassword();
+    const ZipEntry jobOptions = ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw);
+    ZipEntry damaged = ZipEntry::File("Project/Project.prefs", testsupport::PluginSettingsText({{"Trim", "true"}}));
+    damaged.fForcedCrc = 0x12345678;
+    const std::string defaults
+        = " Click OK to export with the default settings (no bleed, no printer marks) or Cancel to stop.";
+    struct Case {
+        const char* label;
+        std::vector<ZipEntry> entries;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"missing", {jobOptions}, "The context archive of %1 holds no plug-in settings." + defaults},
+        {"empty", {jobOptions, ZipEntry::File("Project/Project.prefs", "", 0644, pw)},
+            "The context archive of %1 holds no plug-in settings." + defaults},
+        {"a folder of that name", {ZipEntry::Folder("Project/Project.prefs/"), jobOptions},
+            "The context archive of %1 holds no plug-in settings." + defaults},
+        {"damaged", {jobOptions, damaged},
+            "The plug-in settings in the context archive of %1 are damaged." + defaults},
+        {"too large",
+            {jobOptions, ZipEntry::File("Project/Project.prefs", std::string(20 << 20, ' '), 0644, pw)},
+            "The plug-in settings in the context archive of %1 are too large to be read." + defaults},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        for (const bool ok : {true, false}) {
+            SCOPED_TRACE(std::string(c.label) + (ok ? " OK" : " Cancel"));
+            const std::string name = "Desk " + std::to_string(++number);
+            testsupport::OstreletSetup setup = Ostrelet(name, 637640);
+            ASSERT_TRUE(testsupport::BuildOstreletWorld({setup}));
+            ASSERT_TRUE(testsupport::WriteZipArchive(testsupport::ContextArchivePath(setup.fGuid), c.entries));
+
+            fShown = testsupport::ShownMessages();
+            fShown.fWarningAnswer = ok;
+            FileAction action;
+            EventRecorder events;
+            action.Attach(&events, 0);
+            GCPTSaveAsTool tool(action, nullptr);
+            tool.SetPrinterName(Utf8(name));
+            tool.ExportToPDF();
+            std::string text = c.text;
+            text.replace(text.find("%1"), 2, name);
+            EXPECT_EQ(fShown.fWarnings,
+                (std::vector<std::pair<std::string, std::string>> {{"Export to Ostrelet warning", text}}));
+            EXPECT_EQ(action.fExports, ok ? 1 : 0);
+            EXPECT_EQ(events.fEvents, std::vector<int> {ok ? cSaveAsSucceeded : cSaveAsStopped});
+            // Default settings: no trim marks. OK without a listening
+            // Ostrelet ends with the launch message, Cancel with nothing.
+            EXPECT_FALSE(tool.GetPluginSettings().IsMarkTrimAllowed());
+            EXPECT_EQ(fShown.fErrors.size(), ok ? 1u : 0u);
+        }
+    }
 }
 
 TEST_F(SaveAsWorkflowTest, AStopDuringTheExportKeepsTheRequestInUse)

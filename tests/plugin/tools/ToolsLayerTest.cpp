@@ -11,6 +11,7 @@
 
 #include "GBasicFrameworkCoreLayer.h"
 #include "GFileSystem.h"
+#include "GPPActorRegistry.h"
 #include "GPPPrinterProcessorLayer.h"
 #include "GPreferences.h"
 #include "GStringPool.h"
@@ -175,6 +176,82 @@ TEST_F(ToolsLayerTest, PackageChoicesOfOstreletsNoLongerPublishedAreForgotten)
     for (const GBuffer& group : groups)
         names.insert(std::string(reinterpret_cast<const char*>(group.GetBytes()), size_t(group.GetLength())));
     EXPECT_EQ(names, (std::set<std::string> {"General", "DEZarizoUI", "Other"}));
+}
+
+std::set<std::string> GroupNames()
+{
+    GTable<GBuffer> groups;
+    GPreferences::GetGroupNames(-3, groups);
+    std::set<std::string> names;
+    for (const GBuffer& group : groups)
+        names.insert(std::string(reinterpret_cast<const char*>(group.GetBytes()), size_t(group.GetLength())));
+    return names;
+}
+
+// A registry that was not read whole (damaged by another program, cut short
+// by a full disk) says nothing about who is gone: nothing is forgotten.
+TEST_F(ToolsLayerTest, AnUnreadableRegistryForgetsNoRememberedChoice)
+{
+    testsupport::OstreletSetup proof;
+    proof.fName = "Proof Desk";
+    proof.fGuid = "GUID-PROOF";
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({proof}));
+    Start();
+    for (const char* guid : {"GUID-PROOF", "GUID-GONE"})
+        GCPTPluginPrefTool::SetIncludeFilePackageValue(Utf8(guid), true);
+
+    const std::string registry = Native(GPPActorRegistry::GetRegistryFile());
+    const std::string whole = testsupport::ReadFile(registry);
+    ASSERT_GT(whole.size(), 40u);
+    struct Case {
+        const char* label;
+        std::string bytes;
+    } cases[] = {
+        {"cut short", whole.substr(0, whole.size() / 2)},
+        {"damaged text", whole.substr(0, whole.size() / 2) + std::string("\x01\x00#\x00", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(testsupport::WriteFile(registry, c.bytes));
+        GCPTPluginPrefTool::UpdatePDFSettingsInPreferences();
+        EXPECT_EQ(GroupNames(), (std::set<std::string> {"GUID-PROOF", "GUID-GONE"}));
+        // The damaged file itself is left for the registry to deal with.
+        fs::remove(registry + ".damaged");
+    }
+
+    // Read whole again: the gone Ostrelet's choice goes.
+    ASSERT_TRUE(testsupport::WriteFile(registry, whole));
+    GCPTPluginPrefTool::UpdatePDFSettingsInPreferences();
+    EXPECT_EQ(GroupNames(), (std::set<std::string> {"GUID-PROOF"}));
+}
+
+// An identifier beyond ASCII keeps its package choice through the file and
+// through the pruning; a file written before reads as it did.
+TEST_F(ToolsLayerTest, AnIdentifierBeyondASCIIKeepsItsPackageChoice)
+{
+    testsupport::OstreletSetup proof;
+    proof.fName = "Épreuve";
+    proof.fGuid = "GÜID-1";
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({proof}));
+    Start();
+    GString guid;
+    ASSERT_TRUE(DEZarizoTools::GetGUID(Utf8("Épreuve"), guid));
+    EXPECT_EQ(Text(guid), "GÜID-1");
+    GCPTPluginPrefTool::SetIncludeFilePackageValue(guid, true);
+    GPreferences::Set(-3, GBuffer("G@@ID-2"), GBuffer("IncludeFilePackageChecked"), Utf8("false"));
+    Stop();
+
+    const std::string text = FileText(testsupport::ReadFile(fPrefFile));
+    EXPECT_NE(text.find("\"GÜID-1\"\r#BEGINDICT\r\"IncludeFilePackageChecked\" \"true\"\r#ENDDICT\r"),
+              std::string::npos)
+        << text;
+
+    Start();
+    EXPECT_TRUE(GCPTPluginPrefTool::HasIncludeFilePackageValue(guid));
+    EXPECT_TRUE(GCPTPluginPrefTool::GetIncludeFilePackageValue(guid));
+    EXPECT_EQ(Pref(-3, "G@@ID-2", "IncludeFilePackageChecked"), "false");
+    GCPTPluginPrefTool::UpdatePDFSettingsInPreferences();
+    EXPECT_EQ(GroupNames(), (std::set<std::string> {"GÜID-1"}));
 }
 
 // Every listed path, what must become of it, and whether it may be touched.

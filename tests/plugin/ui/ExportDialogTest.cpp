@@ -417,9 +417,10 @@ TEST_F(ExportDialogTest, ChoosesTheOstreletUsedLastElseTheFirstAndExtractsItOnce
         fs::remove_all(entry.path());
     fDialog->UpdatePDFSettingsList();
     EXPECT_EQ(ExtractionFolders(), 1);
-    // The user's choice is one extraction.
+    // The user's choice is one extraction, and the folder of the choice
+    // before goes with its request: they never pile up.
     List()->setCurrentIndex(2);
-    EXPECT_EQ(ExtractionFolders(), 2);
+    EXPECT_EQ(ExtractionFolders(), 1);
     EXPECT_EQ(Text(fTool->GetPrinterName()), "Charlie");
     EXPECT_EQ(LastUsed(), "Charlie");
 }

@@ -68,7 +68,7 @@ const ContextText cToolsTexts[] = {
 };
 
 const int cFirstMessage = 30060000;
-const int cMessageCount = 24;
+const int cMessageCount = 37;
 
 std::vector<std::string> TranslatedLanguages()
 {
