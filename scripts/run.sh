@@ -84,9 +84,11 @@ if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/CMakeCache.txt" ]; then
     || { cat "$build.configure.log" >&2; fail "cmake could not configure $build"; }
   rm -f "$build.configure.log"
 fi
-cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}" \
-      --target Ostrel_CC2023 StandinHost PrinterProcessor OstreletWorld \
-  || fail "the build failed"
+# The tree is Ninja's: calling it directly spares a second of cmake's start
+# on a build with nothing to do.
+ninja -C "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}" \
+      Ostrel_CC2023 StandinHost PrinterProcessor OstreletWorld | grep -v '^ninja: \(Entering directory\|no work to do\)' \
+  || [ "${PIPESTATUS[0]}" -eq 0 ] || fail "the build failed"
 
 module="$root/$build/stage/Ostrel_CC2023/MacOS/Ostrel_CC2023.so"
 host="$root/$build/tools/StandinHost"

@@ -75,7 +75,7 @@ public:
         fThread = std::thread([this, seconds] {
             std::unique_lock<std::mutex> lock(fMutex);
             if (!fDone.wait_for(lock, std::chrono::seconds(seconds), [this] { return fDisarmed; })) {
-                std::fprintf(stderr, "standin-host: the watchdog could not end the modal windows; giving up\n");
+                std::fprintf(stderr, "StandinHost: the watchdog could not end the modal windows; giving up\n");
                 ::_exit(124);
             }
         });
