@@ -19,7 +19,10 @@
 //     --password <text>       the archive's password (default: the plug-in's)
 //     --job-options <name>=<text>
 //                             a job-options entry below "PrinterFiles/"
-//                             (default: one "Ostrelet.joboptions")
+//                             (default: one "Ostrelet.joboptions" in the
+//                             Distiller parameter syntax)
+//     --compatibility <level> the PDF compatibility level the default job
+//                             options ask for (default 1.4)
 //     --setting <key>=<value> a plug-in setting in "Project/Project.prefs";
 //                             any of them replaces the default settings
 //     --no-project-prefs      no "Project/Project.prefs" at all
@@ -41,7 +44,8 @@ void Usage()
     std::fprintf(stderr,
         "usage: ostrelet-world [--home <folder>] --ostrelet <name> [--guid <id>] [--build <n>]\n"
         "                      [--pdf-settings <name>] [--unpublished] [--no-archive] [--password <text>]\n"
-        "                      [--job-options <name>=<text>] [--setting <key>=<value>] [--no-project-prefs]\n"
+        "                      [--job-options <name>=<text>] [--compatibility <level>]\n"
+        "                      [--setting <key>=<value>] [--no-project-prefs]\n"
         "                      [--ostrelet <name> ...]\n");
 }
 
@@ -102,6 +106,10 @@ int main(int argc, char** argv)
             setup.fWriteArchive = false;
         } else if (name == "--password") {
             setup.fPassword = argv[++index];
+        } else if (name == "--compatibility") {
+            if (!pending.fJobOptionsGiven)
+                setup.fJobOptions = {{"Ostrelet.joboptions", testsupport::JobOptionsText(argv[index + 1])}};
+            ++index;
         } else if (name == "--job-options" && SplitPair(argv[++index], pair)) {
             if (!pending.fJobOptionsGiven)
                 setup.fJobOptions.clear();
