@@ -5,7 +5,7 @@
 #
 #   ./scripts/run.sh [--show] [--clean] [--help]
 #
-# Prints where the PDF went (with pdfinfo and qpdf --check), what the
+# Prints where the PDF went (with pdfinfo, its boxes and qpdf --check), what the
 # Ostrelet received and where the host's transcript is. Any failure ends
 # with "MAIN JOB FAILED: <reason>" and a nonzero exit status.
 set -uo pipefail
@@ -116,7 +116,8 @@ fi
 echo "== Sandbox: $sandbox"
 
 ostrelet="Proof Desk"
-"$world" --ostrelet "$ostrelet" --build 637640 --guid MAIN-JOB-PROOF-DESK > "$sandbox/world.txt" \
+# The sample Ostrelet asks for a 9 pt bleed and printer's marks.
+"$world" --ostrelet "$ostrelet" --build 637640 --guid MAIN-JOB-PROOF-DESK $(sed 's/^/--setting /' "$root/data/main-job/settings.txt") > "$sandbox/world.txt" \
   || fail "the Ostrelet world could not be built"
 
 "$printer_processor" --log "$sandbox/ostrelet.log" > "$sandbox/ostrelet.out" 2>&1 &
@@ -179,6 +180,23 @@ pdfinfo "$pdf" || fail "pdfinfo cannot read the PDF"
 qpdf --check "$pdf" || fail "qpdf finds the PDF damaged"
 pages=$(pdfinfo "$pdf" | sed -n 's/^Pages: *//p')
 [ "$pages" = "4" ] || fail "the PDF has $pages pages, not 4"
+echo "-- Boxes of every page (left bottom right top, in points):"
+pdfinfo -box -f 1 -l "$pages" "$pdf" | grep -E '^Page +[0-9]+ (MediaBox|BleedBox|TrimBox):' \
+  || fail "pdfinfo shows no boxes"
+# The Ostrelet's bleed and marks: the bleed box beyond the trim box, the
+# media beyond the bleed box, on every page.
+pdfinfo -box -f 1 -l "$pages" "$pdf" | awk '
+  $3 == "MediaBox:" { media[$2] = $4 " " $5 " " $6 " " $7 }
+  $3 == "BleedBox:" { bleed[$2] = $4 " " $5 " " $6 " " $7; bl[$2] = $4; bb[$2] = $5; br[$2] = $6; bt[$2] = $7 }
+  $3 == "TrimBox:"  { tl[$2] = $4; tb[$2] = $5; tr[$2] = $6; tt[$2] = $7 }
+  END {
+    for (page in tl) {
+      if (!(bl[page] < tl[page] && bb[page] < tb[page] && br[page] > tr[page] && bt[page] > tt[page])) exit 1
+      if (media[page] == bleed[page]) exit 1
+      pages++
+    }
+    exit pages == 0
+  }' || fail "the PDF's boxes show no bleed or no room for the marks"
 echo "-- Page texts:"
 pdftotext -layout "$pdf" - | grep -v '^\s*$' || fail "pdftotext cannot read the PDF"
 

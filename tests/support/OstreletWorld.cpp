@@ -90,6 +90,26 @@ bool BuildOstreletWorld(const std::vector<OstreletSetup>& ostrelets, std::vector
     return true;
 }
 
+std::string JobOptionsText(const std::string& compatibilityLevel)
+{
+    return "%!PS job options of the Ostrelet\n"
+           "<<\n"
+           "  /ASCII85EncodePages false\n"
+           "  /AutoRotatePages /None\n"
+           "  /CompatibilityLevel "
+        + compatibilityLevel
+        + "\n"
+          "  /Description << /ENU (Press quality \\(proof\\)) >>\n"
+          "  /EmbedAllFonts true\n"
+          "  /ColorImageResolution 300\n"
+          "  /Namespace [(Ostrel) (Common) (1.0)]\n"
+          ">> setdistillerparams\n"
+          "<<\n"
+          "  /HWResolution [2400 2400]\n"
+          "  /PageSize [612.000 792.000]\n"
+          ">> setpagedevice\n";
+}
+
 std::string PluginSettingsText(const std::vector<std::pair<std::string, std::string>>& settings)
 {
     FrameworkUp framework;

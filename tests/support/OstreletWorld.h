@@ -24,6 +24,10 @@
 
 namespace testsupport {
 
+// A job-options file in the Distiller parameter syntax, as a layout
+// program's preset writes it, asking for a PDF compatibility level.
+std::string JobOptionsText(const std::string& compatibilityLevel = "1.4");
+
 struct OstreletSetup {
     // The registry name.
     std::string fName;
@@ -36,7 +40,7 @@ struct OstreletSetup {
     // Published to the plug-in.
     bool fIsPlugin = true;
     // Job options files, named relative to "PrinterFiles/".
-    std::vector<std::pair<std::string, std::string>> fJobOptions = {{"Ostrelet.joboptions", "<< /JobOptions 1 >>"}};
+    std::vector<std::pair<std::string, std::string>> fJobOptions = {{"Ostrelet.joboptions", JobOptionsText()}};
     // The bytes of "Project/Project.prefs"; none: no such entry. The default
     // is PluginSettingsText of a few settings.
     std::optional<std::string> fProjectPrefs;

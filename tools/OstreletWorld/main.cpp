@@ -47,7 +47,10 @@ const char kUsage[] =
     "                            the plug-in reads it, else the plug-in's own)\n"
     "    --job-options <name>=<text>\n"
     "                            a job-options entry below \"PrinterFiles/\"\n"
-    "                            (default: one \"Ostrelet.joboptions\")\n"
+    "                            (default: one \"Ostrelet.joboptions\" in the\n"
+    "                            Distiller parameter syntax)\n"
+    "    --compatibility <level> the PDF compatibility level the default job\n"
+    "                            options ask for (default 1.4)\n"
     "    --setting <key>=<value> a plug-in setting in \"Project/Project.prefs\";\n"
     "                            any of them replaces the default settings\n"
     "    --no-project-prefs      no \"Project/Project.prefs\" at all\n"
@@ -121,7 +124,7 @@ int Build(int argc, char** argv)
         }
     }
     static const char* const known[] = {"--home", "--ostrelet", "--guid", "--build", "--pdf-settings",
-        "--unpublished", "--no-archive", "--password", "--password-file", "--job-options", "--setting",
+        "--unpublished", "--no-archive", "--password", "--password-file", "--compatibility", "--job-options", "--setting",
         "--no-project-prefs"};
     for (int index = 1; index < argc; ++index) {
         const std::string name = argv[index];
@@ -173,6 +176,10 @@ int Build(int argc, char** argv)
             std::string error;
             if (!ReadPasswordFile(argv[++index], setup.fPassword, error))
                 return Failed(error);
+        } else if (name == "--compatibility") {
+            const std::string level = argv[++index];
+            if (!pending.fJobOptionsGiven)
+                setup.fJobOptions = {{"Ostrelet.joboptions", testsupport::JobOptionsText(level)}};
         } else if (name == "--job-options" || name == "--setting") {
             const std::string value = argv[++index];
             if (!SplitPair(value, pair))

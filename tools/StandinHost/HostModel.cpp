@@ -43,6 +43,23 @@ bool OpenIni(const QString& iniPath, const QString& group, QString& error, QSett
     return true;
 }
 
+// A bleed or slug: one length for all sides, or four.
+bool SidesValue(const QSettings& settings, const QString& key, PageSides& sides)
+{
+    const QStringList items = ListValue(settings, key);
+    double lengths[4] = {0.0, 0.0, 0.0, 0.0};
+    if (items.size() != 0 && items.size() != 1 && items.size() != 4)
+        return false;
+    for (int index = 0; index < items.size(); ++index) {
+        if (!PageGeometry::ReadLength(items[index], lengths[index]))
+            return false;
+    }
+    if (items.size() == 1)
+        lengths[1] = lengths[2] = lengths[3] = lengths[0];
+    sides = {lengths[0], lengths[1], lengths[2], lengths[3]};
+    return true;
+}
+
 } // namespace
 
 HostID HostModel::AddDocument(const QString& iniPath, QString& error)
@@ -71,7 +88,19 @@ HostID HostModel::AddDocument(const QString& iniPath, QString& error)
     document.fOpenFails = BoolValue(*settings, "open_fails", false);
     document.fMissingFonts = ListValue(*settings, "missing_fonts");
     const int pages = settings->value("pages", 1).toInt();
+    const QString size = settings->value("size", "210x297mm").toString();
+    document.fFacing = BoolValue(*settings, "facing", true);
+    const bool sidesRead
+        = SidesValue(*settings, "bleed", document.fBleed) && SidesValue(*settings, "slug", document.fSlug);
     delete settings;
+    if (!PageGeometry::ReadPageSize(size, document.fPageSize)) {
+        error = source + ": the size \"" + size + "\" is not <width>x<height> in mm, cm, in or points";
+        return kNoHostID;
+    }
+    if (!sidesRead) {
+        error = source + ": a bleed or slug is not one length or four (top, bottom, inside, outside)";
+        return kNoHostID;
+    }
 
     const HostID id = NextID();
     for (int number = 1; number <= pages; ++number) {

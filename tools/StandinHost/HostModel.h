@@ -10,6 +10,15 @@
 //   open_fails=false          opening it (as a book document) fails
 //   pages=3                   its number of pages
 //   missing_fonts=A, B        the fonts it uses that are missing
+//   size=210x297mm            its page size: "<width>x<height>" in mm, cm,
+//                             in or points ("8.5x11in", "612x792"; default
+//                             A4)
+//   facing=true               facing pages: page 1 on the right, then
+//                             left and right pages in pairs
+//   bleed=9                   its bleed: one length for all sides, or
+//                             "top, bottom, inside, outside"; a length in
+//                             points or with a unit ("3mm"); default 0
+//   slug=0                    its slug area, written as the bleed
 //
 // A book file (group [book]):
 //   name=Catalog.indb         the book's name (default: the file's name)
@@ -22,6 +31,7 @@
 #pragma once
 
 #include "HostServices.h"
+#include "PageGeometry.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +49,10 @@ struct HostDocument {
     bool fOpenFails = false;
     std::vector<UID> fPages;
     QStringList fMissingFonts;
+    QSizeF fPageSize;
+    bool fFacing = true;
+    PageSides fBleed;
+    PageSides fSlug;
 };
 
 struct HostBookContent {

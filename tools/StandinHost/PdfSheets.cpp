@@ -1,6 +1,9 @@
 #include "PdfSheets.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QPageLayout>
@@ -8,8 +11,267 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-bool PdfSheets::Write(
-    const QString& path, const QString& title, const std::vector<QStringList>& sheets, QString& error)
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char PdfSheets::cDefaultPdfVersion[] = "1.4";
+
+namespace {
+
+const QColor cBleedTint(232, 240, 255);
+
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Crop marks run on from the edges of `box` (the page, or the bleed box for
+// bleed marks) into the mark area at each corner.
+void DrawCornerMarks(QPainter& painter, const QRectF& box, const QRectF& trim, const SheetEdges& start)
+{
+    const double length = PageGeometry::cMarkLength;
+    const double left = trim.left() - start.fLeft;
+    const double right = trim.right() + start.fRight;
+    const double top = trim.top() - start.fTop;
+    const double bottom = trim.bottom() + start.fBottom;
+    for (double y : {box.top(), box.bottom()}) {
+        painter.drawLine(QPointF(left - length, y), QPointF(left, y));
+        painter.drawLine(QPointF(right, y), QPointF(right + length, y));
+    }
+    for (double x : {box.left(), box.right()}) {
+        painter.drawLine(QPointF(x, top - length), QPointF(x, top));
+        painter.drawLine(QPointF(x, bottom), QPointF(x, bottom + length));
+    }
+}
+
+void DrawRegistrationMark(QPainter& painter, const QPointF& centre)
+{
+    const double length = PageGeometry::cMarkLength;
+    painter.drawEllipse(centre, length / 4, length / 4);
+    painter.drawLine(centre - QPointF(length * 0.4, 0), centre + QPointF(length * 0.4, 0));
+    painter.drawLine(centre - QPointF(0, length * 0.4), centre + QPointF(0, length * 0.4));
+}
+
+void DrawMarks(QPainter& painter, const PdfSheet& sheet, const SheetSettings& settings)
+{
+    const PageGeometry& geometry = sheet.fGeometry;
+    const QRectF trim = geometry.Trim();
+    const SheetEdges& start = geometry.MarkStart();
+    const double length = PageGeometry::cMarkLength;
+    QPen pen(Qt::black);
+    pen.setWidthF(settings.fMarkWeight > 0.0 ? settings.fMarkWeight : 0.25);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    if (settings.fCropMarks)
+        DrawCornerMarks(painter, trim, trim, start);
+    if (settings.fBleedMarks)
+        DrawCornerMarks(painter, geometry.Bleed(), trim, start);
+    if (settings.fRegistrationMarks) {
+        const QPointF centre = trim.center();
+        DrawRegistrationMark(painter, QPointF(centre.x(), trim.top() - start.fTop - length / 2));
+        DrawRegistrationMark(painter, QPointF(centre.x(), trim.bottom() + start.fBottom + length / 2));
+        DrawRegistrationMark(painter, QPointF(trim.left() - start.fLeft - length / 2, centre.y()));
+        DrawRegistrationMark(painter, QPointF(trim.right() + start.fRight + length / 2, centre.y()));
+    }
+    if (settings.fColorBars) {
+        // Process and overprint colours, then tints of black, along the top
+        // from the left crop mark on.
+        static const QColor colours[] = {Qt::cyan, Qt::magenta, Qt::yellow, Qt::black, Qt::red, Qt::green,
+            Qt::blue, QColor(64, 64, 64), QColor(128, 128, 128), QColor(192, 192, 192)};
+        const double side = length / 2;
+        const double y = trim.top() - start.fTop - length / 2 - side / 2;
+        double x = trim.left() + length;
+        painter.setPen(Qt::NoPen);
+        for (const QColor& colour : colours) {
+            if (x + side > trim.center().x() - length / 2)
+                break; // the top registration mark sits in the middle
+            painter.fillRect(QRectF(x, y, side, side), colour);
+            x += side;
+        }
+        painter.setPen(pen);
+    }
+    if (settings.fPageInformation && !sheet.fPageInformation.isEmpty()) {
+        painter.setFont(QFont("DejaVu Sans", 6));
+        painter.drawText(QPointF(trim.left() + length, trim.bottom() + start.fBottom + length * 0.6),
+            sheet.fPageInformation);
+    }
+}
+
+void DrawSheet(QPainter& painter, const PdfSheet& sheet, const SheetSettings& settings)
+{
+    const PageGeometry& geometry = sheet.fGeometry;
+    const QRectF trim = geometry.Trim();
+    // The page's background runs out into the bleed, as artwork does.
+    painter.fillRect(geometry.Bleed(), cBleedTint);
+    const int count = std::max(1, static_cast<int>(sheet.fPageTexts.size()));
+    const double pageWidth = trim.width() / count;
+    painter.setPen(Qt::black);
+    painter.setFont(QFont("DejaVu Sans", 18));
+    for (int page = 0; page < sheet.fPageTexts.size(); ++page) {
+        const QPointF at(trim.left() + pageWidth * page + std::min(72.0, pageWidth / 8),
+            trim.top() + std::min(120.0, trim.height() / 4));
+        painter.drawText(at, sheet.fPageTexts[page]);
+    }
+    if (settings.AnyMark())
+        DrawMarks(painter, sheet, settings);
+}
+
+bool DrawSheets(QIODevice& device, const QString& title, const SheetSettings& settings,
+    const std::vector<PdfSheet>& sheets, QString& error)
+{
+    QPdfWriter writer(&device);
+    writer.setTitle(title);
+    writer.setCreator("Ostrel stand-in host");
+    writer.setResolution(72);
+    QPainter painter;
+    for (size_t index = 0; index < sheets.size(); ++index) {
+        const QSizeF size = sheets[index].fGeometry.MediaSize();
+        // A custom size keeps its width and height as given: a spread wider
+        // than high is still drawn "portrait".
+        const QPageLayout layout(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch),
+            QPageLayout::Portrait, QMarginsF());
+        if (!writer.setPageLayout(layout)) {
+            error = "the page layout of sheet " + QString::number(index + 1) + " was refused";
+            return false;
+        }
+        if (index == 0) {
+            if (!painter.begin(&writer)) {
+                error = "cannot draw the PDF";
+                return false;
+            }
+        } else if (!writer.newPage()) {
+            error = "cannot begin sheet " + QString::number(index + 1);
+            return false;
+        }
+        DrawSheet(painter, sheets[index], settings);
+    }
+    if (!painter.end()) {
+        error = "cannot finish the PDF";
+        return false;
+    }
+    return true;
+}
+
+QPDFObjectHandle BoxArray(const PdfBox& box)
+{
+    QPDFObjectHandle array = QPDFObjectHandle::newArray();
+    for (double value : {box.fLeft, box.fBottom, box.fRight, box.fTop})
+        array.appendItem(QPDFObjectHandle::newReal(value, 4));
+    return array;
+}
+
+// Qt's PDF with each page's boxes set and the PDF version given.
+bool SetBoxes(const QByteArray& drawn, const std::vector<PdfSheet>& sheets, const QString& pdfVersion,
+    std::shared_ptr<Buffer>& result, QString& error)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("drawn sheets", drawn.constData(), static_cast<size_t>(drawn.size()));
+        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+        if (pages.size() != sheets.size()) {
+            error = QString("the drawn PDF has %1 pages for %2 sheets").arg(pages.size()).arg(sheets.size());
+            return false;
+        }
+        for (size_t index = 0; index < pages.size(); ++index) {
+            QPDFObjectHandle page = pages[index].getObjectHandle();
+            const PageGeometry& geometry = sheets[index].fGeometry;
+            page.replaceKey("/MediaBox", BoxArray(geometry.MediaBox()));
+            page.replaceKey("/BleedBox", BoxArray(geometry.BleedBox()));
+            page.replaceKey("/TrimBox", BoxArray(geometry.TrimBox()));
+            page.removeKey("/CropBox");
+        }
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        writer.forcePDFVersion(
+            pdfVersion.isEmpty() ? PdfSheets::cDefaultPdfVersion : pdfVersion.toStdString());
+        writer.write();
+        result = writer.getBufferSharedPointer();
+    } catch (const std::exception& e) {
+        error = QString("qpdf: ") + e.what();
+        return false;
+    }
+    if (!result || result->getSize() == 0) {
+        error = "qpdf wrote nothing";
+        return false;
+    }
+    return true;
+}
+
+// Writes the bytes to a new temporary file beside the target and renames it
+// to the target when every byte is on disk.
+bool WriteWhole(const QString& path, const unsigned char* data, size_t size, QString& failure)
+{
+    QString error;
+    const QFileInfo target(path);
+    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+    QByteArray temporary;
+    int file = -1;
+    for (int attempt = 0; attempt < 100 && file < 0; ++attempt) {
+        temporary = QFile::encodeName(target.absolutePath() + "/." + target.fileName() + "."
+            + QString::number(::getpid()) + "." + QString::number(attempt) + ".part");
+        // The mode comes from the umask, as for any new file.
+        file = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file < 0 && errno != EEXIST) {
+            failure = "cannot create a temporary file beside " + path + ": " + SystemError(errno);
+            return false;
+        }
+    }
+    if (file < 0) {
+        failure = "no free temporary name beside " + path;
+        return false;
+    }
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t count = ::write(file, data + written, size - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            error = QString("cannot write %1: %2 (%3 of %4 bytes written)")
+                        .arg(path, count < 0 ? SystemError(errno) : QString("nothing written"),
+                            QString::number(written), QString::number(size));
+            break;
+        }
+        written += static_cast<size_t>(count);
+    }
+    struct stat status = {};
+    if (written == size && ::fsync(file) != 0)
+        error = "cannot write " + path + " to disk: " + SystemError(errno);
+    else if (written == size && (::fstat(file, &status) != 0 || static_cast<size_t>(status.st_size) != size))
+        error = QString("%1 came out %2 bytes long, not %3")
+                    .arg(path, QString::number(status.st_size), QString::number(size));
+    const bool closed = ::close(file) == 0;
+    if (error.isEmpty() && !closed)
+        error = "cannot close " + path + ": " + SystemError(errno);
+    if (error.isEmpty() && ::rename(temporary.constData(), targetName.constData()) != 0)
+        error = "cannot rename the written file to " + path + ": " + SystemError(errno);
+    if (!error.isEmpty()) {
+        ::unlink(temporary.constData());
+        failure = error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PdfSheets::Write(const QString& path, const QString& title, const SheetSettings& settings,
+    const QString& pdfVersion, const std::vector<PdfSheet>& sheets, QString& error)
 {
     if (sheets.empty()) {
         error = "no pages to write";
@@ -19,33 +281,18 @@ bool PdfSheets::Write(
         error = "no folder for " + path;
         return false;
     }
-    QPdfWriter writer(path);
-    writer.setTitle(title);
-    writer.setCreator("Ostrel stand-in host");
-    writer.setResolution(72);
-    QPainter painter;
-    for (size_t index = 0; index < sheets.size(); ++index) {
-        const QStringList& pages = sheets[index];
-        // A spread is as wide as its pages together.
-        const QSizeF size(595.0 * pages.size(), 842.0);
-        const QPageLayout layout(QPageSize(size, QPageSize::Point), QPageLayout::Portrait, QMarginsF());
-        if (index == 0) {
-            writer.setPageLayout(layout);
-            if (!painter.begin(&writer)) {
-                error = "cannot write " + path;
-                return false;
-            }
-        } else {
-            writer.setPageLayout(layout);
-            writer.newPage();
+    QByteArray drawn;
+    {
+        QBuffer buffer(&drawn);
+        if (!buffer.open(QIODevice::WriteOnly)) {
+            error = "cannot draw the PDF";
+            return false;
         }
-        painter.setFont(QFont("DejaVu Sans", 18));
-        for (int page = 0; page < pages.size(); ++page)
-            painter.drawText(QPointF(72.0 + 595.0 * page, 120.0), pages[page]);
+        if (!DrawSheets(buffer, title, settings, sheets, error))
+            return false;
     }
-    if (!painter.end()) {
-        error = "cannot finish " + path;
+    std::shared_ptr<Buffer> boxed;
+    if (!SetBoxes(drawn, sheets, pdfVersion, boxed, error))
         return false;
-    }
-    return true;
+    return WriteWhole(path, boxed->getBuffer(), boxed->getSize(), error);
 }

@@ -1,17 +1,39 @@
-// Writes the PDF of an export with Qt's PDF writer: one PDF page per sheet,
-// a sheet being one exported page, or the pages of one spread side by side;
-// each page carries its page text, so that a PDF reader can tell which page
-// landed where.
+// Writes the PDF of an export: one PDF page per sheet, a sheet being one
+// exported page, or the pages of one spread side by side. Each page carries
+// its page text, so that a PDF reader can tell which page landed where, a
+// light tint over its bleed box, and the printer's marks the settings ask
+// for, drawn with the mark weight outside the bleed (see PageGeometry.h).
+//
+// Qt's PDF writer draws the sheets; qpdf's library then sets each page's
+// MediaBox, BleedBox and TrimBox (Qt's writer knows only the MediaBox) and
+// the PDF version. The file is written to a temporary name in the target's
+// folder, every write and the final size checked, and renamed to the target
+// only when it is whole: a full disk leaves no PDF behind, not a truncated
+// one.
 #pragma once
+
+#include "PageGeometry.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
+struct PdfSheet {
+    PageGeometry fGeometry;
+    // One text for each page, left to right.
+    QStringList fPageTexts;
+    // The text of the page-information mark.
+    QString fPageInformation;
+};
+
 class PdfSheets {
 public:
-    // False with an error text when the file cannot be written.
-    static bool Write(
-        const QString& path, const QString& title, const std::vector<QStringList>& sheets, QString& error);
+    // The PDF version written when the job options ask for none.
+    static const char cDefaultPdfVersion[];
+
+    // False with an error text when the file cannot be written whole; then
+    // the path is left as it was and no temporary file stays.
+    static bool Write(const QString& path, const QString& title, const SheetSettings& settings,
+        const QString& pdfVersion, const std::vector<PdfSheet>& sheets, QString& error);
 };

@@ -2,10 +2,12 @@
 
 #include "IDClassIDs.h"
 #include "IDInterfaceIDs.h"
+#include "JobOptions.h"
 #include "PageRangeText.h"
 #include "PdfSheets.h"
 #include "ShortcutText.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -52,10 +55,47 @@ bool IsKnownObject(ClassID objectClass, PMIID interfaceID)
         || (objectClass == kBookPackageBoss && interfaceID == IID_IBOOKPACKAGE);
 }
 
-// The spread a page (from 1) lies on: the first page alone, then pairs.
-int SpreadOf(int number)
+// The spread a page (from 1) lies on: with facing pages the first page
+// alone, then pairs; without, every page alone.
+int SpreadOf(int number, bool facing)
 {
-    return number / 2;
+    return facing ? number / 2 : number;
+}
+
+// With facing pages the even pages are left-hand pages.
+bool IsLeftHand(int number, bool facing)
+{
+    return facing && number % 2 == 0;
+}
+
+// The export preferences that shape the sheets; those not set are the
+// host's defaults.
+SheetSettings SheetSettingsOf(const std::map<PDFExportPref, PMReal>& prefs)
+{
+    auto value = [&prefs](PDFExportPref pref, double fallback) {
+        const auto found = prefs.find(pref);
+        return found == prefs.end() ? fallback : static_cast<double>(found->second);
+    };
+    auto on = [&value](PDFExportPref pref) { return value(pref, 0.0) != 0.0; };
+    SheetSettings settings;
+    settings.fUseDocumentBleed = on(PDFExportPref::kUseDocumentBleed);
+    settings.fBleed = {value(PDFExportPref::kBleedTop, 0.0), value(PDFExportPref::kBleedBottom, 0.0),
+        value(PDFExportPref::kBleedInside, 0.0), value(PDFExportPref::kBleedOutside, 0.0)};
+    settings.fIncludeSlug = on(PDFExportPref::kIncludeSlug);
+    settings.fCropMarks = on(PDFExportPref::kCropMarks);
+    settings.fBleedMarks = on(PDFExportPref::kBleedMarks);
+    settings.fRegistrationMarks = on(PDFExportPref::kRegistrationMarks);
+    settings.fColorBars = on(PDFExportPref::kColorBars);
+    settings.fPageInformation = on(PDFExportPref::kPageInformation);
+    settings.fMarkOffset = value(PDFExportPref::kMarkOffset, settings.fMarkOffset);
+    settings.fMarkWeight = value(PDFExportPref::kMarkWeight, settings.fMarkWeight);
+    return settings;
+}
+
+QJsonArray BoxJson(const PdfBox& box)
+{
+    auto rounded = [](double value) { return std::round(value * 100.0) / 100.0; };
+    return QJsonArray {rounded(box.fLeft), rounded(box.fBottom), rounded(box.fRight), rounded(box.fTop)};
 }
 
 } // namespace
@@ -429,6 +469,7 @@ HostID StandinHostServices::CreateCommand(ClassID commandClass)
     command.fClass = commandClass;
     // A new export command starts from the host's current export settings.
     command.fPrefs = fExportPrefs;
+    command.fPdfVersion = fExportPdfVersion;
     return id;
 }
 
@@ -443,7 +484,24 @@ ErrorCode StandinHostServices::LoadPDFExportPrefs(HostID command, const IDFile& 
         fTranscript.Event("job options not readable: " + path);
         return kFailure;
     }
-    found->second.fJobOptions << path;
+    const QByteArray text = file.read(JobOptions::cLargestFile + 1);
+    JobOptions options;
+    QString error;
+    if (file.error() != QFileDevice::NoError || !options.Read(text, error)) {
+        fTranscript.Event("job options not readable: " + path + ": "
+            + (error.isEmpty() ? file.errorString() : error));
+        return kFailure;
+    }
+    Command& loaded = found->second;
+    loaded.fJobOptions << path;
+    // The job options replace what earlier ones set.
+    loaded.fPdfVersion = options.PdfVersion();
+    loaded.fJobOptionsRead.append(QJsonObject {{"file", path},
+        {"honoured", QJsonArray::fromStringList(options.Honoured())},
+        {"ignored", QJsonArray::fromStringList(options.Ignored())}});
+    fTranscript.Event("job options " + path + ": honoured "
+        + (options.Honoured().isEmpty() ? "nothing" : options.Honoured().join(", ")) + "; ignored "
+        + (options.Ignored().isEmpty() ? "nothing" : options.Ignored().join(", ")));
     return kSuccess;
 }
 
@@ -508,42 +566,71 @@ QJsonObject StandinHostServices::Describe(const Command& command) const
     for (const auto& pref : command.fPrefs)
         prefs.insert(PDFExportPrefName(pref.first), pref.second);
     QJsonObject record {{"class", static_cast<int>(command.fClass)}, {"prefs", prefs},
-        {"job_options", QJsonArray::fromStringList(command.fJobOptions)}};
+        {"job_options", QJsonArray::fromStringList(command.fJobOptions)},
+        {"job_options_read", command.fJobOptionsRead},
+        {"pdf_version", command.fPdfVersion.isEmpty() ? PdfSheets::cDefaultPdfVersion : command.fPdfVersion}};
     if (!command.fOutputFile.IsEmpty())
         record.insert("output", Path(command.fOutputFile));
     return record;
 }
 
-void StandinHostServices::AddSheets(
-    HostID document, const std::vector<UID>& pages, bool spreads, std::vector<QStringList>& sheets)
+void StandinHostServices::AddSheets(HostID document, const std::vector<UID>& pages, bool spreads,
+    const SheetSettings& settings, std::vector<PdfSheet>& sheets)
 {
+    // Pages go together on one sheet when they lie on one spread of one
+    // document.
+    std::vector<std::pair<HostID, std::vector<int>>> groups;
     int lastSpread = -1;
-    HostID lastDocument = kNoHostID;
     for (UID page : pages) {
         HostID owner = kNoHostID;
         int number = 0;
         if (!fModel.FindPage(page, owner, number) || (document != kNoHostID && owner != document))
             continue;
-        const QString text = fModel.FindDocument(owner)->fName + " page " + QString::number(number);
-        if (spreads && !sheets.empty() && owner == lastDocument && SpreadOf(number) == lastSpread)
-            sheets.back() << text;
+        const bool facing = fModel.FindDocument(owner)->fFacing;
+        if (spreads && !groups.empty() && groups.back().first == owner && SpreadOf(number, facing) == lastSpread)
+            groups.back().second.push_back(number);
         else
-            sheets.push_back(QStringList {text});
-        lastSpread = SpreadOf(number);
-        lastDocument = owner;
+            groups.push_back({owner, {number}});
+        lastSpread = SpreadOf(number, facing);
+    }
+    const QString when = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm");
+    for (const auto& group : groups) {
+        const HostDocument& owner = *fModel.FindDocument(group.first);
+        const std::vector<int>& numbers = group.second;
+        SheetPages layout;
+        layout.fPageSize = owner.fPageSize;
+        layout.fPageCount = static_cast<int>(numbers.size());
+        layout.fLeftmostIsLeftHand = IsLeftHand(numbers.front(), owner.fFacing);
+        layout.fRightmostIsLeftHand = IsLeftHand(numbers.back(), owner.fFacing);
+        layout.fDocumentBleed = owner.fBleed;
+        layout.fDocumentSlug = owner.fSlug;
+        PdfSheet sheet {PageGeometry(layout, settings), {}, QString()};
+        for (int number : numbers)
+            sheet.fPageTexts << owner.fName + " page " + QString::number(number);
+        QString pageNumbers = QString::number(numbers.front());
+        if (numbers.size() > 1)
+            pageNumbers += "-" + QString::number(numbers.back());
+        sheet.fPageInformation = owner.fName + "  " + pageNumbers + "  " + when;
+        sheets.push_back(sheet);
     }
 }
 
-ErrorCode StandinHostServices::WritePdf(
-    const QString& path, const QString& title, const std::vector<QStringList>& sheets, QJsonObject& record)
+ErrorCode StandinHostServices::WritePdf(const QString& path, const QString& title, const Command& command,
+    const std::vector<PdfSheet>& sheets, QJsonObject& record)
 {
     QString error;
     QJsonArray texts;
-    for (const QStringList& sheet : sheets)
-        texts.append(sheet.join(" | "));
+    QJsonArray boxes;
+    for (const PdfSheet& sheet : sheets) {
+        texts.append(sheet.fPageTexts.join(" | "));
+        boxes.append(QJsonObject {{"media", BoxJson(sheet.fGeometry.MediaBox())},
+            {"bleed", BoxJson(sheet.fGeometry.BleedBox())}, {"trim", BoxJson(sheet.fGeometry.TrimBox())}});
+    }
     record.insert("sheets", texts);
-    if (!PdfSheets::Write(path, title, sheets, error)) {
+    record.insert("boxes", boxes);
+    if (!PdfSheets::Write(path, title, SheetSettingsOf(command.fPrefs), command.fPdfVersion, sheets, error)) {
         record.insert("error", error);
+        fTranscript.Event("PDF not written: " + error);
         return kFailure;
     }
     fTranscript.FileWritten(path);
@@ -568,9 +655,9 @@ ErrorCode StandinHostServices::ExportDocument(Command& command, QJsonObject& rec
         record.insert("error", "no document or no output file");
         return kFailure;
     }
-    std::vector<QStringList> sheets;
-    AddSheets(command.fPagesDocument, command.fPages, command.fSpreads, sheets);
-    return WritePdf(Path(command.fOutputFile), document->fName, sheets, record);
+    std::vector<PdfSheet> sheets;
+    AddSheets(command.fPagesDocument, command.fPages, command.fSpreads, SheetSettingsOf(command.fPrefs), sheets);
+    return WritePdf(Path(command.fOutputFile), document->fName, command, sheets, record);
 }
 
 ErrorCode StandinHostServices::ExportBook(Command& command, QJsonObject& record)
@@ -595,7 +682,8 @@ ErrorCode StandinHostServices::ExportBook(Command& command, QJsonObject& record)
     }
     const bool spreads = command.fPrefs.count(PDFExportPref::kSpreads) && command.fPrefs[PDFExportPref::kSpreads] == 1.0;
     record.insert("spreads", spreads);
-    std::vector<QStringList> sheets;
+    const SheetSettings settings = SheetSettingsOf(command.fPrefs);
+    std::vector<PdfSheet> sheets;
     QJsonArray documents;
     for (const HostBookContent& content : book->fContents) {
         const bool chosen = data.fWholeBook
@@ -604,10 +692,10 @@ ErrorCode StandinHostServices::ExportBook(Command& command, QJsonObject& record)
         if (!chosen || !document)
             continue;
         documents.append(document->fName);
-        AddSheets(content.fDocument, document->fPages, spreads, sheets);
+        AddSheets(content.fDocument, document->fPages, spreads, settings, sheets);
     }
     record.insert("documents", documents);
-    return WritePdf(Path(data.fOutputFile), book->fName, sheets, record);
+    return WritePdf(Path(data.fOutputFile), book->fName, command, sheets, record);
 }
 
 ErrorCode StandinHostServices::ProcessCommand(HostID command)
@@ -625,11 +713,14 @@ ErrorCode StandinHostServices::ProcessCommand(HostID command)
     case kPDFExportPrefsCmdBoss:
         // The preferences command makes its settings the host's.
         fExportPrefs = processed.fPrefs;
+        fExportPdfVersion = processed.fPdfVersion;
         break;
     case kBookExportCmdBoss:
         // The book is exported with the host's current export settings.
         processed.fPrefs = fExportPrefs;
+        processed.fPdfVersion = fExportPdfVersion;
         record.insert("prefs", Describe(processed).value("prefs"));
+        record.insert("pdf_version", Describe(processed).value("pdf_version"));
         result = ExportBook(processed, record);
         break;
     default:

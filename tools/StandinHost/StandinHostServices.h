@@ -8,8 +8,10 @@
 
 #include "HostModel.h"
 #include "HostServices.h"
+#include "PdfSheets.h"
 #include "Transcript.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <map>
@@ -99,6 +101,9 @@ private:
         ClassID fClass = 0;
         std::map<PDFExportPref, PMReal> fPrefs;
         QStringList fJobOptions;
+        // What the job options said, and the PDF version they ask for.
+        QJsonArray fJobOptionsRead;
+        QString fPdfVersion;
         IDFile fOutputFile;
         HostID fPagesDocument = kNoHostID;
         std::vector<UID> fPages;
@@ -119,9 +124,10 @@ private:
     HostID NextID() { return ++fLastID; }
     QJsonObject Describe(const Command& command) const;
     // The sheets of one document's pages: one per page, or one per spread.
-    void AddSheets(HostID document, const std::vector<UID>& pages, bool spreads, std::vector<QStringList>& sheets);
-    ErrorCode WritePdf(const QString& path, const QString& title, const std::vector<QStringList>& sheets,
-        QJsonObject& record);
+    void AddSheets(HostID document, const std::vector<UID>& pages, bool spreads, const SheetSettings& settings,
+        std::vector<PdfSheet>& sheets);
+    ErrorCode WritePdf(const QString& path, const QString& title, const Command& command,
+        const std::vector<PdfSheet>& sheets, QJsonObject& record);
     ErrorCode ExportDocument(Command& command, QJsonObject& record);
     ErrorCode ExportBook(Command& command, QJsonObject& record);
     bool CopyInto(const QString& file, const QString& folder, QJsonObject& record);
@@ -131,6 +137,7 @@ private:
     std::set<ActionID> fKnownActions;
     // The PDF export preferences the last processed preferences command set.
     std::map<PDFExportPref, PMReal> fExportPrefs;
+    QString fExportPdfVersion;
     std::map<HostID, Command> fCommands;
     std::map<HostID, Object> fObjects;
     HostID fLastID = 1000000;

@@ -8,6 +8,7 @@
 // process it starts is ended and reaped.
 #include "ChildProcess.h"
 #include "OstreletLog.h"
+#include "PdfProbes.h"
 #include "Sandbox.h"
 #include "ZipFixture.h"
 
@@ -23,17 +24,21 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,13 +62,47 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// A file-size limit for the processes made while it lives: files they
+// write beyond it are cut short (SIGXFSZ ignored), as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &fSaved), 0);
+        struct rlimit limited = fSaved;
+        limited.rlim_cur = bytes;
+        fPrevious = std::signal(SIGXFSZ, SIG_IGN);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &fSaved);
+        std::signal(SIGXFSZ, fPrevious);
+    }
+
+private:
+    struct rlimit fSaved;
+    sighandler_t fPrevious;
+};
+
 // Runs a program to its end and gives its standard output and standard
-// error, in the order written.
-int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string& output)
+// error, in the order written; a file-size limit (bytes; 0: none) is the
+// program's own.
+int RunProgram(
+    const std::string& program, const std::vector<std::string>& args, std::string& output, rlim_t fileSizeLimit = 0)
 {
     std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", program};
     shell.insert(shell.end(), args.begin(), args.end());
-    ChildProcess child("/bin/sh", shell);
+    std::unique_ptr<ChildProcess> started;
+    if (fileSizeLimit == 0) {
+        started.reset(new ChildProcess("/bin/sh", shell));
+    } else {
+        // The child inherits the limit; this process keeps it only while
+        // the child is made.
+        FileSizeLimit limit(fileSizeLimit);
+        started.reset(new ChildProcess("/bin/sh", shell));
+    }
+    ChildProcess& child = *started;
     std::string line;
     output.clear();
     while (child.ReadLine(line, 60000))
@@ -181,7 +220,7 @@ protected:
         return ini;
     }
 
-    HostRun RunHost(const std::vector<std::string>& args, const std::string& script)
+    HostRun RunHost(const std::vector<std::string>& args, const std::string& script, rlim_t fileSizeLimit = 0)
     {
         ++fRuns;
         const std::string scriptPath = fSandbox.Path("script" + std::to_string(fRuns) + ".txt");
@@ -191,7 +230,7 @@ protected:
             transcript, "--timeout", "90"};
         all.insert(all.end(), args.begin(), args.end());
         HostRun run;
-        run.fStatus = RunProgram(STANDIN_HOST_PATH, all, run.fOutput);
+        run.fStatus = RunProgram(STANDIN_HOST_PATH, all, run.fOutput, fileSizeLimit);
         run.fTranscript = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(transcript))).object();
         EXPECT_FALSE(run.fTranscript.isEmpty()) << run.fOutput;
         return run;
@@ -1031,6 +1070,291 @@ TEST_F(EndToEndTest, EveryArchiveFailureIsNamedInTheMessageBox)
             if (std::filesystem::is_symlink(std::filesystem::symlink_status(fGlobalTemp + "/" + item)))
                 std::filesystem::remove(fGlobalTemp + "/" + item);
     }
+}
+
+// How far the bleed box and the media box of a PDF page reach beyond its
+// trim box, edge by edge, and the trim box's size.
+struct Reach {
+    double fLeft, fBottom, fRight, fTop;
+};
+struct SheetBoxes {
+    double fWidth, fHeight;
+    Reach fBleed;
+    Reach fMedia;
+};
+
+const double cA4Width = 210.0 * 72.0 / 25.4;
+const double cA4Height = 297.0 * 72.0 / 25.4;
+
+// pdfinfo prints two decimals.
+void ExpectSheetBoxes(const testsupport::PdfPageBoxes& read, const SheetBoxes& expected)
+{
+    const double near = 0.011;
+    EXPECT_NEAR(read.fMedia.fLeft, 0.0, near);
+    EXPECT_NEAR(read.fMedia.fBottom, 0.0, near);
+    EXPECT_NEAR(read.fTrim.fRight - read.fTrim.fLeft, expected.fWidth, 2 * near);
+    EXPECT_NEAR(read.fTrim.fTop - read.fTrim.fBottom, expected.fHeight, 2 * near);
+    EXPECT_NEAR(read.fTrim.fLeft - read.fBleed.fLeft, expected.fBleed.fLeft, 2 * near);
+    EXPECT_NEAR(read.fTrim.fBottom - read.fBleed.fBottom, expected.fBleed.fBottom, 2 * near);
+    EXPECT_NEAR(read.fBleed.fRight - read.fTrim.fRight, expected.fBleed.fRight, 2 * near);
+    EXPECT_NEAR(read.fBleed.fTop - read.fTrim.fTop, expected.fBleed.fTop, 2 * near);
+    EXPECT_NEAR(read.fTrim.fLeft, expected.fMedia.fLeft, near);
+    EXPECT_NEAR(read.fTrim.fBottom, expected.fMedia.fBottom, near);
+    EXPECT_NEAR(read.fMedia.fRight - read.fTrim.fRight, expected.fMedia.fRight, 2 * near);
+    EXPECT_NEAR(read.fMedia.fTop - read.fTrim.fTop, expected.fMedia.fTop, 2 * near);
+}
+
+// The Ostrelet's bleed, slug, marks and spreads, and the document's page
+// size, bleed and slug, as the boxes of the PDF show them.
+TEST_F(EndToEndTest, ThePdfsBoxesShowTheOstreletsBleedSlugMarksAndSpreads)
+{
+    const double mm = 72.0 / 25.4;
+    const std::vector<std::string> bleed9 = {"BleedChoice=BleedValueSet", "BleedTopValue=9.000000",
+        "BleedBottomValue=9.000000", "BleedInsideValue=9.000000", "BleedOutsideValue=9.000000"};
+    const struct {
+        const char* ostrelet;
+        std::vector<std::string> settings;
+        const char* document;
+        std::vector<SheetBoxes> sheets;
+    } cases[] = {
+        {"Bleed Zero", {"BleedChoice=BleedValueSet", "BleedTopValue=0.000000"}, "pages=1\n",
+            {{cA4Width, cA4Height, {0, 0, 0, 0}, {0, 0, 0, 0}}}},
+        {"Bleed Nine", bleed9, "pages=1\n", {{cA4Width, cA4Height, {9, 9, 9, 9}, {9, 9, 9, 9}}}},
+        // The marks begin beyond the bleed (their offset, 6 pt, is less)
+        // and reach 18 pt further.
+        {"Crop Marks", {"BleedChoice=BleedValueSet", "BleedTopValue=9.000000", "BleedBottomValue=9.000000",
+                           "BleedInsideValue=9.000000", "BleedOutsideValue=9.000000", "Trim=true"},
+            "pages=1\n", {{cA4Width, cA4Height, {9, 9, 9, 9}, {27, 27, 27, 27}}}},
+        {"Far Marks", {"BleedChoice=BleedValueSet", "BleedTopValue=3.000000", "BleedBottomValue=3.000000",
+                          "BleedInsideValue=3.000000", "BleedOutsideValue=3.000000", "PageInfo=true",
+                          "MarkOffset=12.000000"},
+            "pages=1\n", {{cA4Width, cA4Height, {3, 3, 3, 3}, {30, 30, 30, 30}}}},
+        {"Slug Desk", {"BleedChoice=BleedValueSet", "BleedTopValue=9.000000", "BleedBottomValue=9.000000",
+                          "BleedInsideValue=9.000000", "BleedOutsideValue=9.000000", "BleedSlugArea=true"},
+            "pages=1\nslug=36, 20, 0, 36\n", {{cA4Width, cA4Height, {9, 9, 9, 9}, {9, 20, 36, 36}}}},
+        // Pages 2 and 3 side by side: the outside bleed on both edges.
+        {"Spread Desk", {"BleedChoice=BleedValueSet", "BleedTopValue=9.000000", "BleedBottomValue=9.000000",
+                            "BleedInsideValue=4.000000", "BleedOutsideValue=12.000000", "PrintSpreads=true"},
+            "pages=3\n",
+            {{cA4Width, cA4Height, {4, 9, 12, 9}, {4, 9, 12, 9}},
+                {2 * cA4Width, cA4Height, {12, 9, 12, 9}, {12, 9, 12, 9}}}},
+        {"Letter Desk", bleed9, "pages=1\nsize=8.5x11in\n", {{612, 792, {9, 9, 9, 9}, {9, 9, 9, 9}}}},
+        // The document's own bleed; page 2 is a left-hand page, its inside
+        // on the right.
+        {"Document Bleed", {"BleedChoice=BleedUseDocSettingsSet"}, "pages=2\nsize=612x792\nbleed=3mm, 3mm, 0, 6mm\n",
+            {{612, 792, {0, 3 * mm, 6 * mm, 3 * mm}, {0, 3 * mm, 6 * mm, 3 * mm}},
+                {612, 792, {6 * mm, 3 * mm, 0, 3 * mm}, {6 * mm, 3 * mm, 0, 3 * mm}}}},
+    };
+    std::vector<std::string> world;
+    for (const auto& c : cases) {
+        world.insert(world.end(), {"--ostrelet", c.ostrelet, "--setting", "UserSettings=false"});
+        for (const std::string& setting : c.settings)
+            world.insert(world.end(), {"--setting", setting});
+    }
+    BuildWorld(world);
+    StartOstrelet();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ostrelet);
+        const std::string document = Document("Sheets.indd", c.document);
+        const HostRun run = RunHost({"--document", document}, std::string("dialog choose \"") + c.ostrelet + "\" ok\n");
+        EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+        const std::string pdf = OutputFolder(c.ostrelet) + "/Sheets.pdf";
+        std::string output;
+        ASSERT_EQ(RunProgram("/usr/bin/qpdf", {"--check", pdf}, output), 0) << output;
+        testsupport::PdfFacts facts;
+        ASSERT_TRUE(testsupport::ReadPdfFacts(pdf, facts, output)) << output;
+        ASSERT_EQ(facts.fBoxes.size(), c.sheets.size());
+        for (size_t sheet = 0; sheet < c.sheets.size(); ++sheet) {
+            SCOPED_TRACE("sheet " + std::to_string(sheet + 1));
+            ExpectSheetBoxes(facts.fBoxes[sheet], c.sheets[sheet]);
+        }
+    }
+    EXPECT_EQ(StopOstrelet().size(), std::size(cases));
+}
+
+// The marks are drawn, with the mark weight, outside the bleed; without
+// marks nothing is drawn there, not even in an included slug.
+TEST_F(EndToEndTest, PrinterMarksAreDrawnOutsideTheBleedWithTheirWeight)
+{
+    const std::vector<std::string> bleed9 = {"--setting", "UserSettings=false", "--setting",
+        "BleedChoice=BleedValueSet", "--setting", "BleedTopValue=9.000000", "--setting", "BleedBottomValue=9.000000",
+        "--setting", "BleedInsideValue=9.000000", "--setting", "BleedOutsideValue=9.000000"};
+    std::vector<std::string> world;
+    for (const char* name : {"Thin Marks", "Thick Marks", "No Marks"}) {
+        world.insert(world.end(), {"--ostrelet", name});
+        world.insert(world.end(), bleed9.begin(), bleed9.end());
+    }
+    world.insert(world.end(), {"--setting", "BleedSlugArea=true"});
+    for (const char* ostrelet : {"Thin Marks", "Thick Marks"}) {
+        const auto at = std::find(world.begin(), world.end(), ostrelet) + 1;
+        world.insert(at, {"--setting", "Trim=true", "--setting", "PageInfo=true", "--setting",
+                             std::string("MarkWeight=") + (std::string(ostrelet) == "Thin Marks" ? "MarkWeight0125"
+                                                                                                : "MarkWeight050")});
+    }
+    BuildWorld(world);
+    StartOstrelet();
+    const std::string document = Document("Marked.indd", "pages=1\nslug=40\n");
+
+    std::map<std::string, int> cropMarkDarkness;
+    std::map<std::string, int> cropMarkRows;
+    for (const char* ostrelet : {"Thin Marks", "Thick Marks", "No Marks"}) {
+        SCOPED_TRACE(ostrelet);
+        const HostRun run = RunHost({"--document", document}, std::string("dialog choose \"") + ostrelet + "\" ok\n");
+        EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+        const std::string pdf = OutputFolder(ostrelet) + "/Marked.pdf";
+        std::string output;
+        testsupport::PdfFacts facts;
+        ASSERT_TRUE(testsupport::ReadPdfFacts(pdf, facts, output)) << output;
+        const testsupport::PdfPageBoxes& boxes = facts.fBoxes[0];
+        const bool marked = std::string(ostrelet) != "No Marks";
+        // The marks begin beyond the bleed and reach 18 pt further; the
+        // slug, where it is included, reaches 40 pt.
+        EXPECT_NEAR(boxes.fTrim.fLeft, marked ? 9 + 18 : 40, 0.011);
+
+        // In the rendered page (one pixel a point, from the top): a crop
+        // mark runs on from the page's top edge to the left of the bleed.
+        testsupport::GreyPage grey;
+        ASSERT_TRUE(testsupport::RenderGreyPage(pdf, 1, fSandbox.Path(std::string("page ") + ostrelet), grey));
+        const double height = boxes.fMedia.fTop;
+        const double trimTop = height - boxes.fTrim.fTop;
+        cropMarkDarkness[ostrelet] = grey.Darkest(0, trimTop - 1, boxes.fBleed.fLeft - 1, trimTop + 1);
+        // The page's background fills the bleed box.
+        const double bleedTop = height - boxes.fBleed.fTop;
+        const double bleedBottom = height - boxes.fBleed.fBottom;
+        EXPECT_LT(grey.At(static_cast<int>(boxes.fBleed.fLeft) + 1, static_cast<int>(bleedTop) + 1), 255);
+        EXPECT_LT(grey.At(static_cast<int>(boxes.fBleed.fRight) - 2, static_cast<int>(bleedBottom) - 2), 255);
+        // The page information lies below the bleed (the page's own text
+        // names the document too).
+        int information = 0;
+        for (const testsupport::PdfWord& word : testsupport::PdfWordsOnPage(pdf, 1)) {
+            if (word.fText == "Marked.indd" && word.fYMin > bleedBottom)
+                ++information;
+        }
+        EXPECT_EQ(information, marked ? 1 : 0);
+        // The crop mark's weight: rendered at 8 pixels a point, a 0.5 pt
+        // line is 4 pixels high, a 0.125 pt one 1 pixel.
+        testsupport::GreyPage close;
+        ASSERT_TRUE(testsupport::RenderGreyPage(pdf, 1, fSandbox.Path(std::string("mark ") + ostrelet), close, 576,
+            {boxes.fBleed.fLeft - 12, trimTop - 4, 4, 8}));
+        int rows = 0;
+        for (int y = 0; y < close.fHeight; ++y)
+            rows += close.Darkest(0, y, close.fWidth, y + 1) < 128 ? 1 : 0;
+        cropMarkRows[ostrelet] = rows;
+        if (!marked) {
+            // Nothing at all outside the bleed box.
+            const double bleedLeft = boxes.fBleed.fLeft;
+            const double bleedRight = boxes.fBleed.fRight;
+            EXPECT_EQ(grey.Darkest(0, 0, grey.fWidth, bleedTop - 1), 255);
+            EXPECT_EQ(grey.Darkest(0, bleedBottom + 1, grey.fWidth, grey.fHeight), 255);
+            EXPECT_EQ(grey.Darkest(0, 0, bleedLeft - 1, grey.fHeight), 255);
+            EXPECT_EQ(grey.Darkest(bleedRight + 1, 0, grey.fWidth, grey.fHeight), 255);
+        }
+    }
+    EXPECT_EQ(cropMarkDarkness["No Marks"], 255);
+    EXPECT_LT(cropMarkDarkness["Thin Marks"], 128);
+    EXPECT_LT(cropMarkDarkness["Thick Marks"], 128);
+    EXPECT_EQ(cropMarkRows["No Marks"], 0);
+    EXPECT_GE(cropMarkRows["Thin Marks"], 1);
+    EXPECT_LE(cropMarkRows["Thin Marks"], 2);
+    EXPECT_GE(cropMarkRows["Thick Marks"], 3);
+    EXPECT_LE(cropMarkRows["Thick Marks"], 5);
+    EXPECT_EQ(StopOstrelet().size(), 3u);
+}
+
+// A book's documents keep their own page sizes in the book's PDF.
+TEST_F(EndToEndTest, ABooksDocumentsKeepTheirPageSizes)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--setting", "UserSettings=false", "--setting",
+        "BleedChoice=BleedValueSet", "--setting", "BleedTopValue=9.000000"});
+    StartOstrelet();
+    Document("Cover.indd", "pages=1\nsize=8.5x11in\n");
+    Document("Inside.indd", "pages=1\n");
+    const std::string book = Book("Mixed.indb", "documents=Cover.indd.ini, Inside.indd.ini\n");
+    const HostRun run = RunHost({"--book", book, "--command", "book"}, "dialog choose \"Proof Desk\" ok\n");
+    EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+    std::string output;
+    testsupport::PdfFacts facts;
+    ASSERT_TRUE(testsupport::ReadPdfFacts(OutputFolder("Proof Desk") + "/Mixed.pdf", facts, output)) << output;
+    ASSERT_EQ(facts.fBoxes.size(), 2u);
+    ExpectSheetBoxes(facts.fBoxes[0], {612, 792, {0, 0, 0, 9}, {0, 0, 0, 9}});
+    ExpectSheetBoxes(facts.fBoxes[1], {cA4Width, cA4Height, {0, 0, 0, 9}, {0, 0, 0, 9}});
+    EXPECT_EQ(StopOstrelet().size(), 1u);
+}
+
+// The job options are read: their compatibility level is the PDF's
+// version, the transcript lists what was honoured and what ignored, and
+// job options outside the syntax end the export with the plug-in's message.
+TEST_F(EndToEndTest, TheJobOptionsGiveThePdfVersionAndUnreadableOnesStopTheExport)
+{
+    BuildWorld({"--ostrelet", "Version Desk", "--compatibility", "1.6", "--ostrelet", "Broken Desk", "--job-options",
+        "Broken.joboptions=<< /CompatibilityLevel 1.6 /Resolution (300 >> setdistillerparams"});
+    StartOstrelet();
+    const std::string document = Document("Report.indd", "pages=1\n");
+
+    const HostRun run = RunHost({"--document", document}, "dialog choose \"Version Desk\" ok\n");
+    EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+    ASSERT_EQ(run.List("commands").size(), 1);
+    const QJsonObject command = run.List("commands")[0].toObject();
+    EXPECT_EQ(command.value("pdf_version").toString(), "1.6");
+    const QJsonArray read = command.value("job_options_read").toArray();
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].toObject().value("honoured").toArray(), QJsonArray {"CompatibilityLevel 1.6"});
+    const QJsonArray ignored = read[0].toObject().value("ignored").toArray();
+    for (const char* key : {"ASCII85EncodePages", "EmbedAllFonts", "Description", "setpagedevice PageSize"})
+        EXPECT_TRUE(ignored.contains(key)) << key;
+    std::string output;
+    testsupport::PdfFacts facts;
+    const std::string pdf = OutputFolder("Version Desk") + "/Report.pdf";
+    ASSERT_TRUE(testsupport::ReadPdfFacts(pdf, facts, output)) << output;
+    EXPECT_EQ(facts.fVersion, "1.6");
+    ASSERT_EQ(RunProgram("/usr/bin/qpdf", {"--check", pdf}, output), 0) << output;
+
+    const HostRun broken = RunHost({"--document", document}, "dialog choose \"Broken Desk\" ok\nbox ok\n");
+    EXPECT_EQ(broken.Texts("boxes", "text"),
+        (QStringList {"Plug-in Error: Unable to read job options. Reselect the job options setting under the Printer "
+                      "tab and recreate the Ostrelet again."}));
+    EXPECT_TRUE(broken.List("commands").isEmpty());
+    bool traced = false;
+    for (const QJsonValue& event : broken.fTranscript.value("events").toArray())
+        traced = traced || event.toString().contains("a string \"(\" is not closed");
+    EXPECT_TRUE(traced);
+    EXPECT_FALSE(QFileInfo::exists(Q(OutputFolder("Broken Desk") + "/Report.pdf")));
+    EXPECT_EQ(StopOstrelet().size(), 1u);
+}
+
+// A PDF that cannot be written whole (the host's files are cut short at
+// 48 KB, as on a full disk) fails the export command: the plug-in reports
+// it, no PDF and no temporary file is left, and the job is not announced.
+// The same export without the limit goes through.
+TEST_F(EndToEndTest, APdfThatCannotBeWrittenWholeFailsTheExportAndIsNotAnnounced)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--setting", "UserSettings=false", "--setting", "Trim=true", "--setting",
+        "Bleed=true", "--setting", "PrinterRegistration=true", "--setting", "ColorBars=true", "--setting",
+        "PageInfo=true"});
+    StartOstrelet();
+    const std::string document = Document("Thick.indd", "pages=40\n");
+    const std::string folder = OutputFolder("Proof Desk");
+
+    const HostRun cut = RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\nbox ok\n", 48 * 1024);
+    EXPECT_EQ(cut.Texts("boxes", "text"), (QStringList {"Plug-in Error: Unable to execute PDF Export command"}));
+    ASSERT_EQ(cut.List("commands").size(), 1);
+    const QJsonObject command = cut.List("commands")[0].toObject();
+    EXPECT_NE(command.value("result").toInt(), 0);
+    EXPECT_TRUE(command.value("error").toString().contains("bytes written")) << command.value("error").toString().toStdString();
+    EXPECT_TRUE(QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+    EXPECT_TRUE(StopOstrelet().empty());
+
+    StartOstrelet();
+    const HostRun whole = RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\n");
+    EXPECT_TRUE(whole.List("boxes").isEmpty()) << whole.Texts("boxes", "text").join("; ").toStdString();
+    const std::string pdf = folder + "/Thick.pdf";
+    EXPECT_GT(QFileInfo(Q(pdf)).size(), 48 * 1024);
+    std::string output;
+    EXPECT_EQ(RunProgram("/usr/bin/qpdf", {"--check", pdf}, output), 0) << output;
+    const auto jobs = StopOstrelet();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0][3], pdf);
 }
 
 } // namespace
