@@ -380,6 +380,28 @@ void ScriptDriver::DriveDialog(QWidget* dialog)
     Later([this] { fBusy = nullptr; });
 }
 
+namespace {
+
+// How a box presents itself: an error is "critical", a question the user may
+// stop at is a "warning".
+QString IconName(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Critical:
+        return "critical";
+    case QMessageBox::Warning:
+        return "warning";
+    case QMessageBox::Information:
+        return "information";
+    case QMessageBox::Question:
+        return "question";
+    default:
+        return "none";
+    }
+}
+
+} // namespace
+
 void ScriptDriver::AnswerBox(QWidget* widget)
 {
     QMessageBox* box = static_cast<QMessageBox*>(widget);
@@ -388,7 +410,7 @@ void ScriptDriver::AnswerBox(QWidget* widget)
     for (QAbstractButton* button : box->buttons())
         buttons.append(button->text());
     QJsonObject record {{"title", box->windowTitle()}, {"text", box->text()},
-        {"informative", box->informativeText()}, {"buttons", buttons}};
+        {"informative", box->informativeText()}, {"buttons", buttons}, {"icon", IconName(box->icon())}};
     if (fShowing) {
         fTranscript.Add("boxes", record, box->windowTitle() + ": " + box->text());
         return;

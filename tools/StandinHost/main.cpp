@@ -95,7 +95,8 @@ const char kUsage[] =
     "  2  the plug-in's action component could not be made\n"
     "  3  the watchdog had to end the windows, a script step was left unused or\n"
     "     could not be taken, or the command was not enabled\n"
-    "  4  cancelled: the export ended without a PDF and without a message\n"
+    "  4  cancelled: the export ended without a PDF and without an error box\n"
+    "     (in the dialog, or at a warning)\n"
     "  5  the plug-in reported an error in a message box (its text on stderr)\n";
 
 enum ExitStatus {
@@ -167,21 +168,24 @@ bool ReadOptions(int argc, char** argv, Options& options, bool& help, std::strin
     return true;
 }
 
-// What an export command came to, from what the transcript holds: a
-// message box is the plug-in reporting an error, a PDF export that
-// succeeded is an export, anything else a cancel.
+// What an export command came to, from what the transcript holds: an error
+// box is the plug-in reporting an error (whether or not a PDF was written
+// before it); otherwise a PDF export that succeeded is an export (a warning
+// box before it was one the user went past), and anything else a cancel,
+// also at a warning. Every box is written to stderr.
 int ExportOutcome(const Transcript& transcript)
 {
-    const QJsonArray boxes = transcript.List("boxes");
-    if (!boxes.isEmpty()) {
-        for (const QJsonValue& box : boxes) {
-            const QJsonObject entry = box.toObject();
-            std::fprintf(stderr, "StandinHost: the plug-in reported: %s: %s\n",
-                entry.value("title").toString().toUtf8().constData(),
-                entry.value("text").toString().toUtf8().constData());
-        }
-        return kPlugInError;
+    bool error = false;
+    for (const QJsonValue& box : transcript.List("boxes")) {
+        const QJsonObject entry = box.toObject();
+        const bool warning = entry.value("icon").toString() == "warning";
+        error = error || !warning;
+        std::fprintf(stderr, "StandinHost: the plug-in %s: %s: %s\n", warning ? "warned" : "reported",
+            entry.value("title").toString().toUtf8().constData(),
+            entry.value("text").toString().toUtf8().constData());
     }
+    if (error)
+        return kPlugInError;
     for (const QJsonValue& command : transcript.List("commands")) {
         const QJsonObject entry = command.toObject();
         const int commandClass = entry.value("class").toInt();

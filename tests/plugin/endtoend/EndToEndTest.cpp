@@ -1011,7 +1011,7 @@ TEST_F(EndToEndTest, EveryArchiveFailureIsNamedInTheMessageBox)
             {"Unable to create a temporary folder for the job options of %1. Check the temporary folder and try "
              "again."},
             "box ok\n", false},
-        {"no settings, OK", "J",
+        {"no settings, OK", "<< /CompatibilityLevel 1.4 >> setdistillerparams\n",
             [&](const std::string& archive) {
                 return testsupport::InfoZip(context, archive, {"-r", "-P", pw, "PrinterFiles"});
             },
@@ -1042,7 +1042,8 @@ TEST_F(EndToEndTest, EveryArchiveFailureIsNamedInTheMessageBox)
         StartOstrelet();
         const HostRun run
             = RunHost({"--document", document}, "dialog choose \"" + name + "\" ok\n" + c.answers);
-        EXPECT_EQ(run.fStatus, 0);
+        // Stopping at the warning is a cancel; every other box an error.
+        EXPECT_EQ(run.fStatus, c.exported ? 0 : c.answers == "box cancel\n" ? 4 : 5);
         QStringList boxes;
         for (std::string text : c.boxes) {
             if (text.find("%1") != std::string::npos)
