@@ -402,7 +402,23 @@ void PUNIXIPMutexImp::Lock(int32_t* word)
     const int32_t self = PUNIXIPMutexImp::GetOwnProcessID();
     if (Swap(0, self, word))
         return;
-    const double bound = GetWaitBoundMilliseconds() / 1000.0;
+    if (!WaitToTake(word, self, GetWaitBoundMilliseconds() / 1000.0))
+        throw GSimpleException(cLockException);
+}
+
+bool PUNIXIPMutexImp::TryToLock(int32_t* word, int seconds)
+{
+    const int32_t self = PUNIXIPMutexImp::GetOwnProcessID();
+    if (Swap(0, self, word))
+        return true;
+    const int32_t holder = Load(word);
+    if (holder != 0 && HolderIsGone(holder) && Swap(holder, self, word))
+        return true;
+    return seconds > 0 && WaitToTake(word, self, seconds);
+}
+
+bool PUNIXIPMutexImp::WaitToTake(int32_t* word, int32_t self, double boundSeconds) const
+{
     GTimer timer;
     timer.Start();
     Backoff backoff;
@@ -421,40 +437,8 @@ void PUNIXIPMutexImp::Lock(int32_t* word)
                 expected = holder;
         }
         if ((expected != 0 || Load(word) == 0) && Swap(expected, self, word))
-            return;
-        if (elapsed >= bound || IsInterrupted())
-            throw GSimpleException(cLockException);
-    }
-}
-
-bool PUNIXIPMutexImp::TryToLock(int32_t* word, int seconds)
-{
-    const int32_t self = PUNIXIPMutexImp::GetOwnProcessID();
-    if (Swap(0, self, word))
-        return true;
-    const int32_t holder = Load(word);
-    if (holder != 0 && HolderIsGone(holder) && Swap(holder, self, word))
-        return true;
-    if (seconds <= 0)
-        return false;
-    GTimer timer;
-    timer.Start();
-    Backoff backoff;
-    int lastSecond = 0;
-    for (;;) {
-        backoff.Pause();
-        const double elapsed = timer.GetElapsedSeconds();
-        const int whole = static_cast<int>(elapsed);
-        int32_t expected = 0;
-        if (whole != lastSecond) {
-            lastSecond = whole;
-            const int32_t current = Load(word);
-            if (current != 0 && HolderIsGone(current))
-                expected = current;
-        }
-        if ((expected != 0 || Load(word) == 0) && Swap(expected, self, word))
             return true;
-        if (whole >= seconds || IsInterrupted())
+        if (elapsed >= boundSeconds || IsInterrupted())
             return false;
     }
 }

@@ -106,6 +106,9 @@ private:
     // Whether the process whose id the word holds no longer holds anything:
     // it does not run, or it is a process that does not map this object.
     bool HolderIsGone(int32_t pid) const;
+    // Waits for the word to be free (or its holder gone) and takes it for
+    // `self`; false past the bound or when the wait is interrupted.
+    bool WaitToTake(int32_t* word, int32_t self, double boundSeconds) const;
     // Removes the object that an unfinished creator left under the name.
     void DropHalfMade();
     // Waits until the creator has sized the object; false past the deadline.

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace testsupport {
@@ -166,6 +168,44 @@ void SignalReady()
 {
     std::fputs("READY\n", stdout);
     std::fflush(stdout);
+}
+
+int RunToEnd(const std::string& program, const std::vector<std::string>& args, std::string& output,
+    int timeoutMs, unsigned long long fileSizeLimit)
+{
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", program};
+    shell.insert(shell.end(), args.begin(), args.end());
+    struct rlimit saved {};
+    void (*savedHandler)(int) = SIG_DFL;
+    if (fileSizeLimit != 0) {
+        // The child inherits the limit; this process keeps it only while
+        // the child is made.
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit limited = saved;
+        limited.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+        savedHandler = ::signal(SIGXFSZ, SIG_IGN);
+        if (::setrlimit(RLIMIT_FSIZE, &limited) != 0)
+            throw std::runtime_error("RunToEnd: the file-size limit could not be set");
+    }
+    std::unique_ptr<ChildProcess> child;
+    try {
+        child = std::make_unique<ChildProcess>("/bin/sh", shell);
+    } catch (...) {
+        if (fileSizeLimit != 0) {
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            ::signal(SIGXFSZ, savedHandler);
+        }
+        throw;
+    }
+    if (fileSizeLimit != 0) {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, savedHandler);
+    }
+    std::string line;
+    output.clear();
+    while (child->ReadLine(line, timeoutMs))
+        output += line + "\n";
+    return child->Wait(timeoutMs);
 }
 
 }  // namespace testsupport

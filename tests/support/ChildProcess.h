@@ -55,6 +55,14 @@ private:
 // Called by a helper program when it is ready for the test to go on.
 void SignalReady();
 
+// Runs a program to its end (through /bin/sh, so that its standard output
+// and error reach `output` in the order written) and gives its exit status,
+// -1 when `timeoutMs` ran out. A file-size limit in bytes (0: none) is the
+// program's own: what it writes beyond it is cut short, SIGXFSZ ignored, as
+// on a full disk.
+int RunToEnd(const std::string& program, const std::vector<std::string>& args, std::string& output,
+    int timeoutMs = 60000, unsigned long long fileSizeLimit = 0);
+
 }  // namespace testsupport
 
 #ifdef TEST_HELPER_DIR

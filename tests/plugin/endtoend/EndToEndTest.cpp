@@ -62,52 +62,13 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// A file-size limit for the processes made while it lives: files they
-// write beyond it are cut short (SIGXFSZ ignored), as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &fSaved), 0);
-        struct rlimit limited = fSaved;
-        limited.rlim_cur = bytes;
-        fPrevious = std::signal(SIGXFSZ, SIG_IGN);
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &fSaved);
-        std::signal(SIGXFSZ, fPrevious);
-    }
-
-private:
-    struct rlimit fSaved;
-    sighandler_t fPrevious;
-};
-
 // Runs a program to its end and gives its standard output and standard
 // error, in the order written; a file-size limit (bytes; 0: none) is the
 // program's own.
-int RunProgram(
-    const std::string& program, const std::vector<std::string>& args, std::string& output, rlim_t fileSizeLimit = 0)
+int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string& output,
+    unsigned long long fileSizeLimit = 0)
 {
-    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", program};
-    shell.insert(shell.end(), args.begin(), args.end());
-    std::unique_ptr<ChildProcess> started;
-    if (fileSizeLimit == 0) {
-        started.reset(new ChildProcess("/bin/sh", shell));
-    } else {
-        // The child inherits the limit; this process keeps it only while
-        // the child is made.
-        FileSizeLimit limit(fileSizeLimit);
-        started.reset(new ChildProcess("/bin/sh", shell));
-    }
-    ChildProcess& child = *started;
-    std::string line;
-    output.clear();
-    while (child.ReadLine(line, 60000))
-        output += line + "\n";
-    return child.Wait(60000);
+    return testsupport::RunToEnd(program, args, output, 60000, fileSizeLimit);
 }
 
 // The stand-in host's exit statuses.
@@ -220,7 +181,7 @@ protected:
         return ini;
     }
 
-    HostRun RunHost(const std::vector<std::string>& args, const std::string& script, rlim_t fileSizeLimit = 0)
+    HostRun RunHost(const std::vector<std::string>& args, const std::string& script, unsigned long long fileSizeLimit = 0)
     {
         ++fRuns;
         const std::string scriptPath = fSandbox.Path("script" + std::to_string(fRuns) + ".txt");

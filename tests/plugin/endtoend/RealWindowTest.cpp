@@ -37,14 +37,7 @@ const char cXvfbRun[] = "/usr/bin/xvfb-run";
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string& output)
 {
-    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", program};
-    shell.insert(shell.end(), args.begin(), args.end());
-    ChildProcess child("/bin/sh", shell);
-    std::string line;
-    output.clear();
-    while (child.ReadLine(line, 120000))
-        output += line + "\n";
-    return child.Wait(120000);
+    return testsupport::RunToEnd(program, args, output, 120000);
 }
 
 // The folder of this test binary.

@@ -15,18 +15,9 @@ namespace {
 using testsupport::ChildProcess;
 using testsupport::WriteFile;
 
-// Runs a program to its end; its standard output and error, in the order
-// written, go to `output`.
 int RunProgram(const std::string& program, const std::vector<std::string>& args, std::string& output)
 {
-    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" 2>&1", program};
-    shell.insert(shell.end(), args.begin(), args.end());
-    ChildProcess child("/bin/sh", shell);
-    std::string line;
-    output.clear();
-    while (child.ReadLine(line, 60000))
-        output += line + "\n";
-    return child.Wait(60000);
+    return testsupport::RunToEnd(program, args, output, 60000);
 }
 
 bool Contains(const std::string& text, const std::string& part)
