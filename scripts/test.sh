@@ -9,8 +9,10 @@ cd "$(dirname "$0")/.."
 
 build=build-test
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
+# Line tables only, compressed: sanitizer reports keep file and line while
+# some two hundred test programs fit on a small build disk.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON \
-      -DOSTREL_BUILD_TESTS=ON -DOSTREL_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+      -DOSTREL_BUILD_TESTS=ON -DOSTREL_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1 -gz -O1"
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
