@@ -1,17 +1,17 @@
 #include "GOCLOstrelCoreLayer.h"
 
 #include "GBasicFrameworkCoreLayer.h"
+#include "GLayerStartCount.h"
 #include "GMutex.h"
 #include "GOCLShMemID.h"
 #include "GShutdownStep.h"
 #include "GStringPoolSupport.h"
 #include "GTrace.h"
 
-int32_t GOCLOstrelCoreLayer::sInitialized = 0;
-
 namespace {
 
 GMutex sLock;
+GLayerStartCount sCount;
 
 const GStringPoolDataStruct sLayerTexts[] = {
     {30050000, "Could not create the semaphore (common resources lock)"},
@@ -33,50 +33,51 @@ template <class Function> void Stop(const char* step, Function function) noexcep
         "MessagingAS", GCodeLocation {__FILE__, "GOCLOstrelCoreLayer::Finalize", __LINE__}, step, function);
 }
 
+// The steps of the start-up, in order.
+enum Reached {
+    cNothing = 0,
+    cFramework = 1,
+    cIdentifiers = 2,
+};
+
+// Stops, last first, what the start-up got to.
+void Teardown(int reached)
+{
+    if (reached >= cIdentifiers)
+        Stop("shared-memory identifiers", [] { GShMemID::Finalize(); });
+    if (reached >= cFramework)
+        Stop("framework", [] { GBasicFrameworkCoreLayer::Finalize(); });
+}
+
 } // namespace
 
 int32_t GOCLOstrelCoreLayer::GetInitializeCount()
 {
     GMutexLocker locker(sLock);
-    return sInitialized;
+    return sCount.GetCount();
 }
 
 bool GOCLOstrelCoreLayer::Initialize()
 {
     GMutexLocker locker(sLock);
-    if (sInitialized++ != 0)
-        return true;
-    bool frameworkUp = false;
-    try {
-        frameworkUp = GBasicFrameworkCoreLayer::Initialize();
-        if (!frameworkUp) {
-            --sInitialized;
-            return false;
-        }
-        GShMemID::Initialize();
-        GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sLayerTexts,
-            static_cast<int>(sizeof sLayerTexts / sizeof sLayerTexts[0]), false);
-        GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sFailureTexts,
-            static_cast<int>(sizeof sFailureTexts / sizeof sFailureTexts[0]), false);
-    } catch (...) {
-        Stop("shared-memory identifiers", [] { GShMemID::Finalize(); });
-        if (frameworkUp)
-            Stop("framework", [] { GBasicFrameworkCoreLayer::Finalize(); });
-        --sInitialized;
-        throw;
-    }
-    return true;
+    return sCount.Start(
+        [](int& reached) {
+            if (!GBasicFrameworkCoreLayer::Initialize())
+                return false;
+            // Counted before the step: one that throws may have begun its work.
+            reached = cIdentifiers;
+            GShMemID::Initialize();
+            GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sLayerTexts,
+                static_cast<int>(sizeof sLayerTexts / sizeof sLayerTexts[0]), false);
+            GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sFailureTexts,
+                static_cast<int>(sizeof sFailureTexts / sizeof sFailureTexts[0]), false);
+            return true;
+        },
+        Teardown);
 }
 
 void GOCLOstrelCoreLayer::Finalize()
 {
     GMutexLocker locker(sLock);
-    if (sInitialized <= 0) {
-        sInitialized = 0;
-        return;
-    }
-    if (--sInitialized != 0)
-        return;
-    Stop("shared-memory identifiers", [] { GShMemID::Finalize(); });
-    Stop("framework", [] { GBasicFrameworkCoreLayer::Finalize(); });
+    sCount.Stop([] { Teardown(cIdentifiers); });
 }

@@ -18,7 +18,4 @@ public:
     static void Finalize();
 
     static int32_t GetInitializeCount();
-
-private:
-    static int32_t sInitialized;
 };

@@ -1,20 +1,21 @@
 #include "GPPPrinterProcessorLayer.h"
 
 #include "GBasicFrameworkCoreLayer.h"
+#include "GException.h"
+#include "GLayerStartCount.h"
+#include "GMessagingTrace.h"
 #include "GMutex.h"
 #include "GOCLOstrelCoreLayer.h"
 #include "GPPIPCManager.h"
 #include "GShutdownStep.h"
 #include "GStringPoolSupport.h"
-#include "GException.h"
-#include "GMessagingTrace.h"
 
-int32_t GPPPrinterProcessorLayer::sInitialized = 0;
 int32_t GPPPrinterProcessorLayer::sLastError = 0;
 
 namespace {
 
 GMutex sLock;
+GLayerStartCount sCount;
 
 const GStringPoolDataStruct sLayerTexts[] = {
     {30050004, "Launch"},
@@ -55,48 +56,38 @@ void Teardown(int reached)
 int32_t GPPPrinterProcessorLayer::GetInitializeCount()
 {
     GMutexLocker locker(sLock);
-    return sInitialized;
+    return sCount.GetCount();
 }
 
 bool GPPPrinterProcessorLayer::Initialize()
 {
     GMutexLocker locker(sLock);
-    if (sInitialized++ != 0)
-        return true;
-    sLastError = 0;
-    int reached = cNothing;
-    try {
-        if (!GBasicFrameworkCoreLayer::Initialize()) {
-            --sInitialized;
-            return false;
-        }
-        reached = cFramework;
-        if (!GOCLOstrelCoreLayer::Initialize()) {
-            Teardown(reached);
-            --sInitialized;
-            return false;
-        }
-        reached = cOstrelCore;
-        GPPIPCManager::Initialize();
-        reached = cManager;
-        GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sLayerTexts,
-            static_cast<int>(sizeof sLayerTexts / sizeof sLayerTexts[0]), false);
-    } catch (const GException& e) {
-        // Initialize answers with its result: a caller that only looks at
-        // it must not meet an exception instead.
-        sLastError = e.GetExceptionID();
-        GMessagingTrace(GMESSAGING_HERE, "Messaging layer not started");
-        Teardown(reached);
-        --sInitialized;
-        return false;
-    } catch (...) {
+    if (sCount.GetCount() == 0)
         sLastError = 0;
-        GMessagingTrace(GMESSAGING_HERE, "Messaging layer not started");
-        Teardown(reached);
-        --sInitialized;
-        return false;
-    }
-    return true;
+    return sCount.Start(
+        [](int& reached) {
+            // Initialize answers with its result: a caller that only looks
+            // at it must not meet an exception instead.
+            try {
+                if (!GBasicFrameworkCoreLayer::Initialize())
+                    return false;
+                reached = cFramework;
+                if (!GOCLOstrelCoreLayer::Initialize())
+                    return false;
+                reached = cOstrelCore;
+                GPPIPCManager::Initialize();
+                reached = cManager;
+                GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sLayerTexts,
+                    static_cast<int>(sizeof sLayerTexts / sizeof sLayerTexts[0]), false);
+                return true;
+            } catch (const GException& e) {
+                sLastError = e.GetExceptionID();
+            } catch (...) {
+            }
+            GMessagingTrace(GMESSAGING_HERE, "Messaging layer not started");
+            return false;
+        },
+        Teardown);
 }
 
 int32_t GPPPrinterProcessorLayer::GetLastError()
@@ -108,11 +99,5 @@ int32_t GPPPrinterProcessorLayer::GetLastError()
 void GPPPrinterProcessorLayer::Finalize()
 {
     GMutexLocker locker(sLock);
-    if (sInitialized <= 0) {
-        sInitialized = 0;
-        return;
-    }
-    if (--sInitialized != 0)
-        return;
-    Teardown(cManager);
+    sCount.Stop([] { Teardown(cManager); });
 }

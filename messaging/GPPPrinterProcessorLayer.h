@@ -24,6 +24,5 @@ public:
     static int32_t GetLastError();
 
 private:
-    static int32_t sInitialized;
     static int32_t sLastError;
 };

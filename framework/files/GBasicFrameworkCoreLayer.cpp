@@ -10,6 +10,7 @@
 #include "GFileType.h"
 #include "GIdleTimeManager.h"
 #include "GLanguageInfoCache.h"
+#include "GLayerStartCount.h"
 #include "GMacExpertEncoding.h"
 #include "GMacRomanEncoding.h"
 #include "GMutex.h"
@@ -31,11 +32,10 @@
 #include "PMacXBasicFrameworkCoreLayer.h"
 #include "PSystem.h"
 
-int32_t GBasicFrameworkCoreLayer::sInitialized = 0;
-
 namespace {
 
 GMutex sLock;
+GLayerStartCount sCount;
 
 const GStringPoolDataStruct sLayerTexts[] = {
     {921032, "English"},
@@ -82,53 +82,46 @@ template <class Function> void Stop(const char* step, Function function) noexcep
 int32_t GBasicFrameworkCoreLayer::GetInitializeCount()
 {
     GMutexLocker locker(sLock);
-    return sInitialized;
+    return sCount.GetCount();
 }
 
 bool GBasicFrameworkCoreLayer::Initialize()
 {
     GMutexLocker locker(sLock);
-    if (sInitialized++ != 0)
-        return true;
-
-    // The step under way; the probe may fail it before or after its work.
-    int step = cSystemStep;
-    auto run = [&step](int next, auto work) {
-        step = next;
-        Probe(step, false);
-        work();
-        Probe(step, true);
-    };
-    try {
-        bool ready = false;
-        run(cSystemStep, [&ready] { ready = PSystem::Initialize(); });
-        if (!ready) {
-            --sInitialized;
-            return false;
-        }
-        run(cPlatformLayerStep, [&ready] { ready = PMacXBasicFrameworkCoreLayer::Initialize(); });
-        if (!ready) {
-            Teardown(cSystemStep);
-            --sInitialized;
-            return false;
-        }
-        run(cUnicodeStep, [] { GUnicodeEncoding::Initialize(); });
-        run(cSignalStep, [] { GSignalBase::Initialize(); });
-        run(cStringPoolSupportStep, [] { GStringPoolSupport::Initialize(); });
-        run(cSingletonsStep, [] { InitializeSingletons(); });
-        run(cStringsStep, [] { InitializeStrings(); });
-        run(cPreferencesStep, [] { GPreferences::Initialize(); });
-        run(cFileTypeStep, [] { GFileType::Initialize(); });
-        run(cIdleTimeStep, [] { GIdleTimeManager::Initialize(); });
-        run(cUserMessageStep, [] { GUserMessageHandler::Initialize(); });
-    } catch (...) {
-        // The step that threw may have started part of its work: stop it
-        // too, then let the next Initialize start from scratch.
-        Teardown(step);
-        --sInitialized;
-        throw;
-    }
-    return true;
+    // `step`: the step under way; the probe may fail it before or after its
+    // work. A step that throws may have started part of its work: it is
+    // stopped too.
+    return sCount.Start(
+        [](int& step) {
+            auto run = [&step](int next, auto work) {
+                step = next;
+                Probe(step, false);
+                work();
+                Probe(step, true);
+            };
+            bool ready = false;
+            run(cSystemStep, [&ready] { ready = PSystem::Initialize(); });
+            if (!ready) {
+                step = 0; // nothing to stop
+                return false;
+            }
+            run(cPlatformLayerStep, [&ready] { ready = PMacXBasicFrameworkCoreLayer::Initialize(); });
+            if (!ready) {
+                step = cSystemStep;
+                return false;
+            }
+            run(cUnicodeStep, [] { GUnicodeEncoding::Initialize(); });
+            run(cSignalStep, [] { GSignalBase::Initialize(); });
+            run(cStringPoolSupportStep, [] { GStringPoolSupport::Initialize(); });
+            run(cSingletonsStep, [] { InitializeSingletons(); });
+            run(cStringsStep, [] { InitializeStrings(); });
+            run(cPreferencesStep, [] { GPreferences::Initialize(); });
+            run(cFileTypeStep, [] { GFileType::Initialize(); });
+            run(cIdleTimeStep, [] { GIdleTimeManager::Initialize(); });
+            run(cUserMessageStep, [] { GUserMessageHandler::Initialize(); });
+            return true;
+        },
+        Teardown);
 }
 
 void GBasicFrameworkCoreLayer::SetStepProbeForTest(StepProbe probe)
@@ -140,10 +133,7 @@ void GBasicFrameworkCoreLayer::SetStepProbeForTest(StepProbe probe)
 void GBasicFrameworkCoreLayer::Finalize()
 {
     GMutexLocker locker(sLock);
-    if (--sInitialized == 0)
-        Teardown(cUserMessageStep);
-    if (sInitialized < 0)
-        sInitialized = 0;
+    sCount.Stop([] { Teardown(cUserMessageStep); });
     Stop("allocator", [] { GAllocator::GetInstance()->ReleaseFreeLists(-1); });
 }
 

@@ -69,7 +69,5 @@ public:
 private:
     static void Teardown(int reached);
 
-    static int32_t sInitialized;
-
     bool fInitialized;
 };

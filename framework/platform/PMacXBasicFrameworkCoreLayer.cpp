@@ -1,6 +1,7 @@
 #include "PMacXBasicFrameworkCoreLayer.h"
 
 #include "GBufferSupport.h"
+#include "GLayerStartCount.h"
 #include "GPlatformEncodingFactory.h"
 #include "GProcessInfo.h"
 #include "GSystemInfo.h"
@@ -14,11 +15,12 @@
 #include <fstream>
 #include <stdexcept>
 
-int32_t PMacXBasicFrameworkCoreLayer::sInitialized = 0;
 int32_t PMacXBasicFrameworkCoreLayer::sMaxFilesOpenForThisProcess = 0;
 bool PMacXBasicFrameworkCoreLayer::sFailNextInitialize = false;
 
 namespace {
+
+GLayerStartCount sCount;
 
 // The kernel's per-process maximum, 0 when unreadable.
 rlim_t KernelOpenFileMaximum()
@@ -34,35 +36,38 @@ rlim_t KernelOpenFileMaximum()
 
 bool PMacXBasicFrameworkCoreLayer::Initialize()
 {
-    if (++sInitialized > 1)
-        return true;
+    // Answers false rather than throwing: its caller goes on without it.
     try {
-        InitializeSingletons();
-        if (sFailNextInitialize) {
-            sFailNextInitialize = false;
-            throw std::runtime_error("core layer start refused for a test");
-        }
-        GBufferSupport::SetLineEnding(true, false);
-        SetMaxOpenFilesForOurProcess();
+        return sCount.Start(
+            [](int& reached) {
+                reached = 1;
+                InitializeSingletons();
+                if (sFailNextInitialize) {
+                    sFailNextInitialize = false;
+                    throw std::runtime_error("core layer start refused for a test");
+                }
+                GBufferSupport::SetLineEnding(true, false);
+                SetMaxOpenFilesForOurProcess();
+            },
+            [](int) {
+                try {
+                    FinalizeSingletons();
+                } catch (...) {
+                }
+            });
     } catch (...) {
-        try {
-            FinalizeSingletons();
-        } catch (...) {
-        }
-        --sInitialized;
         return false;
     }
-    return true;
 }
 
 void PMacXBasicFrameworkCoreLayer::Finalize()
 {
-    if (sInitialized <= 0) {
-        sInitialized = 0;
-        return;
-    }
-    if (--sInitialized == 0)
-        FinalizeSingletons();
+    sCount.Stop([] { FinalizeSingletons(); });
+}
+
+int32_t PMacXBasicFrameworkCoreLayer::GetInitializeCount()
+{
+    return sCount.GetCount();
 }
 
 void PMacXBasicFrameworkCoreLayer::InitializeSingletons()

@@ -21,7 +21,7 @@ public:
     // Raises the soft open-file limit to the most this process may have.
     static void SetMaxOpenFilesForOurProcess();
 
-    static int32_t GetInitializeCount() { return sInitialized; }
+    static int32_t GetInitializeCount();
     // 0 until the open-file limit has been raised, then that limit.
     static int32_t GetMaxFilesOpenForThisProcess() { return sMaxFilesOpenForThisProcess; }
 
@@ -30,7 +30,6 @@ public:
     static void SetFailNextInitializeForTest(bool fail) { sFailNextInitialize = fail; }
 
 private:
-    static int32_t sInitialized;
     static int32_t sMaxFilesOpenForThisProcess;
     static bool sFailNextInitialize;
 };

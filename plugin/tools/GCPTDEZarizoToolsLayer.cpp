@@ -4,15 +4,17 @@
 #include "GBuffer.h"
 #include "GCPTApplicationLocale.h"
 #include "GCPTSmartPathName.h"
+#include "GLayerStartCount.h"
 #include "GPPPrinterProcessorLayer.h"
 #include "GShutdownStep.h"
 #include "GStringPoolSupport.h"
 #include "GTrace.h"
 
-int32_t GCPTDEZarizoToolsLayer::sInitialized = 0;
 GCPTApplicationLocale* GCPTDEZarizoToolsLayer::sLocale = nullptr;
 
 namespace {
+
+GLayerStartCount sCount;
 
 const GStringPoolDataStruct sStringPoolData[] = {
     {30060000, "Can't acquire plug-in"},
@@ -95,49 +97,33 @@ void Teardown(int reached, GCPTApplicationLocale*& locale)
 
 bool GCPTDEZarizoToolsLayer::Initialize()
 {
-    if (sInitialized++ != 0)
-        return true;
-    int reached = cNothing;
-    try {
-        if (!GBasicFrameworkCoreLayer::Initialize()) {
-            --sInitialized;
-            return false;
-        }
-        reached = cFramework;
-        if (!GPPPrinterProcessorLayer::Initialize()) {
-            Teardown(reached, sLocale);
-            --sInitialized;
-            return false;
-        }
-        reached = cMessaging;
-        GCPTSmartPathName::Initialize();
-        reached = cFileList;
-        sLocale = new GCPTApplicationLocale;
-        reached = cLocale;
-        GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sStringPoolData,
-            static_cast<int>(sizeof sStringPoolData / sizeof sStringPoolData[0]), false);
-    } catch (...) {
-        Teardown(reached, sLocale);
-        --sInitialized;
-        throw;
-    }
-    return true;
+    return sCount.Start(
+        [](int& reached) {
+            if (!GBasicFrameworkCoreLayer::Initialize())
+                return false;
+            reached = cFramework;
+            if (!GPPPrinterProcessorLayer::Initialize())
+                return false;
+            reached = cMessaging;
+            GCPTSmartPathName::Initialize();
+            reached = cFileList;
+            sLocale = new GCPTApplicationLocale;
+            reached = cLocale;
+            GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", sStringPoolData,
+                static_cast<int>(sizeof sStringPoolData / sizeof sStringPoolData[0]), false);
+            return true;
+        },
+        [](int reached) { Teardown(reached, sLocale); });
 }
 
 void GCPTDEZarizoToolsLayer::Finalize()
 {
-    if (sInitialized <= 0) {
-        sInitialized = 0;
-        return;
-    }
-    if (--sInitialized != 0)
-        return;
-    Teardown(cLocale, sLocale);
+    sCount.Stop([] { Teardown(cLocale, sLocale); });
 }
 
 int32_t GCPTDEZarizoToolsLayer::GetInitializeCount()
 {
-    return sInitialized;
+    return sCount.GetCount();
 }
 
 const GCPTApplicationLocale* GCPTDEZarizoToolsLayer::GetLocale()

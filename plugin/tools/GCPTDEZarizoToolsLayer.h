@@ -27,6 +27,5 @@ public:
     static const GCPTApplicationLocale* GetLocale();
 
 private:
-    static int32_t sInitialized;
     static GCPTApplicationLocale* sLocale;
 };

@@ -3,6 +3,7 @@
 #include "GCPTDEZarizoToolsLayer.h"
 #include "GCSPUUserMessage.h"
 #include "GFileSystem.h"
+#include "GLayerStartCount.h"
 #include "GPathName.h"
 #include "GQStringSupport.h"
 #include "GQUILayer.h"
@@ -15,9 +16,9 @@
 #include <QString>
 #include <QStringList>
 
-int32_t GCSPUPluginUILayer::sInitCount = 0;
-
 namespace {
+
+GLayerStartCount sCount;
 
 // The steps of the start-up, in order.
 enum Reached {
@@ -62,58 +63,41 @@ void Teardown(int reached, const QString& addedPath = QString())
 
 bool GCSPUPluginUILayer::Initialize()
 {
-    if (sInitCount > 0) {
-        ++sInitCount;
-        return true;
-    }
-    sInitCount = 1;
-    int reached = cNothing;
     QString addedPath;
-    try {
-        // Before the Qt application exists, so that it finds its platform
-        // plug-ins in the bundle.
-        const QString qtLibs = QtLibsFolder();
-        // Qt keeps the canonical path, and only of a folder that exists.
-        const QString listed = QDir(qtLibs).canonicalPath();
-        if (!listed.isEmpty() && !QCoreApplication::libraryPaths().contains(listed))
-            addedPath = listed;
-        QCoreApplication::addLibraryPath(qtLibs);
-        reached = cLibraryPath;
+    return sCount.Start(
+        [&addedPath](int& reached) {
+            // Before the Qt application exists, so that it finds its platform
+            // plug-ins in the bundle.
+            const QString qtLibs = QtLibsFolder();
+            // Qt keeps the canonical path, and only of a folder that exists.
+            const QString listed = QDir(qtLibs).canonicalPath();
+            if (!listed.isEmpty() && !QCoreApplication::libraryPaths().contains(listed))
+                addedPath = listed;
+            QCoreApplication::addLibraryPath(qtLibs);
+            reached = cLibraryPath;
 
-        GQUILayer::Initialize();
-        reached = cToolkit;
+            GQUILayer::Initialize();
+            reached = cToolkit;
 
-        if (!GCPTDEZarizoToolsLayer::Initialize()) {
-            Teardown(reached, addedPath);
-            sInitCount = 0;
-            return false;
-        }
-        reached = cTools;
+            if (!GCPTDEZarizoToolsLayer::Initialize())
+                return false;
+            reached = cTools;
 
-        // Deletes the toolkit's service.
-        GUserMessage::SetInstance(new GCSPUUserMessage);
-        reached = cUserMessage;
-    } catch (...) {
-        Teardown(reached, addedPath);
-        sInitCount = 0;
-        throw;
-    }
-    return true;
+            // Deletes the toolkit's service.
+            GUserMessage::SetInstance(new GCSPUUserMessage);
+            reached = cUserMessage;
+            return true;
+        },
+        [&addedPath](int reached) { Teardown(reached, addedPath); });
 }
 
 void GCSPUPluginUILayer::Finalize()
 {
-    if (sInitCount <= 0) {
-        sInitCount = 0;
-        return;
-    }
-    if (--sInitCount != 0)
-        return;
     // Later requests get the silent base service.
-    Teardown(cUserMessage);
+    sCount.Stop([] { Teardown(cUserMessage); });
 }
 
 int32_t GCSPUPluginUILayer::GetInitializeCount()
 {
-    return sInitCount;
+    return sCount.GetCount();
 }

@@ -6,6 +6,7 @@
 #include "GBuffer.h"
 #include "GException.h"
 #include "GFileSystem.h"
+#include "GLayerStartCount.h"
 #include "GPreferences.h"
 #include "GQMainThreadCallServer.h"
 #include "GQStringSupport.h"
@@ -54,6 +55,7 @@ struct WrapperHolder {
     }
 };
 
+GLayerStartCount sCount;
 QCoreApplication* sApplicationObj = nullptr;
 GQEventsSenderHelper* sEventsSenderHelper = nullptr;
 std::unique_ptr<GPathName> sQtPluginsFolder;
@@ -227,73 +229,67 @@ void DeleteWrapper()
 
 } // namespace
 
-int32_t GQUILayer::sInitialized = 0;
 GPathName GQUILayer::sPrefFileName;
 
 // ---- Start and end ----
 
 void GQUILayer::Initialize()
 {
-    if (sInitialized++ != 0)
-        return;
+    // `step`: the step under way; everything up to it is undone when one fails.
+    sCount.Start(
+        [](int& step) {
+            if (!GBasicFrameworkCoreLayer::Initialize())
+                throw GCustomException(2450, GString("The framework could not be started."));
 
-    // The step under way; everything up to it is undone when one fails.
-    int step = cNoStep;
-    try {
-        if (!GBasicFrameworkCoreLayer::Initialize())
-            throw GCustomException(2450, GString("The framework could not be started."));
-
-        step = cApplicationStep;
-        QCoreApplication* app = QCoreApplication::instance();
-        if (qobject_cast<QApplication*>(app) != nullptr) {
-            // Another plug-in's shared application is joined; an unshared
-            // one belongs to the host, which keeps it.
-            if (GBQCSharedObject::IsShared(app)) {
-                sApplicationObj = app;
-                GBQCSharedObject::Acquire(app, 1);
+            step = cApplicationStep;
+            QCoreApplication* app = QCoreApplication::instance();
+            if (qobject_cast<QApplication*>(app) != nullptr) {
+                // Another plug-in's shared application is joined; an unshared
+                // one belongs to the host, which keeps it.
+                if (GBQCSharedObject::IsShared(app)) {
+                    sApplicationObj = app;
+                    GBQCSharedObject::Acquire(app, 1);
+                }
+            } else if (app != nullptr) {
+                // A host's own core application cannot carry widgets, and only
+                // its owner may replace it.
+                if (!GBQCSharedObject::IsShared(app))
+                    throw GCustomException(2450,
+                        GString("The host runs a Qt application without widgets; the Qt toolkit cannot start "
+                                "in it."));
+                const unsigned shares = GBQCSharedObject::GetRefCount(app);
+                delete app;
+                CreateApplication(shares + 1);
+            } else {
+                CreateApplication(1);
             }
-        } else if (app != nullptr) {
-            // A host's own core application cannot carry widgets, and only
-            // its owner may replace it.
-            if (!GBQCSharedObject::IsShared(app))
-                throw GCustomException(2450,
-                    GString("The host runs a Qt application without widgets; the Qt toolkit cannot start in it."));
-            const unsigned shares = GBQCSharedObject::GetRefCount(app);
-            delete app;
-            CreateApplication(shares + 1);
-        } else {
-            CreateApplication(1);
-        }
-        if (PMacXMainThreadCalls::IsMainThread())
-            sMainThreadCallServer = new GQMainThreadCallServer;
+            if (PMacXMainThreadCalls::IsMainThread())
+                sMainThreadCallServer = new GQMainThreadCallServer;
 
-        step = cDebuggerStep;
-        if (QApplication* widgets = WidgetApplication()) {
-            if (GPreferences::GetBool(GBuffer("General"), GBuffer("ShowQtLayoutDebugGuides"))) {
-                RemoveLayoutDebugger();
-                sLayoutDebugger.reset(new GBQLayoutDebugger);
-                widgets->installEventFilter(sLayoutDebugger.get());
+            step = cDebuggerStep;
+            if (QApplication* widgets = WidgetApplication()) {
+                if (GPreferences::GetBool(GBuffer("General"), GBuffer("ShowQtLayoutDebugGuides"))) {
+                    RemoveLayoutDebugger();
+                    sLayoutDebugger.reset(new GBQLayoutDebugger);
+                    widgets->installEventFilter(sLayoutDebugger.get());
+                }
             }
-        }
 
-        step = cLookStep;
-        if (WidgetApplication() != nullptr && sUseBrevaneStyle)
-            ApplyLook();
+            step = cLookStep;
+            if (WidgetApplication() != nullptr && sUseBrevaneStyle)
+                ApplyLook();
 
-        step = cHelpStep;
-        GQUIHelpHandler::Initialize();
+            step = cHelpStep;
+            GQUIHelpHandler::Initialize();
 
-        step = cStringsStep;
-        GStringPoolSupport::AddStringPoolData(
-            GBuffer("enUS"), "WinAnsiEncoding", sStringPoolData, cStringPoolDataCount, false);
+            step = cStringsStep;
+            GStringPoolSupport::AddStringPoolData(
+                GBuffer("enUS"), "WinAnsiEncoding", sStringPoolData, cStringPoolDataCount, false);
 
-        step = cUserMessageStep;
-        InstallUserMessage();
-    } catch (...) {
-        RollBack(step);
-        --sInitialized;
-        throw;
-    }
+            step = cUserMessageStep;
+            InstallUserMessage();
+        },
+        RollBack);
 }
 
 void GQUILayer::CreateApplication(unsigned shares)
@@ -386,7 +382,7 @@ void GQUILayer::RollBack(int reached)
 
 void GQUILayer::Finalize()
 {
-    if (--sInitialized == 0) {
+    sCount.Stop([] {
         Stop("hover help", [] { GQUIHelpHandler::Finalize(); });
         Stop("user messages", [] { WithdrawUserMessage(); });
         sStartModalLoopHandler = nullptr;
@@ -412,14 +408,12 @@ void GQUILayer::Finalize()
                 GBQCSharedObject::Release(QCoreApplication::instance(), 1);
         });
         Stop("layout debugger", [] { RemoveLayoutDebugger(); });
-    }
-    if (sInitialized < 0)
-        sInitialized = 0;
+    });
 }
 
 int32_t GQUILayer::GetInitializeCount()
 {
-    return sInitialized;
+    return sCount.GetCount();
 }
 
 // ---- Hooks ----

@@ -104,6 +104,4 @@ private:
     static void WithdrawUserMessage();
     // Undoes the steps of a first Initialize up to `reached`, last first.
     static void RollBack(int reached);
-
-    static int32_t sInitialized;
 };
