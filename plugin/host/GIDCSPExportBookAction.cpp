@@ -9,7 +9,6 @@
 #include "GCPTSaveAsProperties.h"
 #include "GPathName.h"
 #include "GShutdownStep.h"
-#include "GTrace.h"
 
 #include "CmdUtils.h"
 #include "CreateObject.h"
@@ -122,19 +121,6 @@ void AddMissingFonts(IDocument* document, GString& extra, int& total)
     total += missing;
 }
 
-// The book is exported whether or not it could be saved; the trace keeps
-// that it was not.
-void TraceBookNotSaved()
-{
-    try {
-        if (GTrace* trace = GTrace::GetInstance()) {
-            const GCodeLocation location = {__FILE__, "GIDCSPExportBookAction::SaveAsPDF", __LINE__};
-            trace->Trace(GBuffer("PluginHost"), location, "the book could not be saved before its export");
-        }
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 IBook* GIDCSPExportBookAction::GetCurrentBook(int& errorId)
@@ -217,8 +203,11 @@ bool GIDCSPExportBookAction::SaveAsPDF(const GCPTSaveAsProperties& request, cons
     if (errorId != 0)
         return Fail(errorId);
 
+    // The book is exported whether or not it could be saved; the trace keeps
+    // that it was not.
     if (book->IsModified() && book->Save(book->GetBookFile()) != kSuccess)
-        TraceBookNotSaved();
+        GTraceQuietly("PluginHost", GCodeLocation {__FILE__, "GIDCSPExportBookAction::SaveAsPDF", __LINE__},
+            "the book could not be saved before its export");
 
     {
         InterfacePtr<ICommand> prefsCommand(CmdUtils::CreateCommand(kPDFExportPrefsCmdBoss));

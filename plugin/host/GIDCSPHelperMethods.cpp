@@ -6,7 +6,7 @@
 #include "GCPTSaveAsProperties.h"
 #include "GGPCPluginCSSettings.h"
 #include "GLngString.h"
-#include "GTrace.h"
+#include "GShutdownStep.h"
 
 #include "IDocument.h"
 #include "IDocumentFontUsage.h"
@@ -17,17 +17,6 @@ namespace {
 const PMReal cThinMarkWeight = 0.125;
 const PMReal cNormalMarkWeight = 0.25;
 const PMReal cThickMarkWeight = 0.5;
-
-void TraceFontsNotChecked()
-{
-    try {
-        if (GTrace* trace = GTrace::GetInstance()) {
-            const GCodeLocation location = {__FILE__, "GIDCSPHelperMethods::GetMissingFontsInfo", __LINE__};
-            trace->Trace(GBuffer("PluginHost"), location, "the fonts of a document could not be checked");
-        }
-    } catch (...) {
-    }
-}
 
 } // namespace
 
@@ -102,7 +91,9 @@ int GIDCSPHelperMethods::GetMissingFontsInfo(IDocument* document, int& errorId, 
         // Not a reason to stop an export: the caller goes on as with no
         // missing fonts, and the trace keeps that the check was skipped.
         errorId = cFontsNotRetrievedID;
-        TraceFontsNotChecked();
+        GTraceQuietly("PluginHost",
+            GCodeLocation {__FILE__, "GIDCSPHelperMethods::GetMissingFontsInfo", __LINE__},
+            "the fonts of a document could not be checked");
         return 0;
     }
     fontUsage->Update();

@@ -2,6 +2,7 @@
 
 #include "GBuffer.h"
 #include "GBufferSupport.h"
+#include "GCPTSmartPathName.h"
 #include "GException.h"
 #include "GFileSystem.h"
 #include "GPPActorRegistry.h"
@@ -10,12 +11,10 @@
 #include "GPPSettings.h"
 #include "GPrefMemoryModule.h"
 #include "GQStringSupport.h"
+#include "GShutdownStep.h"
 #include "GStringSupport.h"
-#include "GTrace.h"
-#include "GUTF8Encoding.h"
 #include "ILogInterface.h"
 #include "PSystem.h"
-#include "GCPTSmartPathName.h"
 #include "PUNIXEnvironmentSetting.h"
 #include "PUNIXPrivateItems.h"
 #include "ZipArchive.h"
@@ -50,18 +49,12 @@ void Report(Problem* out, Problem problem)
 
 void TraceText(const GString& text)
 {
-    try {
-        if (GTrace* trace = GTrace::GetInstance()) {
-            const GCodeLocation location = {__FILE__, "DEZarizoTools", __LINE__};
-            trace->Trace(GBuffer("PluginTools"), location, text.GetBuffer(GUTF8Encoding::GetInstance()));
-        }
-    } catch (...) {
-    }
+    GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "DEZarizoTools", __LINE__}, text);
 }
 
 void TraceProblem(const char* text)
 {
-    TraceText(GString(text));
+    GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "DEZarizoTools", __LINE__}, text);
 }
 
 // "<what> of the context archive <path>: <problem>"; names and paths only.

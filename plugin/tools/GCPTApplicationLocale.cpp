@@ -4,9 +4,9 @@
 #include "GException.h"
 #include "GFileSystem.h"
 #include "GQStringSupport.h"
+#include "GShutdownStep.h"
 #include "GStringPool.h"
 #include "GStringPoolSupport.h"
-#include "GTrace.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -15,17 +15,6 @@
 namespace {
 
 const char cStringFilePrefix[] = "CSP";
-
-void TraceProblem(const char* text)
-{
-    try {
-        if (GTrace* trace = GTrace::GetInstance()) {
-            const GCodeLocation location = {__FILE__, "GCPTApplicationLocale", __LINE__};
-            trace->Trace(GBuffer("PluginTools"), location, text);
-        }
-    } catch (...) {
-    }
-}
 
 } // namespace
 
@@ -41,7 +30,8 @@ GCPTApplicationLocale::GCPTApplicationLocale()
         GStringPoolSupport::ReadStringFiles(folder, prefix, 0, 0, 0, language);
     } catch (const GException&) {
         // What was read stays; the rest keeps its English text.
-        TraceProblem("a string file of the plug-in could not be read");
+        GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTApplicationLocale", __LINE__},
+            "a string file of the plug-in could not be read");
     }
     GStringPool::SetLanguage(language);
 

@@ -4,9 +4,9 @@
 #include "GBuffer.h"
 #include "GPrefModule.h"
 #include "GPreferences.h"
+#include "GShutdownStep.h"
 #include "GString.h"
 #include "GTable.h"
-#include "GTrace.h"
 #include "GUTF8Encoding.h"
 
 const char GCPTPluginPrefTool::cPluginUI_GroupId[] = "DEZarizoUI";
@@ -17,17 +17,6 @@ namespace {
 
 // The plug-in's own preference file.
 const int cPluginPrefModuleID = -3;
-
-void TraceProblem(const char* text)
-{
-    try {
-        if (GTrace* trace = GTrace::GetInstance()) {
-            const GCodeLocation location = {__FILE__, "GCPTPluginPrefTool", __LINE__};
-            trace->Trace(GBuffer("PluginTools"), location, text);
-        }
-    } catch (...) {
-    }
-}
 
 GBuffer GroupOf(const GString& guid)
 {
@@ -74,7 +63,8 @@ void GCPTPluginPrefTool::UpdatePDFSettingsInPreferences()
     // A list that was not read whole says nothing about who is gone: every
     // remembered choice stays until the registry reads again.
     if (!readWhole) {
-        TraceProblem("the registry of Ostrelets was not read whole: no remembered choice was forgotten");
+        GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTPluginPrefTool", __LINE__},
+            "the registry of Ostrelets was not read whole: no remembered choice was forgotten");
         return;
     }
     for (const GString& name : names) {

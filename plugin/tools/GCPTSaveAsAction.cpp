@@ -4,9 +4,8 @@
 #include "GFileSystem.h"
 #include "GGPCPluginCSSettings.h"
 #include "GQStringSupport.h"
+#include "GShutdownStep.h"
 #include "GStringPool.h"
-#include "GTrace.h"
-#include "GUTF8Encoding.h"
 #include "GUserMessage.h"
 #include "PUNIXOwnFolder.h"
 
@@ -88,17 +87,6 @@ int32_t ProblemTextID(DEZarizoTools::Problem problem)
     return cUnableToRetrievePDFSettingID;
 }
 
-void TraceExport(const GString& text)
-{
-    try {
-        if (GTrace* trace = GTrace::GetInstance()) {
-            const GCodeLocation location = {__FILE__, "GCPTSaveAsAction::Execute", __LINE__};
-            trace->Trace(GBuffer("PluginTools"), location, text.GetBuffer(GUTF8Encoding::GetInstance()));
-        }
-    } catch (...) {
-    }
-}
-
 // "<what> for the Ostrelet <name>: <problem>".
 void TraceExportProblem(const char* what, const GString& name, DEZarizoTools::Problem problem)
 {
@@ -107,7 +95,7 @@ void TraceExportProblem(const char* what, const GString& name, DEZarizoTools::Pr
     text += name;
     text += GString(": ");
     text += GString(DEZarizoTools::DescribeProblem(problem));
-    TraceExport(text);
+    GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSaveAsAction::Execute", __LINE__}, text);
 }
 
 } // namespace

@@ -4,11 +4,11 @@
 #include "GBuffer.h"
 #include "GCPTSaveAsAction.h"
 #include "GGPCPluginCSSettings.h"
-#include "GQStringSupport.h"
 #include "GPathName.h"
+#include "GQStringSupport.h"
+#include "GShutdownStep.h"
 #include "GSignal.h"
 #include "GStringPool.h"
-#include "GTrace.h"
 #include "GUserMessage.h"
 
 #include <QString>
@@ -45,13 +45,7 @@ const int32_t cPackageURLSpecialBuild = 666;
 
 void TraceNotTaken(const char* what)
 {
-    try {
-        if (GTrace* trace = GTrace::GetInstance()) {
-            const GCodeLocation location = {__FILE__, "GCPTSaveAsTool::Update", __LINE__};
-            trace->Trace(GBuffer("PluginTools"), location, what);
-        }
-    } catch (...) {
-    }
+    GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSaveAsTool::Update", __LINE__}, what);
 }
 
 } // namespace

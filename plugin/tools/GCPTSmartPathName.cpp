@@ -4,9 +4,9 @@
 #include "GFileSystem.h"
 #include "GPrefModule.h"
 #include "GPreferences.h"
+#include "GShutdownStep.h"
 #include "GString.h"
 #include "GTable.h"
-#include "GTrace.h"
 #include "PUNIXPrivateItems.h"
 
 #include <algorithm>
@@ -24,13 +24,7 @@ const int cPluginPrefModuleID = -3;
 
 void TraceProblem(const char* text)
 {
-    try {
-        if (GTrace* trace = GTrace::GetInstance()) {
-            const GCodeLocation location = {__FILE__, "GCPTSmartPathName", __LINE__};
-            trace->Trace(GBuffer("PluginTools"), location, text);
-        }
-    } catch (...) {
-    }
+    GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSmartPathName", __LINE__}, text);
 }
 
 GBuffer Group()

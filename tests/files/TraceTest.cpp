@@ -8,10 +8,11 @@
 #include "GException.h"
 #include "GFileSystem.h"
 #include "GInStream.h"
+#include "GLockByFile.h"
 #include "GMemoryInStream.h"
 #include "GMemoryOutStream.h"
-#include "GLockByFile.h"
 #include "GPrefFileModule.h"
+#include "GShutdownStep.h"
 #include "GStringPool.h"
 #include "GTrace.h"
 #include "PSystem.h"
@@ -26,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -439,6 +441,64 @@ TEST_F(TraceTest, FailuresNeverReachTheCaller)
         // The entry count was restored: a later trace still runs.
         EXPECT_TRUE(trace->Enter());
         trace->Leave();
+    }
+}
+
+// The one quiet trace of code where nothing may be thrown: each kind of text
+// gives its line (a GString in UTF-8), without a trace nothing happens, and a
+// failing output goes no further. A shut-down step that throws is traced as
+// "<step>: <reason>" and swallowed.
+TEST_F(TraceTest, QuietTracesAndShutdownStepsWriteTheirLineAndSwallowFailures)
+{
+    WriteSettings({{"Defaults", {{"Log", "1"}, {"LogTime", "0"}, {"LogLocation", "0"}}}});
+    EXPECT_NO_THROW(GTraceQuietly("PluginTools", Here(), "no trace yet"));
+
+    const struct {
+        const char* name;
+        std::function<void()> trace;
+        const char* line;
+    } cases[] = {
+        {"bytes", [] { GTraceQuietly("PluginTools", Here(), "a listed item could not be deleted"); },
+            "\n *** PluginTools a listed item could not be deleted"},
+        {"buffer", [] { GTraceQuietly("PluginHost", Here(), GBuffer("the book could not be saved")); },
+            "\n *** PluginHost the book could not be saved"},
+        {"string in UTF-8",
+            [] {
+                GTraceQuietly(
+                    "PluginTools", Here(), GString(u"Export for the Ostrelet Caf\u00E9 \u65E5\u672C"));
+            },
+            "\n *** PluginTools Export for the Ostrelet Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"},
+        {"step failing with a standard exception",
+            [] {
+                GRunShutdownStep("QtLayer", Here(), "hover help", [] { throw std::runtime_error("gone"); });
+            },
+            "\n *** QtLayer hover help: gone"},
+        {"step failing with a framework exception",
+            [] {
+                GRunShutdownStep(
+                    "PluginUI", Here(), "tools layer", [] { throw GSimpleException(cGeneralExceptionID); });
+            },
+            "\n *** PluginUI tools layer: framework exception"},
+        {"step failing with anything else",
+            [] { GRunShutdownStep("PluginHost", Here(), "signals", [] { throw 7; }); },
+            "\n *** PluginHost signals: unknown failure"},
+        {"step that works", [] { GRunShutdownStep("PluginHost", Here(), "signals", [] {}); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fOutput = GBuffer();
+        MakeTrace();
+        EXPECT_NO_THROW(c.trace());
+        EXPECT_EQ(ToString(fOutput), c.line);
+        GTrace::SetInstance(nullptr);
+    }
+
+    for (bool framework : {true, false}) {
+        GTrace::SetInstance(new GTrace(
+            Folder(), GString("Plugin"), GAutoPtr<GOutStream, GDeletePtr>(new FailingStream(framework))));
+        EXPECT_NO_THROW(GTraceQuietly("PluginTools", Here(), GString(u"lost \u00E9")));
+        EXPECT_NO_THROW(
+            GRunShutdownStep("QtLayer", Here(), "wrapper", [] { throw std::runtime_error("gone"); }));
     }
 }
 

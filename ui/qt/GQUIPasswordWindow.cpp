@@ -4,9 +4,9 @@
 #include "GBuffer.h"
 #include "GQStringSupport.h"
 #include "GQUIPasswordSupport.h"
+#include "GShutdownStep.h"
 #include "GString.h"
 #include "GStringPool.h"
-#include "GTrace.h"
 #include "GUserMessage.h"
 
 #include <QLineEdit>
@@ -19,20 +19,6 @@ const int cExactConversion = 1;
 
 const int cRefusedTitleID = 2444;
 const int cRefusedTextID = 2445;
-
-// The password itself is never traced.
-void TraceRefusal()
-{
-    GTrace* trace = GTrace::GetInstance();
-    if (trace == nullptr)
-        return;
-    try {
-        const GCodeLocation location = {__FILE__, __func__, __LINE__};
-        trace->Trace(GBuffer("PasswordUI"), location, "Password refused: ASCII cannot hold it; asked again");
-    } catch (...) {
-        // Tracing must not add a failure of its own.
-    }
-}
 
 } // namespace
 
@@ -88,7 +74,9 @@ bool GQUIPasswordWindow::ShowDialog(const GString& title, const GString& text, G
         GQUIPasswordSupport::Clear(password);
         if (!confirmed)
             return false;
-        TraceRefusal();
+        // The password itself is never traced.
+        GTraceQuietly("PasswordUI", GCodeLocation {__FILE__, __func__, __LINE__},
+            "Password refused: ASCII cannot hold it; asked again");
         GUserMessage::GetInstance()->ShowErrorMessage(
             GStringPool::GetString(cRefusedTitleID), GStringPool::GetString(cRefusedTextID));
     }
