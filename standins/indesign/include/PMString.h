@@ -6,8 +6,9 @@
 // made.
 //
 // Text given in bytes names its encoding by the host's platform-encoding
-// code; a byte sequence that is not valid in it gives U+FFFD for each bad
-// byte (UTF-8), or no text at all (the system encoding).
+// code; a byte sequence that is not valid in it gives U+FFFD for each
+// maximal ill-formed part (UTF-8: a cut sequence once, any other bad byte
+// once each), or no text at all (the system encoding).
 #pragma once
 
 // The SDK is a shared library of the host: what it declares is public.

@@ -4,94 +4,33 @@
 
 #include <CoreFoundation/CFString.h>
 
+#include <unicode/ustring.h>
+
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
-const char16_t cReplacement = 0xFFFD;
+const UChar32 cReplacement = 0xFFFD;
 
-// UTF-8 decoding that keeps every valid character, also U+FEFF at the start
-// (the platform's decoder would drop it as a byte-order mark).
-std::u16string DecodeUTF8(const unsigned char* bytes, size_t length)
+// UTF-8 through ICU: each maximal ill-formed subsequence (a cut sequence
+// counts once) becomes U+FFFD, and every valid character is kept, also
+// U+FEFF at the start (the platform's decoder would drop it as a byte-order
+// mark).
+std::u16string DecodeUTF8(const char* bytes, size_t length)
 {
-    std::u16string units;
-    units.reserve(length);
-    size_t i = 0;
-    while (i < length) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            units.push_back(lead);
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        uint32_t code = 0;
-        uint32_t minimum = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            code = lead & 0x1F;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            code = lead & 0x0F;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            code = lead & 0x07;
-            minimum = 0x10000;
-        } else {
-            units.push_back(cReplacement);
-            ++i;
-            continue;
-        }
-        if (i + static_cast<size_t>(extra) >= length) {
-            units.push_back(cReplacement);
-            ++i;
-            continue;
-        }
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char next = bytes[i + static_cast<size_t>(k)];
-            if ((next & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (!valid || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            units.push_back(cReplacement);
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            units.push_back(static_cast<char16_t>(code));
-        }
-        i += static_cast<size_t>(extra) + 1;
-    }
+    if (length > static_cast<size_t>(INT32_MAX))
+        return std::u16string();
+    // A byte never gives more than one UTF-16 unit.
+    std::u16string units(length, u'\0');
+    int32_t written = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &written, bytes,
+        static_cast<int32_t>(length), cReplacement, nullptr, &status);
+    if (U_FAILURE(status))
+        return std::u16string();
+    units.resize(static_cast<size_t>(written));
     return units;
-}
-
-void AppendUTF8(std::string& out, uint32_t code)
-{
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
 }
 
 // The system encoding goes through the platform's converter.
@@ -135,13 +74,12 @@ void PMString::SetString(const char* text, int32 length, PlatformEncoding encodi
     if (!text)
         return;
     const size_t count = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
     switch (encoding) {
     case kEncodingUTF8:
-        fUnits = DecodeUTF8(bytes, count);
+        fUnits = DecodeUTF8(text, count);
         break;
     case kEncodingSystem:
-        fUnits = DecodeSystem(bytes, count);
+        fUnits = DecodeSystem(reinterpret_cast<const unsigned char*>(text), count);
         break;
     }
 }
@@ -156,20 +94,17 @@ void PMString::SetUTF16(const UTF16TextChar* units, int32 length)
 
 std::string PMString::GetUTF8String() const
 {
-    std::string out;
-    out.reserve(fUnits.size());
-    for (size_t i = 0; i < fUnits.size(); ++i) {
-        const uint32_t unit = fUnits[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < fUnits.size() && fUnits[i + 1] >= 0xDC00
-            && fUnits[i + 1] <= 0xDFFF) {
-            AppendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (fUnits[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            AppendUTF8(out, cReplacement);
-        } else {
-            AppendUTF8(out, unit);
-        }
-    }
+    // A UTF-16 unit never gives more than three bytes.
+    if (fUnits.size() > static_cast<size_t>(INT32_MAX / 3))
+        return std::string();
+    std::string out(fUnits.size() * 3, '\0');
+    int32_t written = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &written, fUnits.data(),
+        static_cast<int32_t>(fUnits.size()), cReplacement, nullptr, &status);
+    if (U_FAILURE(status))
+        return std::string();
+    out.resize(static_cast<size_t>(written));
     return out;
 }
 

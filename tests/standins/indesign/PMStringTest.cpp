@@ -1,6 +1,7 @@
 // Host strings: text in UTF-8 and in the system encoding becomes UTF-16
-// units (bad UTF-8 bytes become U+FFFD, nothing is dropped), units come back
-// as UTF-8, and translatable strings are translated by the host once.
+// units (each ill-formed part of UTF-8 becomes one U+FFFD, nothing valid is
+// dropped), units come back as UTF-8, and translatable strings are
+// translated by the host once.
 #include "HostServices.h"
 #include "PMString.h"
 #include "RecordingHost.h"
@@ -30,7 +31,11 @@ TEST(PMStringTest, UTF8TextBecomesItsUnitsAndBadBytesBecomeReplacements)
         {"zero byte inside", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
         {"line ends", "a\r\nb\rc\n", u"a\r\nb\rc\n"},
         {"lone continuation byte", "a\x80z", u"a\uFFFDz"},
-        {"cut sequence at the end", "a\xE6\x97", u"a\uFFFD\uFFFD"},
+        {"cut sequence at the end", "a\xE6\x97", u"a\uFFFD"},
+        {"cut astral sequence before ASCII", "\xF0\x9F\x98z", u"\uFFFDz"},
+        {"lead byte before ASCII", "\xC3(", u"\uFFFD("},
+        {"two lone continuation bytes", "\x80\xBF", u"\uFFFD\uFFFD"},
+        {"bytes never used", "\xFE\xFFx", u"\uFFFD\uFFFDx"},
         {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
         {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
@@ -49,7 +54,10 @@ TEST(PMStringTest, UnitsComeBackAsUTF8WithLoneSurrogatesReplaced)
     const Case cases[] = {
         {"ASCII", "Pages", u"Pages"},
         {"Latin", "Gr\xC3\xBC\xC3\x9F" "e", u"Gr\u00FC\u00DFe"},
+        {"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC", u"\u65E5\u672C"},
         {"beyond the BMP", "\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"zero unit inside", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"empty", "", u""},
         {"lone high surrogate", "a\xEF\xBF\xBDz", std::u16string(u"a\xD800z")},
         {"lone low surrogate at the end", "a\xEF\xBF\xBD", std::u16string(u"a\xDC00")},
         {"reversed pair", "\xEF\xBF\xBD\xEF\xBF\xBD", std::u16string(u"\xDC00\xD800")},
