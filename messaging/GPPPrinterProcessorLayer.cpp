@@ -84,7 +84,8 @@ bool GPPPrinterProcessorLayer::Initialize()
                 sLastError = e.GetExceptionID();
             } catch (...) {
             }
-            GMessagingTrace(GMESSAGING_HERE, "Messaging layer not started");
+            // Inside the lambda __func__ would name "operator()".
+            GMessagingTrace(GCodeLocation {__FILE__, "Initialize", __LINE__}, "Messaging layer not started");
             return false;
         },
         Teardown);
