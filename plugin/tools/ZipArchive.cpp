@@ -26,7 +26,9 @@ namespace Brevane {
 namespace {
 
 constexpr uLong cMaxNameOrExtraLength = 65536;
-constexpr int cBlockSize = 4096;
+// Data goes from the library to the file or memory in blocks of this size:
+// a big entry then costs few writes.
+constexpr int cBlockSize = 64 * 1024;
 constexpr int cCryptHeaderSize = 12;
 // Folders of a walk held open at most, besides the top one.
 constexpr size_t cFoldersKeptOpen = 32;
@@ -85,6 +87,12 @@ std::vector<std::string> NativeComponents(const QStringList& components)
     for (const QString& component : components)
         native.push_back(Native(component));
     return native;
+}
+
+// ASCII reads alike in every encoding a stored name is tried in.
+bool IsAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Wipes a copy of the password once the library has taken it.
@@ -152,8 +160,14 @@ struct ZipArchive::WalkState {
     // The largest name and extra field the format can hold, and the zero.
     std::vector<char> fName = std::vector<char>(cMaxNameOrExtraLength + 1);
     std::vector<char> fExtra = std::vector<char>(cMaxNameOrExtraLength + 1);
+    std::vector<char> fBlock = std::vector<char>(cBlockSize);
+    // The folder last given to extract into, and its clean absolute path.
+    QString fFolderGiven;
+    QString fFolderClean;
     QString fRootPath;
     PUNIXConfinedFolder fRoot;
+    // Whether the top folder was private when it was opened.
+    bool fRootPrivate = false;
     // Folders of recent files, by their components joined with "/", the one
     // used last at the back.
     std::vector<std::pair<QString, PUNIXConfinedFolder>> fParents;
@@ -162,6 +176,7 @@ struct ZipArchive::WalkState {
     {
         fRootPath.clear();
         fRoot = PUNIXConfinedFolder();
+        fRootPrivate = false;
         fParents.clear();
     }
 };
@@ -303,6 +318,8 @@ bool ZipArchive::UpdateCurrentInfo() const
     QString recordName;
     if (ParseExtraField(extra.data(), static_cast<int>(info.size_file_extra), recordName))
         decoded = recordName.isEmpty() ? GBQCEncode::fromUtf8(stored) : recordName;
+    else if (IsAscii(stored))
+        decoded = QString::fromLatin1(stored);
     else if (GBQCEncode::isValidUtf8(stored))
         decoded = GBQCEncode::fromUtf8(stored);
     else if (EncodeEnvironment::runningInJapaneseEnvironment())
@@ -427,7 +444,13 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     const bool isFolder = IsCurrentFolder();
 
     // The name is checked alone, then the path it makes once joined.
-    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    // A walk extracts into one folder: its clean path is worked out once
+    // (a relative one each time, as the working folder may change).
+    if (fWalk->fFolderClean.isEmpty() || fWalk->fFolderGiven != folder || QDir::isRelativePath(folder)) {
+        fWalk->fFolderClean = QDir::cleanPath(QDir(folder).absolutePath());
+        fWalk->fFolderGiven = folder;
+    }
+    const QString root = fWalk->fFolderClean;
     const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
     QStringList components;
     const bool inside = InsideComponents(entryName, components);
@@ -513,8 +536,12 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     }
     const PUNIXConfinedFolder& parent = parents.back().second;
 
+    // In the caller's private folder that goes whole on failure, a free
+    // name is written in place; a discard below removes the file again.
     PUNIXConfinedFolder::NewFile target;
-    if (parent.CreateFile(Native(leaf), target) != 0) {
+    const bool inPlace = fDestinationRemovedOnFailure && fWalk->fRootPrivate;
+    const std::string leafName = Native(leaf);
+    if ((inPlace ? parent.CreateFileInPlace(leafName, target) : parent.CreateFile(leafName, target)) != 0) {
         fLastError = tr("Can't write in %1.").arg(joined);
         unzCloseCurrentFile(Handle(fHandle));
         return Fail(Failure::cWriteFailed);
@@ -523,7 +550,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     const qint64 entryCap = qMin(fLimits.fMaxEntryBytesOnDisk, fLimits.fMaxBytesPerWalk - fBytesThisWalk);
     qint64 total = 0;
     bool copied = true;
-    char block[cBlockSize];
+    char* const block = fWalk->fBlock.data();
     for (;;) {
         const int got = unzReadCurrentFile(Handle(fHandle), block, cBlockSize);
         if (got < 0) {
@@ -599,7 +626,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
     const qint64 entryCap = qMin(fLimits.fMaxEntryBytesInMemory, fLimits.fMaxBytesPerWalk - fBytesThisWalk);
     QByteArray data;
     data.reserve(static_cast<int>(qMin<quint64>(fCurrentInfo->uncompressed_size, static_cast<quint64>(entryCap))));
-    char block[cBlockSize];
+    char* const block = fWalk->fBlock.data();
     for (;;) {
         const int got = unzReadCurrentFile(Handle(fHandle), block, cBlockSize);
         if (got < 0) {
@@ -657,6 +684,7 @@ const PUNIXConfinedFolder* ZipArchive::RootFolder(const QString& root) const
         return nullptr;
     }
     walk.fRootPath = root;
+    walk.fRootPrivate = walk.fRoot.IsPrivate();
     return &walk.fRoot;
 }
 
@@ -674,6 +702,11 @@ bool ZipArchive::Fail(Failure failure) const
 {
     fLastFailure = failure;
     return false;
+}
+
+void ZipArchive::SetDestinationRemovedOnFailure(bool removedOnFailure)
+{
+    fDestinationRemovedOnFailure = removedOnFailure;
 }
 
 void ZipArchive::SetExtractLimits(const ExtractLimits& limits)
