@@ -9,7 +9,8 @@
 // - a bare loop of the same unzip calls through the same file functions:
 //   names taken as stored, each file written straight in place, its folders
 //   made only when the file cannot be created (as minizip's own example
-//   does), the checksum checked by the library when the entry is closed;
+//   does), data copied in blocks as large as the reader's (64 KiB), the
+//   checksum checked by the library when the entry is closed;
 // - Info-ZIP unzip -P run as a process, start-up included (it also writes
 //   the settings entry to disk, where the others read it into memory).
 // BM_WalkRatio runs the three in turn in every iteration (the order
@@ -171,7 +172,10 @@ void MakeParents(const std::string& target, size_t base)
 
 // The same calls without the reader: the name taken as stored, the file
 // written in place, no checks beyond the library's results.
-bool BareWriteCurrent(unzFile zip, const std::string& target, size_t base)
+// Data is copied in blocks as large as the reader's.
+constexpr unsigned cBareBlock = 64 * 1024;
+
+bool BareWriteCurrent(unzFile zip, const std::string& target, size_t base, char* block)
 {
     if (unzOpenCurrentFilePassword(zip, cPassword.c_str()) != UNZ_OK)
         return false;
@@ -185,10 +189,9 @@ bool BareWriteCurrent(unzFile zip, const std::string& target, size_t base)
         unzCloseCurrentFile(zip);
         return false;
     }
-    char block[4096];
     bool ok = true;
     for (;;) {
-        const int got = unzReadCurrentFile(zip, block, sizeof block);
+        const int got = unzReadCurrentFile(zip, block, cBareBlock);
         if (got <= 0) {
             ok = got == 0;
             break;
@@ -214,6 +217,7 @@ bool WalkBare(const BenchArchive& archive, const std::string& out)
     unzGetGlobalInfo64(zip, &global);
     int extracted = 0;
     qint64 prefsBytes = 0;
+    std::vector<char> block(cBareBlock);
     int result = unzGoToFirstFile(zip);
     for (ZPOS64_T i = 0; i < global.number_entry && result == UNZ_OK; ++i, result = unzGoToNextFile(zip)) {
         char name[1024];
@@ -222,15 +226,14 @@ bool WalkBare(const BenchArchive& archive, const std::string& out)
         unzGetCurrentFileInfo64(zip, &info, name, sizeof name, extra, sizeof extra, nullptr, 0);
         if (std::strcmp(name, "Project/Project.prefs") == 0) {
             QByteArray data;
-            char block[4096];
             if (unzOpenCurrentFilePassword(zip, cPassword.c_str()) == UNZ_OK) {
                 int got;
-                while ((got = unzReadCurrentFile(zip, block, sizeof block)) > 0)
-                    data.append(block, got);
+                while ((got = unzReadCurrentFile(zip, block.data(), cBareBlock)) > 0)
+                    data.append(block.data(), got);
                 if (unzCloseCurrentFile(zip) == UNZ_OK)
                     prefsBytes += data.size();
             }
-        } else if (BareWriteCurrent(zip, out + "/" + name, out.size() + 1)) {
+        } else if (BareWriteCurrent(zip, out + "/" + name, out.size() + 1, block.data())) {
             ++extracted;
         }
     }
