@@ -27,6 +27,8 @@ void CloseFd(int& fd) noexcept
 
 int AddModeToFd(int fd, unsigned addMode)
 {
+    if ((addMode & cPermissionBits) == 0)
+        return 0;
     struct stat info;
     if (::fstat(fd, &info) != 0)
         return errno;
@@ -201,7 +203,10 @@ PUNIXConfinedFolder::NewFile::~NewFile()
 
 PUNIXConfinedFolder::NewFile::NewFile(NewFile&& other) noexcept
     : fFolderFd(std::exchange(other.fFolderFd, -1))
+    , fOwnsFolderFd(std::exchange(other.fOwnsFolderFd, false))
+    , fInPlace(std::exchange(other.fInPlace, false))
     , fFd(std::exchange(other.fFd, -1))
+    , fCreatedMode(std::exchange(other.fCreatedMode, -1))
     , fTempName(std::move(other.fTempName))
     , fName(std::move(other.fName))
 {
@@ -212,7 +217,10 @@ PUNIXConfinedFolder::NewFile& PUNIXConfinedFolder::NewFile::operator=(NewFile&& 
     if (this != &other) {
         Discard();
         fFolderFd = std::exchange(other.fFolderFd, -1);
+        fOwnsFolderFd = std::exchange(other.fOwnsFolderFd, false);
+        fInPlace = std::exchange(other.fInPlace, false);
         fFd = std::exchange(other.fFd, -1);
+        fCreatedMode = std::exchange(other.fCreatedMode, -1);
         fTempName = std::move(other.fTempName);
         fName = std::move(other.fName);
     }
@@ -241,19 +249,30 @@ int PUNIXConfinedFolder::NewFile::Commit(unsigned addMode)
 {
     if (fFd < 0)
         return EBADF;
-    int error = AddModeToFd(fFd, addMode);
+    int error = 0;
+    if (fInPlace && fCreatedMode >= 0) {
+        // Made by this file: its mode is known without a stat.
+        const mode_t present = static_cast<mode_t>(fCreatedMode);
+        const mode_t wanted = present | (addMode & cPermissionBits);
+        if (wanted != present && ::fchmod(fFd, wanted) != 0)
+            error = errno;
+    } else {
+        error = AddModeToFd(fFd, addMode);
+    }
     // A failing close can be a lost write: the file is then not whole.
     if (::close(fFd) != 0 && error == 0)
         error = errno;
     fFd = -1;
-    if (error == 0 && ::renameat(fFolderFd, fTempName.c_str(), fFolderFd, fName.c_str()) != 0)
+    if (error == 0 && !fInPlace && ::renameat(fFolderFd, fTempName.c_str(), fFolderFd, fName.c_str()) != 0)
         error = errno;
     if (error != 0) {
         Discard();
         return error;
     }
     fTempName.clear();
-    CloseFd(fFolderFd);
+    fInPlace = false;
+    fCreatedMode = -1;
+    ReleaseFolder();
     return 0;
 }
 
@@ -262,8 +281,22 @@ void PUNIXConfinedFolder::NewFile::Discard() noexcept
     CloseFd(fFd);
     if (fFolderFd >= 0 && !fTempName.empty())
         ::unlinkat(fFolderFd, fTempName.c_str(), 0);
+    // Written in place: the name was free when the file took it, and nobody
+    // else can reach the folder, so the name is still this file's.
+    if (fFolderFd >= 0 && fInPlace)
+        ::unlinkat(fFolderFd, fName.c_str(), 0);
     fTempName.clear();
-    CloseFd(fFolderFd);
+    fInPlace = false;
+    fCreatedMode = -1;
+    ReleaseFolder();
+}
+
+void PUNIXConfinedFolder::NewFile::ReleaseFolder() noexcept
+{
+    if (fOwnsFolderFd)
+        CloseFd(fFolderFd);
+    fFolderFd = -1;
+    fOwnsFolderFd = false;
 }
 
 // ---- PUNIXConfinedFolder ----
@@ -275,6 +308,7 @@ PUNIXConfinedFolder::~PUNIXConfinedFolder()
 
 PUNIXConfinedFolder::PUNIXConfinedFolder(PUNIXConfinedFolder&& other) noexcept
     : fFd(std::exchange(other.fFd, -1))
+    , fNewFileMode(std::exchange(other.fNewFileMode, -1))
 {
 }
 
@@ -283,6 +317,7 @@ PUNIXConfinedFolder& PUNIXConfinedFolder::operator=(PUNIXConfinedFolder&& other)
     if (this != &other) {
         Close();
         fFd = std::exchange(other.fFd, -1);
+        fNewFileMode = std::exchange(other.fNewFileMode, -1);
     }
     return *this;
 }
@@ -290,6 +325,7 @@ PUNIXConfinedFolder& PUNIXConfinedFolder::operator=(PUNIXConfinedFolder&& other)
 void PUNIXConfinedFolder::Close() noexcept
 {
     CloseFd(fFd);
+    fNewFileMode = -1;
 }
 
 int PUNIXConfinedFolder::Open(const std::string& path)
@@ -377,6 +413,7 @@ int PUNIXConfinedFolder::CreateFile(const std::string& name, NewFile& file) cons
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             file.fFolderFd = folderFd;
+            file.fOwnsFolderFd = true;
             file.fFd = fd;
             file.fTempName = tempName;
             file.fName = name;
@@ -390,6 +427,42 @@ int PUNIXConfinedFolder::CreateFile(const std::string& name, NewFile& file) cons
     }
     ::close(folderFd);
     return EEXIST;
+}
+
+int PUNIXConfinedFolder::CreateFileInPlace(const std::string& name, NewFile& file) const
+{
+    file.Discard();
+    if (fFd < 0)
+        return EBADF;
+    if (!IsPlainComponent(name))
+        return EINVAL;
+    // Whatever stands under the name (a file, a folder, a link) makes this
+    // fail with EEXIST and is never opened.
+    const int fd = ::openat(fFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        // The first file shows the mode the umask gives; the next ones take
+        // it from here.
+        struct stat info;
+        if (fNewFileMode < 0 && ::fstat(fd, &info) == 0)
+            fNewFileMode = static_cast<int>(info.st_mode & cPermissionBits);
+        file.fFolderFd = fFd;
+        file.fOwnsFolderFd = false;
+        file.fInPlace = true;
+        file.fCreatedMode = fNewFileMode;
+        file.fFd = fd;
+        file.fName = name;
+        return 0;
+    }
+    if (errno != EEXIST)
+        return errno;
+    return CreateFile(name, file);
+}
+
+bool PUNIXConfinedFolder::IsPrivate() const
+{
+    struct stat info;
+    return fFd >= 0 && ::fstat(fFd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 077) == 0;
 }
 
 size_t PUNIXConfinedFolder::MaxPathBytes()

@@ -12,6 +12,11 @@
 // takes the final name only when committed, so an interrupted or failed write
 // never leaves a partial file under that name. The rename replaces what the
 // final name held (a file, or a link itself, whose target stays untouched).
+// In a folder that nobody else can reach and that its owner removes whole
+// when a write fails or the process dies (CreateFileInPlace), a file whose
+// name is free is instead created exclusively under that name and removed
+// again when it is discarded: the same outcome, without the temporary name
+// and the rename.
 //
 // New files and folders get their mode from the umask. Results are 0 or an
 // errno value; nothing throws.
@@ -37,16 +42,24 @@ public:
         // Writes all bytes (retrying short writes).
         int Write(const void* data, size_t size);
         // Adds `addMode` (permission bits only) to the file's present mode,
-        // closes it and renames it to its final name. On failure the file is
-        // discarded.
+        // closes it and renames it to its final name (a file written in
+        // place has it already). On failure the file is discarded.
         int Commit(unsigned addMode);
-        // Closes and removes the temporary file; never fails.
+        // Closes and removes the temporary file (or the file written in
+        // place); never fails.
         void Discard() noexcept;
 
     private:
         friend class PUNIXConfinedFolder;
+        void ReleaseFolder() noexcept;
+        // The folder's descriptor: a copy of its own, or the folder's own for
+        // a file written in place.
         int fFolderFd = -1;
+        bool fOwnsFolderFd = false;
+        bool fInPlace = false;
         int fFd = -1;
+        // For a file written in place: the mode it was created with.
+        int fCreatedMode = -1;
         std::string fTempName;
         std::string fName;
     };
@@ -74,6 +87,17 @@ public:
 
     // Starts the new file `name` in this folder (see NewFile).
     int CreateFile(const std::string& name, NewFile& file) const;
+    // As CreateFile, for a folder that only this user can reach (see
+    // IsPrivate, for the folder or one above it) and that the caller removes
+    // whole when it fails or dies: when `name` is free, the file is created
+    // under it (O_EXCL, no link followed) and a discard removes it again;
+    // when it is taken, the file goes the temporary way. Until the file is
+    // committed or discarded this folder must stay open.
+    int CreateFileInPlace(const std::string& name, NewFile& file) const;
+
+    // Whether the folder belongs to this user and grants nothing to group
+    // or others, so that nobody else can reach what lies below it.
+    bool IsPrivate() const;
 
     // Whether `name` may be used as one component below a folder.
     static bool IsPlainComponent(const std::string& name);
@@ -97,4 +121,11 @@ private:
     void Close() noexcept;
 
     int fFd = -1;
+    // The mode (permission bits) that a file created in place got from the
+    // umask, learnt from the first one so that the next ones need no stat;
+    // -1 until then. The umask is taken to stay as it is while the folder
+    // is open: a change can only make a later file miss bits that the
+    // archive adds, or keep bits that the new umask would deny, and below a
+    // private folder nobody else reaches the file either way.
+    mutable int fNewFileMode = -1;
 };

@@ -305,6 +305,9 @@ bool DEZarizoTools::ReadProjectProperties(
     const QString password = GetArchivePassword();
     const QString folderText = folder ? GQStringSupport::ToQString(folder->GetPath()) : QString();
     Brevane::ZipArchive reader(GQStringSupport::ToQString(archive));
+    // The folder is private from the start and goes whole unless the job
+    // options were delivered from it.
+    reader.SetDestinationRemovedOnFailure(true);
     if (reader.StartIterate() < 1) {
         const Problem opening = OpeningProblem(reader, Problem::cNone);
         if (opening != Problem::cNone) {
@@ -377,6 +380,9 @@ bool DEZarizoTools::ExtractFileToTemp(
     const QString password = GetArchivePassword();
     const QString folderText = GQStringSupport::ToQString(folder->GetPath());
     Brevane::ZipArchive reader(GQStringSupport::ToQString(archive));
+    // The folder is private from the start and goes whole unless the job
+    // options were delivered from it.
+    reader.SetDestinationRemovedOnFailure(true);
     if (reader.StartIterate() < 1) {
         const Problem opening = OpeningProblem(reader, Problem::cJobOptionsMissing);
         TraceArchiveProblem("the job options", archive, opening);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ namespace Brevane {
 namespace {
 
 constexpr uLong cMaxNameOrExtraLength = 65536;
-constexpr int cBlockSize = 4096;
+// Data goes from the library to the file or memory in blocks of this size:
+// a big entry then costs few writes.
+constexpr int cBlockSize = 64 * 1024;
 constexpr int cCryptHeaderSize = 12;
 // Folders of a walk held open at most, besides the top one.
 constexpr size_t cFoldersKeptOpen = 32;
@@ -85,6 +88,12 @@ std::vector<std::string> NativeComponents(const QStringList& components)
     for (const QString& component : components)
         native.push_back(Native(component));
     return native;
+}
+
+// ASCII reads alike in every encoding a stored name is tried in.
+bool IsAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Wipes a copy of the password once the library has taken it.
@@ -152,16 +161,28 @@ struct ZipArchive::WalkState {
     // The largest name and extra field the format can hold, and the zero.
     std::vector<char> fName = std::vector<char>(cMaxNameOrExtraLength + 1);
     std::vector<char> fExtra = std::vector<char>(cMaxNameOrExtraLength + 1);
+    std::vector<char> fBlock = std::vector<char>(cBlockSize);
+    // The folder last given to extract into, whether it was absolute, its
+    // clean absolute path with a slash at the end, and that path's length in
+    // bytes.
+    QString fFolderGiven;
+    bool fFolderAbsolute = false;
+    QString fFolderClean;
+    QString fFolderPrefix;
+    size_t fFolderPrefixBytes = 0;
     QString fRootPath;
     PUNIXConfinedFolder fRoot;
-    // Folders of recent files, by their components joined with "/", the one
-    // used last at the back.
-    std::vector<std::pair<QString, PUNIXConfinedFolder>> fParents;
+    // Whether the top folder was private when it was opened.
+    bool fRootPrivate = false;
+    // Folders of recent files, by their native components joined with "/",
+    // the one used last at the back.
+    std::vector<std::pair<std::string, PUNIXConfinedFolder>> fParents;
 
     void ForgetFolders()
     {
         fRootPath.clear();
         fRoot = PUNIXConfinedFolder();
+        fRootPrivate = false;
         fParents.clear();
     }
 };
@@ -298,11 +319,23 @@ bool ZipArchive::UpdateCurrentInfo() const
     *fCurrentInfo = info;
     name[info.size_filename] = '\0';
 
-    const QByteArray stored(name.data());
-    QString decoded;
+    const char* const storedBytes = name.data();
+    const size_t storedSize = std::strlen(storedBytes);
     QString recordName;
-    if (ParseExtraField(extra.data(), static_cast<int>(info.size_file_extra), recordName))
+    const bool hasRecord = ParseExtraField(extra.data(), static_cast<int>(info.size_file_extra), recordName);
+    // Printable ASCII is itself in every encoding tried below and in every
+    // normalisation form, with nothing to replace.
+    if (!hasRecord && std::all_of(storedBytes, storedBytes + storedSize, [](char c) { return c >= 0x20 && c < 0x7F; })) {
+        fCurrentName = QString::fromLatin1(storedBytes, static_cast<int>(storedSize));
+        fLastFailure = Failure::cNone;
+        return true;
+    }
+    const QByteArray stored(storedBytes, static_cast<int>(storedSize));
+    QString decoded;
+    if (hasRecord)
         decoded = recordName.isEmpty() ? GBQCEncode::fromUtf8(stored) : recordName;
+    else if (IsAscii(stored))
+        decoded = QString::fromLatin1(stored);
     else if (GBQCEncode::isValidUtf8(stored))
         decoded = GBQCEncode::fromUtf8(stored);
     else if (EncodeEnvironment::runningInJapaneseEnvironment())
@@ -427,11 +460,23 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     const bool isFolder = IsCurrentFolder();
 
     // The name is checked alone, then the path it makes once joined.
-    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
-    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    // A walk extracts into one folder: its clean path is worked out once
+    // (a relative one each time, as the working folder may change).
+    WalkState& walk = *fWalk;
+    if (walk.fFolderClean.isEmpty() || !walk.fFolderAbsolute || walk.fFolderGiven != folder) {
+        walk.fFolderClean = QDir::cleanPath(QDir(folder).absolutePath());
+        walk.fFolderPrefix = walk.fFolderClean.endsWith(QLatin1Char('/')) ? walk.fFolderClean
+                                                                          : walk.fFolderClean + QLatin1Char('/');
+        walk.fFolderPrefixBytes = static_cast<size_t>(GBQCEncode::toLocalFilepath(walk.fFolderPrefix).size());
+        walk.fFolderGiven = folder;
+        walk.fFolderAbsolute = QDir::isAbsolutePath(folder);
+    }
+    const QString root = walk.fFolderClean;
+    const QString& prefix = walk.fFolderPrefix;
     QStringList components;
     const bool inside = InsideComponents(entryName, components);
-    const QString joined = QDir::cleanPath(prefix + components.join(QLatin1Char('/')));
+    // Components without "/", ".", ".." or empty ones join into a clean path.
+    const QString joined = prefix + components.join(QLatin1Char('/'));
     if (!inside || !joined.startsWith(prefix) || joined.size() <= prefix.size()) {
         fLastError = tr("Can't extract %1: its name leads outside %2.").arg(entryName, root);
         log_assert(QStringLiteral("Entry name leads outside the destination folder: ") + entryName,
@@ -440,13 +485,16 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     }
     // A name deeper than the limit, or one that the file system could not
     // open by its path afterwards, makes nothing.
-    const QByteArray nativeJoined = GBQCEncode::toLocalFilepath(joined);
-    bool fits = components.size() <= fLimits.fMaxNameDepth
-        && static_cast<size_t>(nativeJoined.size()) <= PUNIXConfinedFolder::MaxPathBytes();
-    for (int i = 0; fits && i < components.size(); ++i)
-        fits = static_cast<size_t>(GBQCEncode::toLocalFilepath(components.at(i)).size())
-            <= PUNIXConfinedFolder::MaxNameBytes();
-    if (!fits) {
+    bool fits = components.size() <= fLimits.fMaxNameDepth;
+    std::vector<std::string> natives;
+    if (fits)
+        natives = NativeComponents(components);
+    size_t joinedBytes = walk.fFolderPrefixBytes + (natives.empty() ? 0 : natives.size() - 1);
+    for (size_t i = 0; fits && i < natives.size(); ++i) {
+        fits = natives[i].size() <= PUNIXConfinedFolder::MaxNameBytes();
+        joinedBytes += natives[i].size();
+    }
+    if (!fits || joinedBytes > PUNIXConfinedFolder::MaxPathBytes()) {
         fLastError = tr("Can't extract %1: its name is too long or too deep.").arg(entryName);
         log_assert(QStringLiteral("Entry name too long or too deep: ") + entryName.left(256),
                    QStringLiteral("ExtractCurrentFile"));
@@ -461,7 +509,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         }
         PUNIXConfinedFolder made;
         bool lastMade = false;
-        if (top->MakeFolders(NativeComponents(components), made, lastMade) != 0) {
+        if (top->MakeFolders(natives, made, lastMade) != 0) {
             fLastError = tr("Can't create folder %1.").arg(joined);
             return Fail(Failure::cWriteFailed);
         }
@@ -484,7 +532,8 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         return false;
     }
 
-    const QString leaf = components.takeLast();
+    const std::string leafName = std::move(natives.back());
+    natives.pop_back();
     const PUNIXConfinedFolder* top = RootFolder(root);
     if (top == nullptr) {
         fLastError = tr("Can't create folder %1.").arg(root);
@@ -493,28 +542,35 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     }
     // The folders of the last few files stay open: archives hold their
     // files folder by folder, or a few folders by turns.
-    std::vector<std::pair<QString, PUNIXConfinedFolder>>& parents = fWalk->fParents;
-    const QString parentKey = components.join(QLatin1Char('/'));
+    std::vector<std::pair<std::string, PUNIXConfinedFolder>>& parents = fWalk->fParents;
+    std::string parentKey;
+    for (const std::string& native : natives) {
+        parentKey += native;
+        parentKey += '/';
+    }
     auto known = std::find_if(parents.begin(), parents.end(),
                               [&parentKey](const auto& item) { return item.first == parentKey; });
     if (known == parents.end()) {
         PUNIXConfinedFolder made;
         bool parentMade = false;
-        if (top->MakeFolders(NativeComponents(components), made, parentMade) != 0) {
+        if (top->MakeFolders(natives, made, parentMade) != 0) {
             fLastError = tr("Can't create folder %1.").arg(QFileInfo(joined).absolutePath());
             unzCloseCurrentFile(Handle(fHandle));
             return Fail(Failure::cWriteFailed);
         }
         if (parents.size() >= cFoldersKeptOpen)
             parents.erase(parents.begin());
-        parents.emplace_back(parentKey, std::move(made));
+        parents.emplace_back(std::move(parentKey), std::move(made));
     } else if (known + 1 != parents.end()) {
         std::rotate(known, known + 1, parents.end());
     }
     const PUNIXConfinedFolder& parent = parents.back().second;
 
+    // In the caller's private folder that goes whole on failure, a free
+    // name is written in place; a discard below removes the file again.
     PUNIXConfinedFolder::NewFile target;
-    if (parent.CreateFile(Native(leaf), target) != 0) {
+    const bool inPlace = fDestinationRemovedOnFailure && fWalk->fRootPrivate;
+    if ((inPlace ? parent.CreateFileInPlace(leafName, target) : parent.CreateFile(leafName, target)) != 0) {
         fLastError = tr("Can't write in %1.").arg(joined);
         unzCloseCurrentFile(Handle(fHandle));
         return Fail(Failure::cWriteFailed);
@@ -523,7 +579,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     const qint64 entryCap = qMin(fLimits.fMaxEntryBytesOnDisk, fLimits.fMaxBytesPerWalk - fBytesThisWalk);
     qint64 total = 0;
     bool copied = true;
-    char block[cBlockSize];
+    char* const block = fWalk->fBlock.data();
     for (;;) {
         const int got = unzReadCurrentFile(Handle(fHandle), block, cBlockSize);
         if (got < 0) {
@@ -599,7 +655,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
     const qint64 entryCap = qMin(fLimits.fMaxEntryBytesInMemory, fLimits.fMaxBytesPerWalk - fBytesThisWalk);
     QByteArray data;
     data.reserve(static_cast<int>(qMin<quint64>(fCurrentInfo->uncompressed_size, static_cast<quint64>(entryCap))));
-    char block[cBlockSize];
+    char* const block = fWalk->fBlock.data();
     for (;;) {
         const int got = unzReadCurrentFile(Handle(fHandle), block, cBlockSize);
         if (got < 0) {
@@ -657,6 +713,7 @@ const PUNIXConfinedFolder* ZipArchive::RootFolder(const QString& root) const
         return nullptr;
     }
     walk.fRootPath = root;
+    walk.fRootPrivate = walk.fRoot.IsPrivate();
     return &walk.fRoot;
 }
 
@@ -674,6 +731,11 @@ bool ZipArchive::Fail(Failure failure) const
 {
     fLastFailure = failure;
     return false;
+}
+
+void ZipArchive::SetDestinationRemovedOnFailure(bool removedOnFailure)
+{
+    fDestinationRemovedOnFailure = removedOnFailure;
 }
 
 void ZipArchive::SetExtractLimits(const ExtractLimits& limits)

@@ -15,7 +15,11 @@
 //   below the folder is followed on the way;
 // - a file is written under a temporary name and takes its own name only
 //   when it was read whole and its checksum matched; on any failure it is
-//   removed and a file already there stays as it was;
+//   removed and a file already there stays as it was. A caller whose
+//   folder is its own private one, removed whole when the walk fails or the
+//   process dies (SetDestinationRemovedOnFailure), has a file whose name is
+//   free created exclusively under that name instead, and removed on any
+//   failure: no partial file is ever seen by anyone under its name;
 // - data to memory is returned only when it was read whole with a matching
 //   checksum; otherwise the result is empty ("whole" is checked against the
 //   size the archive gives, as the library skips the checksum for data that
@@ -134,6 +138,14 @@ public:
     // without entries are no failures).
     Failure GetLastFailure() const;
 
+    // The caller's word that the folder it extracts into is made new for
+    // this reader and removed whole, by the caller, when a walk fails or the
+    // process dies (an export's extraction folder). When that folder is also
+    // private (the user's own, nothing for group or others), files whose
+    // names are free are written in place rather than under a temporary
+    // name; see the class comment. Off by default.
+    void SetDestinationRemovedOnFailure(bool removedOnFailure);
+
     void SetExtractLimits(const ExtractLimits& limits);
     const ExtractLimits& GetExtractLimits() const;
 
@@ -159,6 +171,7 @@ private:
     mutable QString fLastError;
     mutable Failure fLastFailure = Failure::cNone;
     ExtractLimits fLimits;
+    bool fDestinationRemovedOnFailure = false;
     mutable qint64 fBytesThisWalk = 0;
 };
 

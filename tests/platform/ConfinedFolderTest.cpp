@@ -118,6 +118,76 @@ TEST_F(ConfinedFolderTest, AFileTakesItsNameOnlyWhenCommitted)
     EXPECT_EQ(Names(fRoot), (std::set<std::string> {"name", "dir"}));
 }
 
+// In a private folder that goes whole on failure, a free name takes the file
+// at once: nothing else appears beside it, a discard removes it, and a name
+// that is taken goes the temporary way (a link replaced as itself, a folder
+// refused), so that what stood there survives a discard.
+TEST_F(ConfinedFolderTest, AFileWrittenInPlaceIsRemovedWhenDiscardedAndTakenNamesGoTheTemporaryWay)
+{
+    {
+        PUNIXConfinedFolder::NewFile file;
+        ASSERT_EQ(fFolder.CreateFileInPlace("new", file), 0);
+        ASSERT_EQ(file.Write("part", 4), 0);
+        EXPECT_EQ(Names(fRoot), (std::set<std::string> {"new"}));
+        // Dropped without a commit.
+    }
+    EXPECT_TRUE(Names(fRoot).empty());
+
+    // Modes: the first file learns what the umask gives, the next take it
+    // from there; the archive's bits are added either way.
+    for (const unsigned addMode : {0644u, 0u, 0755u}) {
+        SCOPED_TRACE(addMode);
+        const std::string name = "file" + std::to_string(addMode); // decimal
+        PUNIXConfinedFolder::NewFile file;
+        ASSERT_EQ(fFolder.CreateFileInPlace(name, file), 0);
+        ASSERT_EQ(file.Write("whole", 5), 0);
+        ASSERT_EQ(file.Commit(addMode | 04000), 0);
+        EXPECT_EQ(testsupport::ReadFile(fRoot + "/" + name), "whole");
+        struct stat info {};
+        ASSERT_EQ(::stat((fRoot + "/" + name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u | addMode);
+    }
+
+    ASSERT_TRUE(testsupport::WriteFile(fOutside + "/target", "keep"));
+    std::filesystem::create_symlink(fOutside + "/target", fRoot + "/link");
+    ASSERT_TRUE(testsupport::WriteFile(fRoot + "/taken", "before"));
+    for (const char* name : {"link", "taken"}) {
+        SCOPED_TRACE(name);
+        PUNIXConfinedFolder::NewFile file;
+        ASSERT_EQ(fFolder.CreateFileInPlace(name, file), 0);
+        ASSERT_EQ(file.Write("part", 4), 0);
+        file.Discard();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(fRoot + "/link"));
+    EXPECT_EQ(testsupport::ReadFile(fRoot + "/taken"), "before");
+    PUNIXConfinedFolder::NewFile file;
+    ASSERT_EQ(fFolder.CreateFileInPlace("link", file), 0);
+    ASSERT_EQ(file.Write("whole", 5), 0);
+    ASSERT_EQ(file.Commit(0), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(fRoot + "/link"));
+    EXPECT_EQ(testsupport::ReadFile(fRoot + "/link"), "whole");
+    EXPECT_EQ(testsupport::ReadFile(fOutside + "/target"), "keep");
+    std::filesystem::create_directory(fRoot + "/dir");
+    PUNIXConfinedFolder::NewFile onFolder;
+    EXPECT_EQ(fFolder.CreateFileInPlace("dir", onFolder), EISDIR);
+    EXPECT_EQ(Names(fRoot), (std::set<std::string> {"file420", "file0", "file493", "link", "taken", "dir"}));
+}
+
+TEST_F(ConfinedFolderTest, OnlyAFolderWithNothingForGroupOrOthersIsPrivate)
+{
+    const struct {
+        mode_t fMode;
+        bool fPrivate;
+    } cases[] = {{0700, true}, {0500, true}, {0750, false}, {0701, false}, {0755, false}, {0777, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fMode);
+        ASSERT_EQ(::chmod(fRoot.c_str(), c.fMode), 0);
+        EXPECT_EQ(fFolder.IsPrivate(), c.fPrivate);
+    }
+    ASSERT_EQ(::chmod(fRoot.c_str(), 0755), 0);
+    EXPECT_FALSE(PUNIXConfinedFolder().IsPrivate());
+}
+
 } // namespace
 
 namespace {

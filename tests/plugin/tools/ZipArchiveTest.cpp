@@ -616,25 +616,34 @@ TEST_F(ZipArchiveTest, DamagedDataAndWrongPasswordsNeverGiveDataOrLeaveAFile)
         {"short-stored.txt", "", {readError}, std::nullopt},
         {"secret-badcrc.txt", cPassword, {Q("Can't close current file secret-badcrc.txt.")}, std::nullopt},
     };
+    // The folder is private (umask 077): told that it goes whole on
+    // failure, the reader writes a free name in place, which must be gone
+    // again after the failure just as a temporary file is.
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.fName) + " / " + c.fPassword);
-        // A file already under that name stays as it was.
-        ASSERT_TRUE(testsupport::WriteFile(Out(c.fName), "before"));
-        ZipArchive zip(archive);
-        zip.StartIterate();
-        while (zip.GetCurrentFileName() != Q(c.fName))
-            ASSERT_TRUE(zip.Next());
-        EXPECT_FALSE(zip.ExtractCurrentFile(QP(fOut), QP(c.fPassword), 0));
-        EXPECT_THAT(c.fErrors, testing::Contains(zip.GetLastError()));
-        EXPECT_EQ(testsupport::ReadFile(Out(c.fName)), "before");
-        EXPECT_EQ(TreeOf(fOut).size(), 1u);
-        std::filesystem::remove(Out(c.fName));
+        for (const bool removedOnFailure : {false, true}) {
+            SCOPED_TRACE(std::string(c.fName) + " / " + c.fPassword + (removedOnFailure ? " / in place" : ""));
+            ZipArchive zip(archive);
+            zip.SetDestinationRemovedOnFailure(removedOnFailure);
+            zip.StartIterate();
+            while (zip.GetCurrentFileName() != Q(c.fName))
+                ASSERT_TRUE(zip.Next());
+            EXPECT_FALSE(zip.ExtractCurrentFile(QP(fOut), QP(c.fPassword), 0));
+            EXPECT_THAT(c.fErrors, testing::Contains(zip.GetLastError()));
+            EXPECT_TRUE(TreeOf(fOut).empty());
+            // A file already under that name stays as it was.
+            ASSERT_TRUE(testsupport::WriteFile(Out(c.fName), "before"));
+            EXPECT_FALSE(zip.ExtractCurrentFile(QP(fOut), QP(c.fPassword), 0));
+            EXPECT_THAT(c.fErrors, testing::Contains(zip.GetLastError()));
+            EXPECT_EQ(testsupport::ReadFile(Out(c.fName)), "before");
+            EXPECT_EQ(TreeOf(fOut).size(), 1u);
+            std::filesystem::remove(Out(c.fName));
 
-        fLog.fReports.clear();
-        EXPECT_TRUE(zip.ExtractCurrentToMemory(QP(c.fPassword)).isEmpty());
-        EXPECT_FALSE(fLog.fReports.empty());
-        if (c.fGoodPassword) {
-            EXPECT_EQ(zip.ExtractCurrentToMemory(QP(*c.fGoodPassword)).size(), 3000);
+            fLog.fReports.clear();
+            EXPECT_TRUE(zip.ExtractCurrentToMemory(QP(c.fPassword)).isEmpty());
+            EXPECT_FALSE(fLog.fReports.empty());
+            if (c.fGoodPassword) {
+                EXPECT_EQ(zip.ExtractCurrentToMemory(QP(*c.fGoodPassword)).size(), 3000);
+            }
         }
     }
     EXPECT_TRUE(TreeOf(fOut).empty());
