@@ -4,6 +4,19 @@
 // together at a fine step) beside the original schedule (one target after
 // the other, each looked at in 300 ms steps), in one binary.
 //
+// The job hand-off is measured the same way: the listeners found through
+// the list of listening processes, each named process looked at alone,
+// and each queue opened once by the send, beside the earlier way (the
+// whole process table scanned by name, and each listener's queues made and
+// dropped by the listening-state check before the send opens them again).
+// The "drain_intervals" counter is the hand-off time over the listeners'
+// tick: about 0.5 plus the sender's own cost when the send falls at a
+// random phase of the tick.
+//
+// Every send waits a random part of a tick first (not timed), so that it
+// falls at a random phase of the listeners' tick rather than right after
+// the one that took the previous message. Only the send is timed.
+//
 // Both sides read the same list, send the same bytes to the same listening
 // processes through the same queues and flags, and report how many took
 // the message. The listeners are this program, started again with
@@ -12,16 +25,20 @@
 #include "GPPIPCMessageQueue.h"
 #include "GPPIPCMessageQueueMgr.h"
 #include "GPPPrinterProcessorLayer.h"
+#include "GProcessInfo.h"
 #include "GSessionInfo.h"
 #include "GSignal.h"
 #include "PSystem.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -41,6 +58,40 @@ constexpr int cTickMilliseconds = 10;
 // The original schedule: at most 11 looks, 300 ms apart.
 constexpr int cOriginalChecks = 11;
 constexpr int cOriginalStepMilliseconds = 300;
+
+// The random phase of a send against the listeners' tick.
+class Phase {
+public:
+    void Wait()
+    {
+        std::uniform_int_distribution<int> microseconds(0, cTickMilliseconds * 1000 - 1);
+        const int wait = microseconds(fRandom);
+        timespec ts {0, static_cast<long>(wait) * 1000};
+        ::nanosleep(&ts, nullptr);
+    }
+
+private:
+    std::mt19937 fRandom {20261215};
+};
+
+// Times one send; the time goes to the benchmark as the iteration's.
+template <class Send> void TimeSend(benchmark::State& state, Send send)
+{
+    const auto start = std::chrono::steady_clock::now();
+    send();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count());
+}
+
+// The base name of this program, as the process table knows it.
+GString OwnProgramName()
+{
+    char path[PATH_MAX] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string name(path, length > 0 ? static_cast<size_t>(length) : 0);
+    name = name.substr(name.rfind('/') + 1);
+    return GString(name.c_str());
+}
 
 long long NowMs()
 {
@@ -176,10 +227,14 @@ void BM_Broadcast_Manager(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     Listeners listeners(count);
     GPPIPCManager* manager = GPPIPCManager::GetInstance();
+    Phase phase;
     int64_t number = 0;
     int64_t taken = 0;
     for (auto _ : state) {
-        const GPPIPCManager::BroadcastOutcome outcome = manager->BroadcastOnceRaw(cJob, Message(++number));
+        const GBuffer data = Message(++number);
+        phase.Wait();
+        GPPIPCManager::BroadcastOutcome outcome;
+        TimeSend(state, [&] { outcome = manager->BroadcastOnceRaw(cJob, data); });
         if (outcome.fTargetCount != count)
             state.SkipWithError("listeners missing from the list");
         taken += outcome.fTakenCount;
@@ -194,22 +249,96 @@ void BM_Broadcast_OriginalSchedule(benchmark::State& state)
     Listeners listeners(count);
     GPPIPCMessageQueueMgr list(false, GPPIPCMessageQueueMgr::cDefaultManager);
     const int session = GSessionInfo::GetInstance()->GetCurrentSession();
+    Phase phase;
     int64_t number = 0;
     int64_t taken = 0;
     for (auto _ : state) {
-        GTable<GPPIPCMessageQueueMgr::Registration> entries;
-        list.GetRegistered(entries);
-        if (entries.GetCount() != count)
-            state.SkipWithError("listeners missing from the list");
         const GBuffer data = Message(++number);
-        for (const GPPIPCMessageQueueMgr::Registration& entry : entries) {
-            if (entry.first == session
-                && SendTheOriginalWay(list, entry.first, entry.second.first, entry.second.second, data))
-                ++taken;
-        }
+        phase.Wait();
+        TimeSend(state, [&] {
+            GTable<GPPIPCMessageQueueMgr::Registration> entries;
+            list.GetRegistered(entries);
+            if (entries.GetCount() != count)
+                state.SkipWithError("listeners missing from the list");
+            for (const GPPIPCMessageQueueMgr::Registration& entry : entries) {
+                if (entry.first == session
+                    && SendTheOriginalWay(list, entry.first, entry.second.first, entry.second.second, data))
+                    ++taken;
+            }
+        });
     }
     state.counters["taken"]
         = benchmark::Counter(static_cast<double>(taken), benchmark::Counter::kAvgIterations);
+}
+
+// One job hand-off to every listening process of this program, as the job
+// notifier makes it: the listeners found, the message sent to all of them
+// and waited for together. `findListeners` fills the targets.
+template <class Find> void HandOff(benchmark::State& state, Find findListeners)
+{
+    const int count = static_cast<int>(state.range(0));
+    Listeners listeners(count);
+    GPPIPCManager* manager = GPPIPCManager::GetInstance();
+    const GString program = OwnProgramName();
+    Phase phase;
+    int64_t number = 0;
+    int64_t taken = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const GBuffer data = Message(++number);
+        phase.Wait();
+        const auto start = std::chrono::steady_clock::now();
+        GTable<int> targets;
+        findListeners(*manager, program, targets);
+        GTable<GPPIPCManager::Delivery> deliveries;
+        manager->SendOnceRaw(targets, cJob, data, deliveries);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        seconds += took.count();
+        if (targets.GetCount() != count)
+            state.SkipWithError("listeners not found");
+        for (GPPIPCManager::Delivery delivery : deliveries)
+            taken += delivery == GPPIPCManager::cTaken ? 1 : 0;
+    }
+    state.counters["taken"]
+        = benchmark::Counter(static_cast<double>(taken), benchmark::Counter::kAvgIterations);
+    state.counters["drain_intervals"] = benchmark::Counter(
+        seconds / (cTickMilliseconds / 1000.0), benchmark::Counter::kAvgIterations);
+}
+
+// Only the processes the list names, each looked at alone; no queue is
+// touched before the send.
+void BM_HandOff_ListedProcesses(benchmark::State& state)
+{
+    HandOff(state, [](GPPIPCManager& manager, const GString& program, GTable<int>& targets) {
+        manager.FindListeningPrograms(program, false, targets);
+    });
+}
+
+// The earlier way: the whole process table scanned by name, then each
+// candidate's registrations read and its queues made (and dropped again)
+// to tell that it listens.
+void BM_HandOff_ProcessTableScan(benchmark::State& state)
+{
+    HandOff(state, [](GPPIPCManager&, const GString& program, GTable<int>& targets) {
+        GProcessInfo* processes = GProcessInfo::GetInstance();
+        GTable<int> candidates;
+        processes->GetProcessID(program, candidates, true);
+        candidates.RemoveItem(processes->GetCurrentProcessID());
+        GPPIPCMessageQueueMgr list(false, GPPIPCMessageQueueMgr::cDefaultManager);
+        for (int pid : candidates) {
+            int session = GSessionInfo::GetInstance()->GetCurrentSession();
+            GTable<int> registrationIDs;
+            list.GetRegistered(pid, session, registrationIDs);
+            if (registrationIDs.IsEmpty() || !processes->IsOfCurrentUser(pid))
+                continue;
+            for (int registrationID : registrationIDs) {
+                bool created = false;
+                GPPIPCMessageQueue queue(session, pid, registrationID, created);
+            }
+            targets.AddItem(pid);
+        }
+    });
 }
 
 // A name space of the benchmark's own for the shared objects, emptied at
@@ -239,19 +368,33 @@ private:
 
 } // namespace
 
+BENCHMARK(BM_HandOff_ListedProcesses)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandOff_ProcessTableScan)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Broadcast_Manager)
     ->Arg(1)
     ->Arg(4)
     ->Arg(8)
     ->Iterations(20)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Broadcast_OriginalSchedule)
     ->Arg(1)
     ->Arg(4)
     ->Arg(8)
     ->Iterations(5)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

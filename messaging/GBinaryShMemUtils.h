@@ -6,6 +6,7 @@
 #pragma once
 
 #include "GException.h"
+#include "GIPCExceptionIDs.h"
 #include "GSharedMemoryBase.h"
 
 #include <cstdint>
@@ -15,10 +16,10 @@ class GBinaryShMemUtils {
 public:
     GBinaryShMemUtils() = delete;
 
-    static constexpr int cNoSpaceException = 40160;
-    static constexpr int cNoDataException = 40161;
-    static constexpr int cReadException = 40163;
-    static constexpr int cWriteException = 40164;
+    static constexpr int cNoSpaceException = GIPCExceptionIDs::cNoSpace;
+    static constexpr int cNoDataException = GIPCExceptionIDs::cNoDataLeft;
+    static constexpr int cReadException = GIPCExceptionIDs::cDamaged;
+    static constexpr int cWriteException = GIPCExceptionIDs::cWriteFailed;
 
     // 40160 when fewer bytes than the value's size are left after the
     // cursor, 40164 when the write comes back short.

@@ -1,6 +1,7 @@
 #include "GOCLOstrelCoreLayer.h"
 
 #include "GBasicFrameworkCoreLayer.h"
+#include "GIPCExceptionIDs.h"
 #include "GLayerStartCount.h"
 #include "GMutex.h"
 #include "GOCLShMemID.h"
@@ -22,8 +23,8 @@ const GStringPoolDataStruct sLayerTexts[] = {
 
 // The texts of the failures the messaging layer adds to the framework's.
 const GStringPoolDataStruct sFailureTexts[] = {
-    {40210, "The shared object belongs to another user"},
-    {40211, "The process could not be registered for messages"},
+    {GIPCExceptionIDs::cAnotherUsersObject, "The shared object belongs to another user"},
+    {GIPCExceptionIDs::cNotRegistered, "The process could not be registered for messages"},
 };
 
 // One step of the shut-down; nothing it throws goes further.

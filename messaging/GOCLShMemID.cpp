@@ -3,11 +3,10 @@
 #include "GASCIIEncoding.h"
 #include "GDict.h"
 #include "GException.h"
+#include "GIPCExceptionIDs.h"
 #include "GString.h"
 
 namespace {
-
-constexpr int cInvalidIDException = 40162;
 
 // Filled between Initialize and Finalize only.
 GDict<int, GShMemID> sSpecialIDs;
@@ -33,11 +32,11 @@ GShMemID::GShMemID(const GString& text)
 {
     const GASCIIEncoding* ascii = GASCIIEncoding::GetInstance();
     if (ascii == nullptr)
-        throw GSimpleException(cInvalidIDException);
+        throw GSimpleException(GIPCExceptionIDs::cInvalidID);
     const GBuffer bytes = text.GetBuffer(ascii);
     // A character without an ASCII form does not survive the way back.
     if (!(GString(bytes, ascii) == text))
-        throw GSimpleException(cInvalidIDException);
+        throw GSimpleException(GIPCExceptionIDs::cInvalidID);
     CheckAndInitialize(reinterpret_cast<const char*>(bytes.GetPtr()));
 }
 
@@ -48,7 +47,7 @@ void GShMemID::CheckAndInitialize(const char* text)
     int length = 0;
     for (; text[length] != '\0'; ++length) {
         if (!IsAllowed(static_cast<unsigned char>(text[length])))
-            throw GSimpleException(cInvalidIDException);
+            throw GSimpleException(GIPCExceptionIDs::cInvalidID);
     }
     fID.Set(reinterpret_cast<const unsigned char*>(text), length);
 }

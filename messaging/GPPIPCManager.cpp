@@ -1,6 +1,7 @@
 #include "GPPIPCManager.h"
 
 #include "GException.h"
+#include "GIPCExceptionIDs.h"
 #include "GMessagingTrace.h"
 #include "GPPIPCMessageQueue.h"
 #include "GProcessInfo.h"
@@ -18,17 +19,11 @@
 
 namespace {
 
-constexpr int cNotRunningException = 40152;
-constexpr int cTooLargeException = 40153;
-constexpr int cLockException = 40202;
-constexpr int cAnotherUserException = 40210;
-constexpr int cNotRegisteredException = 40211;
-
 // Failures that another process causes and that may pass: the list's lock
 // held too long, or the list's name taken by another user.
 bool IsBlocked(int exceptionID)
 {
-    return exceptionID == cLockException || exceptionID == cAnotherUserException;
+    return exceptionID == GIPCExceptionIDs::cLockFailed || exceptionID == GIPCExceptionIDs::cAnotherUsersObject;
 }
 
 
@@ -136,6 +131,8 @@ public:
     std::exception_ptr fFailure;
     bool fTooLarge = false;
     std::map<std::pair<int, int>, int> fFlagHolds;
+    // Whether each target process is a running process of this user.
+    std::map<int, bool> fRunning;
 };
 
 void GPPIPCManager::Initialize()
@@ -267,7 +264,7 @@ void GPPIPCManager::Deliver(Batch& batch)
 
 bool GPPIPCManager::Add(Batch& batch, Target& target)
 {
-    if (!IsRunningProcessOfUser(target.fProcessID))
+    if (!IsRunningTarget(batch, target.fProcessID))
         return true;
     try {
         bool created = false;
@@ -304,6 +301,14 @@ bool GPPIPCManager::Add(Batch& batch, Target& target)
         return false;
     }
     return true;
+}
+
+bool GPPIPCManager::IsRunningTarget(Batch& batch, int processID)
+{
+    auto known = batch.fRunning.find(processID);
+    if (known == batch.fRunning.end())
+        known = batch.fRunning.emplace(processID, IsRunningProcessOfUser(processID)).first;
+    return known->second;
 }
 
 bool GPPIPCManager::AddRepairing(GPPIPCMessageQueue& queue, int messageID, const GBuffer& data)
@@ -424,7 +429,7 @@ GPPIPCManager::Delivery GPPIPCManager::SendOnceRaw(
     if (batch.fFailure)
         std::rethrow_exception(batch.fFailure);
     if (batch.fTooLarge)
-        throw GSimpleException(cTooLargeException);
+        throw GSimpleException(GIPCExceptionIDs::cTooLarge);
     return batch.fTargets.front().fDelivery;
 }
 
@@ -443,7 +448,7 @@ GPPIPCManager::Delivery GPPIPCManager::SendOnceRaw(int processID, int messageID,
     if (batch.fFailure)
         std::rethrow_exception(batch.fFailure);
     if (batch.fTooLarge)
-        throw GSimpleException(cTooLargeException);
+        throw GSimpleException(GIPCExceptionIDs::cTooLarge);
     return batch.Summarize(0, batch.fTargets.size());
 }
 
@@ -464,7 +469,7 @@ void GPPIPCManager::SendOnceRaw(
     }
     DeliverAndCleanUp(batch);
     if (batch.fTooLarge)
-        throw GSimpleException(cTooLargeException);
+        throw GSimpleException(GIPCExceptionIDs::cTooLarge);
     size_t first = 0;
     for (size_t count : counts) {
         deliveries.AddItem(batch.Summarize(first, count));
@@ -503,11 +508,34 @@ int GPPIPCManager::GetListeningState(int processID)
         return 1;
     if (session != GetCurrentSession())
         return 0;
-    for (int i = registrationIDs.GetCount() - 1; i >= 0; --i) {
-        bool created = false;
-        GPPIPCMessageQueue queue(session, processID, registrationIDs[i], created);
-    }
     return 2;
+}
+
+void GPPIPCManager::FindListeningPrograms(
+    const GString& programName, bool includeSelf, GTable<int>& out, int* registeredCount)
+{
+    out.RemoveAll();
+    if (registeredCount != nullptr)
+        *registeredCount = 0;
+    GTable<GPPIPCMessageQueueMgr::Registration> entries;
+    GetQueueMgr().GetRegistered(entries);
+    GProcessInfo* processes = GProcessInfo::GetInstance();
+    if (processes == nullptr)
+        return;
+    const int session = GetCurrentSession();
+    const int self = GetOwnProcessID();
+    GTable<int> named;
+    for (const GPPIPCMessageQueueMgr::Registration& entry : entries) {
+        const int processID = entry.second.first;
+        if (entry.first == session && (includeSelf || processID != self))
+            named.AddUniqueItem(processID);
+    }
+    if (registeredCount != nullptr)
+        *registeredCount = named.GetCount();
+    for (int processID : named) {
+        if (processes->IsProgramOfCurrentUser(processID, programName))
+            out.AddItem(processID);
+    }
 }
 
 void GPPIPCManager::WaitTillListening(int processID)
@@ -516,7 +544,7 @@ void GPPIPCManager::WaitTillListening(int processID)
     while (IsRunningProcessOfUser(processID) && !list.IsRegistered(processID))
         PSystem::MilliSleep(cListeningPollMilliseconds);
     if (!IsRunningProcessOfUser(processID))
-        throw GSimpleException(cNotRunningException);
+        throw GSimpleException(GIPCExceptionIDs::cNotRunning);
 }
 
 void GPPIPCManager::CleanupCorruptedProcesses()
@@ -546,7 +574,7 @@ void GPPIPCManager::Register(int messageID, GPPIPCReceiver* receiver)
     if (fReceivers.IsEmpty()) {
         const int registrationID = GetQueueMgr().Register(GetOwnProcessID());
         if (registrationID == 0)
-            throw GSimpleException(cNotRegisteredException);
+            throw GSimpleException(GIPCExceptionIDs::cNotRegistered);
         fRegistrationID = registrationID;
         if (!fSubscribed) {
             Subscribe(cRepeaterSignalID);

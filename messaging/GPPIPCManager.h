@@ -113,8 +113,17 @@ public:
     }
 
     // 0 not registered; 1 registered, but no running process of this user
-    // under the id; 2 listening (its queues exist, made when missing).
+    // under the id; 2 listening. Its queues are left as they are: the send
+    // opens them (and makes them when missing).
     int GetListeningState(int processID);
+    // The processes of this user running the program `programName` that
+    // hold a registration in the current session's list, each once, in list
+    // order, the own process left out unless asked for. Only the processes
+    // the list names are looked at, and no queue is touched.
+    // `registeredCount`, when given, gets how many processes the list named
+    // (the own one left out unless asked for) before they were looked at.
+    void FindListeningPrograms(
+        const GString& programName, bool includeSelf, GTable<int>& out, int* registeredCount = nullptr);
     // Returns once the process is registered; 40152 when it does not run
     // (or is not this user's).
     void WaitTillListening(int processID);
@@ -187,6 +196,8 @@ private:
     // Adds the target's message with its flag held; false when the batch
     // should stop adding (a failure, or a message too large).
     bool Add(Batch& batch, Target& target);
+    // IsRunningProcessOfUser, asked once per process and batch.
+    bool IsRunningTarget(Batch& batch, int processID);
     bool AddRepairing(GPPIPCMessageQueue& queue, int messageID, const GBuffer& data);
     void Wait(Batch& batch);
     void HoldFlag(Batch& batch, Target& target);

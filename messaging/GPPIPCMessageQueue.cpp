@@ -3,6 +3,7 @@
 #include "GBinaryShMemUtils.h"
 #include "GBufferShMemUtils.h"
 #include "GException.h"
+#include "GIPCExceptionIDs.h"
 #include "GProcessInfo.h"
 #include "GSessionInfo.h"
 #include "GMessagingTrace.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int cUnknownVersionException = 40154;
 [[noreturn]] void Damaged()
 {
     // A record or end offset that no writer of the layout could have left.
@@ -25,14 +25,12 @@ void TraceReset()
     GMessagingTrace(GMESSAGING_HERE, "Damaged message queue emptied");
 }
 
-// The platform services, 40169 before the framework is up.
-constexpr int cNoLayerException = 40169;
-
+// The platform services; 40169 before the framework is up.
 GSessionInfo& Sessions()
 {
     GSessionInfo* sessions = GSessionInfo::GetInstance();
     if (sessions == nullptr)
-        throw GSimpleException(cNoLayerException);
+        throw GSimpleException(GIPCExceptionIDs::cNoLayer);
     return *sessions;
 }
 
@@ -40,7 +38,7 @@ int OwnProcessID()
 {
     GProcessInfo* processes = GProcessInfo::GetInstance();
     if (processes == nullptr)
-        throw GSimpleException(cNoLayerException);
+        throw GSimpleException(GIPCExceptionIDs::cNoLayer);
     return processes->GetCurrentProcessID();
 }
 
@@ -92,7 +90,7 @@ void GPPIPCMessageQueue::CheckVersion()
     fSegment.SetPosition(cVersionOffset);
     GBinaryShMemUtils::Read(fSegment, version);
     if (version != cQueueVersion)
-        throw GSimpleException(cUnknownVersionException);
+        throw GSimpleException(GIPCExceptionIDs::cUnknownVersion);
 }
 
 int32_t GPPIPCMessageQueue::ReadEndOffset()

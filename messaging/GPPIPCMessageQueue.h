@@ -18,6 +18,7 @@
 #pragma once
 
 #include "GBuffer.h"
+#include "GIPCExceptionIDs.h"
 #include "GOCLShMemID.h"
 #include "GPPIPCMessage.h"
 #include "GSharedMemoryBase.h"
@@ -81,7 +82,7 @@ public:
     void Reset();
 
     // The exception id of a damaged queue.
-    static constexpr int cDamagedException = 40163;
+    static constexpr int cDamagedException = GIPCExceptionIDs::cDamaged;
 
     using Segment = GSharedMemoryBase<PUNIXSharedMemory>;
     // The segment: holding it groups several operations into one locked

@@ -2,6 +2,7 @@
 
 #include "GBinaryShMemUtils.h"
 #include "GException.h"
+#include "GIPCExceptionIDs.h"
 #include "GMessagingTrace.h"
 #include "GPPIPCMessageQueue.h"
 #include "GProcessInfo.h"
@@ -15,10 +16,6 @@
 #include <map>
 
 namespace {
-
-constexpr int cUnknownVersionException = 40154;
-constexpr int cDamagedException = 40163;
-constexpr int cLockException = 40202;
 
 const GBuffer cPrintProcessorExtn("_PP");
 
@@ -42,7 +39,7 @@ void WriteInt(Segment& list, int offset, int32_t value)
 // list: the caller is told, so that it can name what blocks it.
 void PassOnBlocked(const GException& e)
 {
-    if (e.GetExceptionID() == cLockException)
+    if (e.GetExceptionID() == GIPCExceptionIDs::cLockFailed)
         throw;
 }
 
@@ -52,6 +49,63 @@ bool HasEnded(int pid)
     GProcessInfo* processes = GProcessInfo::GetInstance();
     return processes != nullptr && !processes->IsRunning(pid);
 }
+
+// A walk over the entries of a list, from the first to the end offset it
+// was given. The caller holds the list's lock for the whole walk, or lets
+// each read take it by itself where entries may change meanwhile.
+class EntryCursor {
+public:
+    EntryCursor(Segment& list, int32_t end)
+        : fList(list)
+        , fEnd(end)
+    {
+    }
+
+    // Moves to the next entry and reads it; false past the last one.
+    bool Next()
+    {
+        if (fRead)
+            fOffset += GPPIPCMessageQueueMgr::cEntrySize;
+        fRead = fOffset < fEnd;
+        if (fRead) {
+            fList.SetPosition(fOffset);
+            GBinaryShMemUtils::Read(fList, fPid);
+            GBinaryShMemUtils::Read(fList, fRegistrationID);
+        }
+        return fRead;
+    }
+
+    // Moves the last entry into the current one and shortens the list; the
+    // next Next reads the entry moved here.
+    void Remove()
+    {
+        int32_t last[3] = {0, 0, 0};
+        fList.SetPosition(fEnd - GPPIPCMessageQueueMgr::cEntrySize);
+        for (int32_t& field : last)
+            GBinaryShMemUtils::Read(fList, field);
+        fEnd -= GPPIPCMessageQueueMgr::cEntrySize;
+        WriteInt(fList, GPPIPCMessageQueueMgr::cEndOffsetOffset, fEnd);
+        fList.SetPosition(fOffset);
+        for (const int32_t& field : last)
+            GBinaryShMemUtils::Write(fList, field);
+        fRead = false;
+    }
+
+    int32_t Pid() const { return fPid; }
+    int32_t RegistrationID() const { return fRegistrationID; }
+    int Offset() const { return fOffset; }
+    // The end offset, lowered by every Remove.
+    int32_t End() const { return fEnd; }
+
+private:
+    Segment& fList;
+    int32_t fEnd;
+    int fOffset = GPPIPCMessageQueueMgr::cListStartIndex;
+    // Whether the entry at fOffset was read (and not removed since).
+    bool fRead = false;
+    int32_t fPid = 0;
+    int32_t fRegistrationID = 0;
+};
 
 } // namespace
 
@@ -111,7 +165,7 @@ void GPPIPCMessageQueueMgr::CheckVersion()
 {
     Segment::Holder hold(fList);
     if (ReadInt(fList, cVersionOffset) != cCurrentVersion)
-        throw GSimpleException(cUnknownVersionException);
+        throw GSimpleException(GIPCExceptionIDs::cUnknownVersion);
 }
 
 int32_t GPPIPCMessageQueueMgr::ReadEndOffset(Segment& list)
@@ -130,45 +184,21 @@ int32_t GPPIPCMessageQueueMgr::ReadEndOffset(Segment& list)
     return cListStartIndex;
 }
 
-void GPPIPCMessageQueueMgr::ReadEntry(Segment& list, int offset, int32_t& pid, int32_t& registrationID)
-{
-    list.SetPosition(offset);
-    GBinaryShMemUtils::Read(list, pid);
-    GBinaryShMemUtils::Read(list, registrationID);
-}
-
-int32_t GPPIPCMessageQueueMgr::RemoveEntry(Segment& list, int offset, int32_t end)
-{
-    int32_t last[3] = {0, 0, 0};
-    list.SetPosition(end - cEntrySize);
-    for (int32_t& field : last)
-        GBinaryShMemUtils::Read(list, field);
-    end -= cEntrySize;
-    WriteInt(list, cEndOffsetOffset, end);
-    list.SetPosition(offset);
-    for (const int32_t& field : last)
-        GBinaryShMemUtils::Write(list, field);
-    return end;
-}
-
 int32_t GPPIPCMessageQueueMgr::PurgeEndedProcesses(Segment& list, int32_t end)
 {
     // A process often holds several entries: ask about each one once.
     std::map<int32_t, bool> ended;
-    for (int offset = cListStartIndex; offset < end;) {
-        int32_t pid = 0;
-        int32_t registrationID = 0;
-        ReadEntry(list, offset, pid, registrationID);
+    EntryCursor entry(list, end);
+    while (entry.Next()) {
+        const int32_t pid = entry.Pid();
         const auto known = ended.find(pid);
         const bool gone = known != ended.end() ? known->second : (ended[pid] = HasEnded(pid));
         if (gone) {
-            end = RemoveEntry(list, offset, end);
-            RemoveQueueObjects(pid, registrationID);
-        } else {
-            offset += cEntrySize;
+            entry.Remove();
+            RemoveQueueObjects(pid, entry.RegistrationID());
         }
     }
-    return end;
+    return entry.End();
 }
 
 void GPPIPCMessageQueueMgr::RemoveQueueObjects(int pid, int registrationID)
@@ -228,8 +258,9 @@ int GPPIPCMessageQueueMgr::FindUnusedRegistrationID()
             while (candidate == 0)
                 candidate = ::rand_r(&seed);
             bool used = false;
-            for (int offset = cListStartIndex; offset < end && !used; offset += cEntrySize)
-                used = ReadInt(fList, offset + 4) == candidate;
+            EntryCursor entry(fList, end);
+            while (!used && entry.Next())
+                used = entry.RegistrationID() == candidate;
             if (!used)
                 return candidate;
         }
@@ -241,13 +272,10 @@ int GPPIPCMessageQueueMgr::FindUnusedRegistrationID()
 
 int GPPIPCMessageQueueMgr::FindEntry(int pid, int registrationID)
 {
-    const int32_t end = ReadEndOffset(fList);
-    for (int offset = cListStartIndex; offset < end; offset += cEntrySize) {
-        int32_t entryPid = 0;
-        int32_t entryID = 0;
-        ReadEntry(fList, offset, entryPid, entryID);
-        if (entryPid == pid && entryID == registrationID)
-            return offset;
+    EntryCursor entry(fList, ReadEndOffset(fList));
+    while (entry.Next()) {
+        if (entry.Pid() == pid && entry.RegistrationID() == registrationID)
+            return entry.Offset();
     }
     return -1;
 }
@@ -261,9 +289,13 @@ void GPPIPCMessageQueueMgr::Unregister(int pid, int registrationID)
 {
     try {
         Segment::Holder hold(fList);
-        const int offset = FindEntry(pid, registrationID);
-        if (offset >= 0)
-            RemoveEntry(fList, offset, ReadEndOffset(fList));
+        EntryCursor entry(fList, ReadEndOffset(fList));
+        while (entry.Next()) {
+            if (entry.Pid() == pid && entry.RegistrationID() == registrationID) {
+                entry.Remove();
+                break;
+            }
+        }
     } catch (const GException& e) {
         PassOnBlocked(e);
     }
@@ -276,17 +308,12 @@ void GPPIPCMessageQueueMgr::Unregister(const int& pid)
     const int process = pid;
     try {
         Segment::Holder hold(fList);
-        int32_t end = ReadEndOffset(fList);
-        for (int offset = cListStartIndex; offset < end;) {
-            int32_t entryPid = 0;
-            int32_t entryID = 0;
-            ReadEntry(fList, offset, entryPid, entryID);
-            if (entryPid != process) {
-                offset += cEntrySize;
-                continue;
+        EntryCursor entry(fList, ReadEndOffset(fList));
+        while (entry.Next()) {
+            if (entry.Pid() == process) {
+                entry.Remove();
+                ForgetRegistration(process, entry.RegistrationID());
             }
-            end = RemoveEntry(fList, offset, end);
-            ForgetRegistration(process, entryID);
         }
     } catch (const GException& e) {
         PassOnBlocked(e);
@@ -297,9 +324,9 @@ bool GPPIPCMessageQueueMgr::IsRegistered(int pid)
 {
     try {
         Segment::Holder hold(fList);
-        const int32_t end = ReadEndOffset(fList);
-        for (int offset = cListStartIndex; offset < end; offset += cEntrySize) {
-            if (ReadInt(fList, offset) == pid)
+        EntryCursor entry(fList, ReadEndOffset(fList));
+        while (entry.Next()) {
+            if (entry.Pid() == pid)
                 return true;
         }
     } catch (const GException& e) {
@@ -353,13 +380,9 @@ void GPPIPCMessageQueueMgr::GetRegistered(GTable<Registration>& out)
             if (!GetMgrSharedMem(session, list))
                 continue;
             Segment::Holder hold(*list);
-            const int32_t end = ReadEndOffset(*list);
-            for (int offset = cListStartIndex; offset < end; offset += cEntrySize) {
-                int32_t pid = 0;
-                int32_t registrationID = 0;
-                ReadEntry(*list, offset, pid, registrationID);
-                out.AddItem(Registration(session, GPair<int, int>(pid, registrationID)));
-            }
+            EntryCursor entry(*list, ReadEndOffset(*list));
+            while (entry.Next())
+                out.AddItem(Registration(session, GPair<int, int>(entry.Pid(), entry.RegistrationID())));
         }
     } catch (const GException& e) {
         PassOnBlocked(e);
@@ -379,14 +402,11 @@ void GPPIPCMessageQueueMgr::GetRegistered(int pid, int& session, GTable<int>& re
             if (!GetMgrSharedMem(candidate, list))
                 continue;
             Segment::Holder hold(*list);
-            const int32_t end = ReadEndOffset(*list);
+            EntryCursor entry(*list, ReadEndOffset(*list));
             bool found = false;
-            for (int offset = cListStartIndex; offset < end; offset += cEntrySize) {
-                int32_t entryPid = 0;
-                int32_t registrationID = 0;
-                ReadEntry(*list, offset, entryPid, registrationID);
-                if (entryPid == pid) {
-                    registrationIDs.AddItem(registrationID);
+            while (entry.Next()) {
+                if (entry.Pid() == pid) {
+                    registrationIDs.AddItem(entry.RegistrationID());
                     session = candidate;
                     found = true;
                 }

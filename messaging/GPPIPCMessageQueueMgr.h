@@ -95,10 +95,6 @@ private:
     static int32_t ReadEndOffset(Segment& list);
     // Unlinks the queue objects of a registration whose process ended.
     static void RemoveQueueObjects(int pid, int registrationID);
-    static void ReadEntry(Segment& list, int offset, int32_t& pid, int32_t& registrationID);
-    // Moves the last entry into the one at `offset` and shortens the list;
-    // the new end offset.
-    static int32_t RemoveEntry(Segment& list, int offset, int32_t end);
     // Removes the entries of processes that no longer run.
     static int32_t PurgeEndedProcesses(Segment& list, int32_t end);
     // The offset of the first entry with that pair; -1 when none.

@@ -10,38 +10,13 @@ namespace {
 
 
 // The listening Ostrelets of this user, the own process left out unless
-// asked for. A process whose state cannot be had is left out too: it
-// counts as a candidate that did not take the message.
+// asked for: only the processes the list names are looked at.
 void FindListeners(bool includeSelf, GPPIPCManager& manager, GTable<int>& listeners,
     GPPJobNotifier::Outcome& outcome)
 {
-    GProcessInfo* processes = GProcessInfo::GetInstance();
-    if (processes == nullptr)
-        return;
-    GTable<int> ids;
     // Only the current user's processes: the record names the user's files.
-    processes->GetProcessID(GString(GPPJobNotifier::cReceiverName), ids, true);
-    if (!includeSelf)
-        ids.RemoveItem(processes->GetCurrentProcessID());
-    outcome.fCandidateCount = ids.GetCount();
-    for (int id : ids) {
-        int state = 0;
-        try {
-            state = manager.GetListeningState(id);
-        } catch (const GException& e) {
-            GMessagingTrace(GMESSAGING_HERE, "Listening state of an Ostrelet not read");
-            outcome.fFailed = true;
-            if (outcome.fErrorID == 0)
-                outcome.fErrorID = e.GetExceptionID();
-            continue;
-        } catch (...) {
-            GMessagingTrace(GMESSAGING_HERE, "Listening state of an Ostrelet not read");
-            outcome.fFailed = true;
-            continue;
-        }
-        if (state == 2)
-            listeners.AddItem(id);
-    }
+    manager.FindListeningPrograms(
+        GString(GPPJobNotifier::cReceiverName), includeSelf, listeners, &outcome.fCandidateCount);
     outcome.fListeningCount = listeners.GetCount();
 }
 

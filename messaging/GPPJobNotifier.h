@@ -15,9 +15,11 @@ class GPPJobNotifier {
 public:
     // What became of the last hand-off.
     struct Outcome {
-        // Processes of this user named "PrinterProcessor", the own one left out.
+        // Processes the list of listening processes names, the own one left
+        // out.
         int fCandidateCount = 0;
-        // Those that listen.
+        // Those that are running processes of this user named
+        // "PrinterProcessor".
         int fListeningCount = 0;
         // Those that took the message.
         int fTakenCount = 0;

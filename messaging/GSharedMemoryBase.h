@@ -14,6 +14,7 @@
 #include "GAutoPtr.h"
 #include "GBuffer.h"
 #include "GException.h"
+#include "GIPCExceptionIDs.h"
 #include "GIPMutexBase.h"
 #include "GIPPrefix.h"
 #include "GMessagingTrace.h"
@@ -208,7 +209,7 @@ private:
         return id;
     }
 
-    static constexpr int cInvalidIDException = 40162;
+    static constexpr int cInvalidIDException = GIPCExceptionIDs::cInvalidID;
 
     static GBuffer DataName(const GBuffer& id)
     {

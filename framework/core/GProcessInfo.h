@@ -25,6 +25,10 @@ public:
     // True for a running process (as IsRunning) whose real user is the
     // current user.
     virtual bool IsOfCurrentUser(int pid) = 0;
+    // True for a process of the current user (as IsOfCurrentUser) whose
+    // short command name matches `name` as GetProcessID matches it. Looks
+    // at that one process only, not at the whole table.
+    virtual bool IsProgramOfCurrentUser(int pid, const GString& name) = 0;
     // The current user's processes whose parent is `pid`.
     virtual GTable<int> GetChildProcessIDs(int pid) = 0;
 

@@ -58,34 +58,39 @@ bool ReadStat(int pid, int& parent, std::string& command)
     return static_cast<bool>(rest);
 }
 
-// The real user id, the first field of the "Uid:" line.
-bool ReadRealUid(int pid, uid_t& uid)
-{
-    std::ifstream in(ProcPath(pid, "status"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, 4, "Uid:") == 0) {
-            uid = static_cast<uid_t>(std::strtoul(line.c_str() + 4, nullptr, 10));
-            return true;
-        }
-    }
-    return false;
-}
+// The thread group ("Tgid:") and the real user id (the first field of
+// "Uid:") from one read of /proc/<pid>/status; each flag tells whether its
+// line was found.
+struct StatusIds {
+    bool fHasGroup = false;
+    long fGroup = 0;
+    bool fHasUid = false;
+    uid_t fUid = 0;
+};
 
-// The thread group of an id, the "Tgid:" line; false when the status cannot
-// be read.
-bool ReadThreadGroup(int pid, long& group)
+StatusIds ReadStatusIds(int pid)
 {
+    StatusIds ids;
     std::ifstream in(ProcPath(pid, "status"));
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(in, line) && !(ids.fHasGroup && ids.fHasUid)) {
         if (line.compare(0, 5, "Tgid:") == 0) {
             char* end = nullptr;
-            group = std::strtol(line.c_str() + 5, &end, 10);
-            return end != line.c_str() + 5;
+            ids.fGroup = std::strtol(line.c_str() + 5, &end, 10);
+            ids.fHasGroup = end != line.c_str() + 5;
+        } else if (line.compare(0, 4, "Uid:") == 0) {
+            ids.fUid = static_cast<uid_t>(std::strtoul(line.c_str() + 4, nullptr, 10));
+            ids.fHasUid = true;
         }
     }
-    return false;
+    return ids;
+}
+
+bool ReadRealUid(int pid, uid_t& uid)
+{
+    const StatusIds ids = ReadStatusIds(pid);
+    uid = ids.fUid;
+    return ids.fHasUid;
 }
 
 // Another user's process exists too: the signal is refused with EPERM.
@@ -115,6 +120,35 @@ std::string ExecutableName(int pid)
     std::string first = commandLine.substr(0, commandLine.find('\0'));
     first = first.substr(0, first.find(' '));
     return BaseName(first);
+}
+
+// Whether the id is a running process, from what its status told: the
+// signal also reaches a thread by its own id, so a dead process's id taken
+// by some thread would still read as running; only the leader of a thread
+// group is a process.
+bool IsProcess(int pid, const StatusIds& ids)
+{
+    if (ids.fHasGroup)
+        return ids.fGroup == pid;
+    // No status to read: either the process has just ended or /proc hides
+    // other users' processes; the signal tells which.
+    return Signalable(pid);
+}
+
+// The first 16 bytes of the name a process table search goes by.
+std::string WantedCommand(const GString& name)
+{
+    // Before the encodings exist, the stored bytes stand for the ASCII form.
+    const GASCIIEncoding* encoding = GASCIIEncoding::GetInstance();
+    const GBuffer ascii = encoding ? name.GetBuffer(encoding) : name.GetEncodedBuffer();
+    return std::string(reinterpret_cast<const char*>(ascii.GetBytes()), static_cast<size_t>(ascii.GetLength()));
+}
+
+// As strncmp over 16 characters: a longer name matches on its first 16, a
+// shorter one only a command name of its own length.
+bool CommandMatches(const std::string& command, const std::string& wanted)
+{
+    return std::strncmp(command.c_str(), wanted.c_str(), PMacXProcessInfo::cCommandLength) == 0;
 }
 
 } // namespace
@@ -157,18 +191,12 @@ bool PMacXProcessInfo::ReadProcessTable(bool onlyCurrentUser, std::vector<Record
 void PMacXProcessInfo::GetProcessID(const GString& name, GTable<int>& out, bool onlyCurrentUser)
 {
     out.RemoveAll();
-    // Before the encodings exist, the stored bytes stand for the ASCII form.
-    const GASCIIEncoding* encoding = GASCIIEncoding::GetInstance();
-    const GBuffer ascii = encoding ? name.GetBuffer(encoding) : name.GetEncodedBuffer();
-    const std::string wanted(
-        reinterpret_cast<const char*>(ascii.GetBytes()), static_cast<size_t>(ascii.GetLength()));
+    const std::string wanted = WantedCommand(name);
     std::vector<Record> table;
     if (!ReadProcessTable(onlyCurrentUser, table))
         return;
     for (const Record& record : table) {
-        // As strncmp over 16 characters: a longer name matches on its first
-        // 16, a shorter one only a command name of its own length.
-        if (std::strncmp(record.fCommand.c_str(), wanted.c_str(), cCommandLength) == 0)
+        if (CommandMatches(record.fCommand, wanted))
             out.AddItem(record.fPid);
     }
 }
@@ -196,21 +224,28 @@ bool PMacXProcessInfo::IsRunning(int pid)
 {
     if (pid <= 0 || !Signalable(pid))
         return false;
-    // The signal also reaches a thread by its own id, so a dead process's id
-    // taken by some thread would still read as running: only the leader of a
-    // thread group is a process.
-    long group = 0;
-    if (ReadThreadGroup(pid, group))
-        return group == pid;
-    // No status to read: either the process has just ended or /proc hides
-    // other users' processes; the signal tells which.
-    return Signalable(pid);
+    return IsProcess(pid, ReadStatusIds(pid));
 }
 
 bool PMacXProcessInfo::IsOfCurrentUser(int pid)
 {
-    uid_t uid = 0;
-    return IsRunning(pid) && ReadRealUid(pid, uid) && uid == ::getuid();
+    if (pid <= 0 || !Signalable(pid))
+        return false;
+    const StatusIds ids = ReadStatusIds(pid);
+    return IsProcess(pid, ids) && ids.fHasUid && ids.fUid == ::getuid();
+}
+
+bool PMacXProcessInfo::IsProgramOfCurrentUser(int pid, const GString& name)
+{
+    if (!IsOfCurrentUser(pid))
+        return false;
+    std::string command = ExecutableName(pid);
+    if (command.empty()) {
+        int parent = 0;
+        if (!ReadStat(pid, parent, command))
+            return false;
+    }
+    return CommandMatches(command.substr(0, cCommandLength), WantedCommand(name));
 }
 
 GTable<int> PMacXProcessInfo::GetChildProcessIDs(int pid)

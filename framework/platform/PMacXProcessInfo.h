@@ -30,6 +30,7 @@ public:
     int GetCurrentProcessID() override;
     bool IsRunning(int pid) override;
     bool IsOfCurrentUser(int pid) override;
+    bool IsProgramOfCurrentUser(int pid, const GString& name) override;
     GTable<int> GetChildProcessIDs(int pid) override;
 
     // The process table, in ascending id order; false when it cannot be read.

@@ -1,6 +1,7 @@
 #include "PUNIXSharedMemory.h"
 
 #include "GException.h"
+#include "GIPCExceptionIDs.h"
 #include "GProcessInfo.h"
 #include "PUNIXIPMutexImp.h"
 #include "PUNIXSharedMemoryObject.h"
@@ -10,16 +11,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int cUnknownVersionException = 40154;
-constexpr int cInvalidIDException = 40162;
-constexpr int cOpenException = 40165;
-constexpr int cCreateException = 40166;
-constexpr int cMapException = 40167;
-constexpr int cOtherSizeException = 40168;
-constexpr int cResizeException = 40170;
-constexpr int cTooManyException = 40171;
-constexpr int cAnotherUserException = 40210;
 
 int32_t Load(const int32_t* word)
 {
@@ -59,7 +50,7 @@ PUNIXSharedMemory::PUNIXSharedMemory(const GBuffer& path, const GBuffer& id)
     CheckConsistency(fName);
     fDescriptor = PUNIXSharedMemoryObject::OpenExisting(fName);
     if (fDescriptor < 0)
-        Fail(errno == EACCES ? cAnotherUserException : cOpenException);
+        Fail(errno == EACCES ? GIPCExceptionIDs::cAnotherUsersObject : GIPCExceptionIDs::cOpenFailed);
     OpenHeader(-1);
     Attach();
 }
@@ -76,7 +67,7 @@ PUNIXSharedMemory::PUNIXSharedMemory(const GBuffer& path, const GBuffer& id, int
     created = false;
     CheckName(id);
     if (dataSize < 0 || dataSize > INT_MAX - cHeaderSize)
-        Fail(cResizeException);
+        Fail(GIPCExceptionIDs::cResizeFailed);
     fTotalLength = dataSize + cHeaderSize;
     CheckConsistency(fName);
 
@@ -89,11 +80,11 @@ PUNIXSharedMemory::PUNIXSharedMemory(const GBuffer& path, const GBuffer& id, int
     const bool anotherUsers = errno == EACCES;
     fDescriptor = PUNIXSharedMemoryObject::CreateExclusive(fName);
     if (fDescriptor < 0)
-        Fail(anotherUsers || errno == EACCES ? cAnotherUserException : cCreateException);
+        Fail(anotherUsers || errno == EACCES ? GIPCExceptionIDs::cAnotherUsersObject : GIPCExceptionIDs::cCreateFailed);
     created = true;
     fUnfinished = true;
     if (!PUNIXSharedMemoryObject::Resize(fDescriptor, fTotalLength))
-        Fail(cResizeException);
+        Fail(GIPCExceptionIDs::cResizeFailed);
     MapHandleToPtr();
     Store(HeaderWord(cTotalLengthOffset), fTotalLength);
     Store(HeaderWord(cVersionOffset), cVersion);
@@ -110,7 +101,7 @@ PUNIXSharedMemory::~PUNIXSharedMemory()
 void PUNIXSharedMemory::CheckName(const GBuffer& id)
 {
     if (id.GetLength() == 0 || id.GetLength() + 1 >= cMaxNameLength)
-        Fail(cInvalidIDException);
+        Fail(GIPCExceptionIDs::cInvalidID);
 }
 
 void PUNIXSharedMemory::Fail(int exceptionID)
@@ -125,34 +116,34 @@ void PUNIXSharedMemory::OpenHeader(int dataSize)
     // it decides what is mapped.
     const int64_t size = PUNIXSharedMemoryObject::GetSize(fDescriptor);
     if (size < cHeaderSize)
-        Fail(cUnknownVersionException);
+        Fail(GIPCExceptionIDs::cUnknownVersion);
     int32_t stored = 0;
     if (!PUNIXSharedMemoryObject::ReadAt(fDescriptor, cTotalLengthOffset, &stored, sizeof stored))
-        Fail(cMapException);
+        Fail(GIPCExceptionIDs::cMapFailed);
     if (dataSize >= 0 && stored != fTotalLength)
-        Fail(cOtherSizeException);
+        Fail(GIPCExceptionIDs::cOtherSize);
     if (stored < cHeaderSize || stored > size)
-        Fail(cUnknownVersionException);
+        Fail(GIPCExceptionIDs::cUnknownVersion);
     fTotalLength = stored;
     MapHandleToPtr();
     if (Load(HeaderWord(cVersionOffset)) != cVersion)
-        Fail(cUnknownVersionException);
+        Fail(GIPCExceptionIDs::cUnknownVersion);
 }
 
 void PUNIXSharedMemory::MapHandleToPtr()
 {
     fMapping = static_cast<unsigned char*>(PUNIXSharedMemoryObject::Map(fDescriptor, static_cast<size_t>(fTotalLength)));
     if (fMapping == nullptr)
-        Fail(cMapException);
+        Fail(GIPCExceptionIDs::cMapFailed);
 }
 
 void PUNIXSharedMemory::Attach()
 {
     const int32_t count = Load(HeaderWord(cAttachedBytesOffset));
     if (count < 0 || count % 4 != 0)
-        Fail(cUnknownVersionException);
+        Fail(GIPCExceptionIDs::cUnknownVersion);
     if (count >= cMaxAttachedBytes)
-        Fail(cTooManyException);
+        Fail(GIPCExceptionIDs::cTooManyOpened);
     Store(HeaderWord(cAttachedListOffset + count), PUNIXIPMutexImp::GetOwnProcessID());
     Store(HeaderWord(cAttachedBytesOffset), count + 4);
     fAttached = true;
@@ -164,9 +155,9 @@ void PUNIXSharedMemory::MarkAcquired()
         return;
     const int32_t count = Load(HeaderWord(cAttachedBytesOffset));
     if (count < 0 || count % 4 != 0)
-        throw GSimpleException(cUnknownVersionException);
+        throw GSimpleException(GIPCExceptionIDs::cUnknownVersion);
     if (count >= cMaxAttachedBytes)
-        throw GSimpleException(cTooManyException);
+        throw GSimpleException(GIPCExceptionIDs::cTooManyOpened);
     Store(HeaderWord(cAttachedListOffset + count), PUNIXIPMutexImp::GetOwnProcessID());
     Store(HeaderWord(cAttachedBytesOffset), count + 4);
     fAttached = true;

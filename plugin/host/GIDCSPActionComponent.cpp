@@ -9,6 +9,7 @@
 #include "GIDCSPWindowSupport.h"
 
 #include "GBasicFrameworkCoreLayer.h"
+#include "GCPTApplicationLocale.h"
 #include "GCPTConstants.h"
 #include "GCPTFeatureConfiguration.h"
 #include "GCPTSaveAsTool.h"
@@ -16,13 +17,17 @@
 #include "GCSPUSaveAsQuillonPDFDialog.h"
 #include "GException.h"
 #include "GFileSystem.h"
+#include "GIPCExceptionIDs.h"
 #include "GOCLOstrelCoreLayer.h"
+#include "GPPPrinterProcessorLayer.h"
 #include "GPathName.h"
 #include "GPrefFileModule.h"
 #include "GPreferences.h"
 #include "GQUILayer.h"
 #include "GShutdownStep.h"
 #include "GString.h"
+#include "GStringPool.h"
+#include "GTrace.h"
 #include "GUnicodeEncoding.h"
 #include "GUnitSupport.h"
 
@@ -42,6 +47,8 @@
 #include "PreferenceUtils.h"
 #include "UtilsBoss.h"
 
+#include <exception>
+
 
 namespace {
 
@@ -58,6 +65,28 @@ const char cShortcutContext[] = "DefaultContext";
 const char cSaveAsShortcut[] = "Opt+Shift+E";
 const char cBookShortcut[] = "Opt+Shift+B";
 const char cAboutMessage[] = "Ostrel_CC2023,Version 23";
+
+// What the user is told when the start-up fails, in the plug-in's string
+// files; the English texts are used where those cannot be read.
+const int32_t cUnknownListVersionID = 30060110;
+const int32_t cMessagingNotStartedID = 30060111;
+const int32_t cNotStartedID = 30060112;
+
+const struct {
+    int32_t fID;
+    const char* fEnglish;
+} cStartUpTexts[] = {
+    {cUnknownListVersionID,
+        "The plug-in could not start: the Ostrelets' shared list of listening processes has a layout this "
+        "version does not know. Quit the Ostrelets and start the application again; if it happens again, "
+        "update the plug-in or the Ostrelets."},
+    {cMessagingNotStartedID,
+        "The plug-in could not start its messaging with the Ostrelets (error %1). Quit the Ostrelets, or "
+        "restart the computer, and start the application again."},
+    {cNotStartedID,
+        "The plug-in could not start (error %1), so its commands are not available. Start the application "
+        "again; if it happens again, reinstall the plug-in."},
+};
 
 void Probe(GIDCSPActionComponent::Step step, bool done)
 {
@@ -136,6 +165,74 @@ PMString ToHost(const GString& text)
     return out;
 }
 
+// The failure of a start-up step as the user is told of it: which message,
+// and the error it names. A layer that answers false has already rolled
+// back; the messaging layer keeps why it did not start.
+struct StartUpFailure {
+    int32_t fMessageID = cNotStartedID;
+    int32_t fErrorID = cGeneralExceptionID;
+};
+
+StartUpFailure DescribeFailure(int step, int32_t exceptionID)
+{
+    StartUpFailure failure;
+    if (exceptionID != 0)
+        failure.fErrorID = exceptionID;
+    if (step == GIDCSPActionComponent::cInterfaceStep || step == GIDCSPActionComponent::cMessagingStep) {
+        const int32_t messagingError = GPPPrinterProcessorLayer::GetLastError();
+        if (messagingError != 0) {
+            failure.fErrorID = messagingError;
+            failure.fMessageID = messagingError == GIPCExceptionIDs::cUnknownVersion ? cUnknownListVersionID
+                                                                                      : cMessagingNotStartedID;
+        }
+    }
+    return failure;
+}
+
+// The message's text in the user's language while the framework is up and
+// the string folder known, else in English; never throws.
+PMString StartUpFailureText(const StartUpFailure& failure, bool translatable) noexcept
+{
+    const char* english = "";
+    for (const auto& text : cStartUpTexts) {
+        if (text.fID == failure.fMessageID)
+            english = text.fEnglish;
+    }
+    const std::string number = std::to_string(failure.fErrorID);
+    try {
+        if (translatable) {
+            GCPTApplicationLocale locale;
+            GString text;
+            if (!GStringPool::GetString(failure.fMessageID, text) || text.IsEmpty())
+                text = GString(english);
+            text.SubstituteParams(GString(number.c_str()));
+            return ToHost(text);
+        }
+    } catch (...) {
+        // The English text below.
+    }
+    std::string text = english;
+    const size_t at = text.find("%1");
+    if (at != std::string::npos)
+        text.replace(at, 2, number);
+    PMString out(text.c_str());
+    out.SetTranslatable(false);
+    return out;
+}
+
+void TraceStartUpFailure(int step, const StartUpFailure& failure) noexcept
+{
+    try {
+        if (GTrace* trace = GTrace::GetInstance()) {
+            const std::string line = "Start-up failed at step " + std::to_string(step) + " with error "
+                + std::to_string(failure.fErrorID) + "; message " + std::to_string(failure.fMessageID);
+            trace->Trace(GBuffer("PluginHost"), GCodeLocation {__FILE__, "GIDCSPActionComponent", __LINE__},
+                line.c_str());
+        }
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 const InterfaceFactory& GetkGIDCSPActionComponentImpl_InterfaceFactory()
@@ -152,7 +249,9 @@ GIDCSPActionComponent::GIDCSPActionComponent(IPMUnknown* boss)
     : CActionComponent(boss)
 {
     int reached = 0;
-    auto run = [&reached](Step step, auto work) {
+    int current = 0;
+    auto run = [&reached, &current](Step step, auto work) {
+        current = step;
         Probe(step, false);
         work();
         reached = step;
@@ -204,14 +303,33 @@ GIDCSPActionComponent::GIDCSPActionComponent(IPMUnknown* boss)
             fBookAction->SetEnabled(false);
         });
     } catch (...) {
+        // Nothing goes into the host: the user is told, the trace keeps why,
+        // and the plug-in stays without its commands until the next start.
+        int32_t exceptionID = 0;
+        try {
+            throw;
+        } catch (const GException& e) {
+            exceptionID = e.GetExceptionID();
+        } catch (...) {
+        }
+        const StartUpFailure failure = DescribeFailure(current, exceptionID);
+        TraceStartUpFailure(current, failure);
+        // The texts come from the framework, so they are had before it goes.
+        const PMString message = StartUpFailureText(failure, reached >= cStringsFolderStep);
         StopFrom(reached);
-        throw;
+        fReached = 0;
+        try {
+            CAlert::ModalAlert(message, PMString("OK"), PMString(), PMString(), 1, 1);
+        } catch (...) {
+        }
+        return;
     }
+    fReached = cActionsStep;
 }
 
 GIDCSPActionComponent::~GIDCSPActionComponent()
 {
-    StopFrom(cActionsStep);
+    StopFrom(fReached);
 }
 
 void GIDCSPActionComponent::StopFrom(int reached) noexcept
@@ -245,16 +363,18 @@ void GIDCSPActionComponent::UpdateActionStates(IActiveContext*, IActionStateList
 {
     if (!list)
         return;
+    // Without a start-up the export commands stay disabled.
+    const bool started = IsStarted();
     const int32 count = list->Length();
     for (int32 i = 0; i < count; ++i) {
         const ActionID action = list->GetNthAction(i);
         if (action == kGIDCSPSaveAsActionID) {
-            list->SetNthActionState(i, HasFrontDocument());
+            list->SetNthActionState(i, started && HasFrontDocument());
             if (fSaveAsAction)
                 list->SetNthActionName(i, ToHost(fSaveAsAction->GetMenuTitle()));
             AddShortcut(action, cSaveAsShortcut);
         } else if (action == kGIDCSPExportBookActionID) {
-            list->SetNthActionState(i, HasBookWithDocuments());
+            list->SetNthActionState(i, started && HasBookWithDocuments());
             if (fBookAction)
                 list->SetNthActionName(i, ToHost(fBookAction->GetMenuTitle()));
             AddShortcut(action, cBookShortcut);
@@ -266,10 +386,14 @@ void GIDCSPActionComponent::DoAction(IActiveContext*, ActionID action, SysPoint,
 {
     switch (action) {
     case kGIDCSPExportBookActionID:
+        if (!IsStarted())
+            break;
         EnsureMainWindowHandlerSet();
         DoBookExport();
         break;
     case kGIDCSPSaveAsActionID:
+        if (!IsStarted())
+            break;
         EnsureMainWindowHandlerSet();
         DoDialog();
         break;

@@ -6,10 +6,12 @@
 // In between it tells the host when each "Export to Ostrelet..." command is
 // enabled and runs the commands.
 //
-// A start-up that fails stops, last first, what it had started and passes
-// the exception on, so that the next start begins afresh. The shut-down
-// never throws into the host: a step that fails is traced and the others
-// still run.
+// A start-up that fails stops, last first, what it had started, traces why
+// and tells the user in a message of its own (an unknown layout of the
+// Ostrelets' list, messaging that did not start, any other step); nothing
+// goes into the host, the export commands stay disabled, and the next start
+// begins afresh. The shut-down never throws into the host either: a step
+// that fails is traced and the others still run.
 #pragma once
 
 #include "CActionComponent.h"
@@ -39,6 +41,8 @@ public:
     void DoDialog();
     void DoBookExport();
     void EnsureMainWindowHandlerSet();
+    // Whether the start-up ran to its end.
+    bool IsStarted() const { return fReached == cActionsStep; }
 
     // The unit code of the user interface for a unit id of the host's
     // measurement preferences (points for any unit it does not list).
@@ -83,6 +87,8 @@ private:
     std::unique_ptr<GIDCSPSaveAsAction> fSaveAsAction;
     std::unique_ptr<GIDCSPExportBookAction> fBookAction;
     bool fMainWindowHandlerSet = false;
+    // The last start-up step reached; 0 when the start-up failed.
+    int fReached = 0;
 };
 
 // The factory of kGIDCSPActionComponentImpl.

@@ -4,6 +4,7 @@
 #include "GBuffer.h"
 #include "GCPTSaveAsAction.h"
 #include "GGPCPluginCSSettings.h"
+#include "GIPCExceptionIDs.h"
 #include "GPathName.h"
 #include "GQStringSupport.h"
 #include "GShutdownStep.h"
@@ -29,9 +30,9 @@ const int32_t cUnresponsiveOstreletID = 30060101;
 int32_t NotTakenMessageID(int errorID)
 {
     switch (errorID) {
-    case 40210:
+    case GIPCExceptionIDs::cAnotherUsersObject:
         return cAnotherUsersObjectID;
-    case 40202:
+    case GIPCExceptionIDs::cLockFailed:
         return cUnresponsiveOstreletID;
     default:
         return cLaunchManuallyID;

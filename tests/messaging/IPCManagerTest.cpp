@@ -225,6 +225,56 @@ TEST_F(IPCManagerTest, AListenerThatEndedWithoutLeavingIsNotSentToAndIsPurged)
     EXPECT_EQ(fManager->GetListeningState(pid), 0);
 }
 
+// The listeners of a program are looked for among the processes the list
+// names, each by its own entry: a process that ended, a thread's id and the
+// own process (unless asked for) are not listeners, and no queue is made.
+TEST_F(IPCManagerTest, ListenersAreFoundAmongTheProcessesTheListNamesOnly)
+{
+    int id = 0;
+    auto peer = StartListener(0, &id);
+    auto gone = StartListener(0);
+    // A live thread of this process, registered under its own id.
+    std::atomic<bool> stop(false);
+    std::atomic<int> tid(0);
+    std::thread thread([&] {
+        tid = static_cast<int>(::gettid());
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (tid == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(fList->Register(::getpid()), 0);
+    // The last registration: a later one would purge the thread's entry.
+    ASSERT_NE(fList->Register(tid), 0);
+    gone->Die();
+
+    char path[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", path, sizeof path - 1), 0);
+    const std::string self = std::string(path).substr(std::string(path).rfind('/') + 1);
+    const struct {
+        std::string program;
+        bool includeSelf;
+        std::vector<int> found;
+        int registered;
+    } cases[] = {
+        {"MessagingPeer", false, {peer->Pid()}, 3},
+        {"PrinterProcessor", false, {}, 3},
+        {self, false, {}, 3},
+        {self, true, {static_cast<int>(::getpid())}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program + (c.includeSelf ? " with the own process" : ""));
+        GTable<int> found;
+        int registered = -1;
+        fManager->FindListeningPrograms(GString(c.program.c_str()), c.includeSelf, found, &registered);
+        EXPECT_EQ(std::vector<int>(found.begin(), found.end()), c.found);
+        EXPECT_EQ(registered, c.registered);
+    }
+    EXPECT_FALSE(ObjectExists(QueueObject(peer->Pid(), id)));
+    stop = true;
+    thread.join();
+}
+
 TEST_F(IPCManagerTest, AnotherUsersProcessIsNeverSentTo)
 {
     if (::geteuid() != 0)

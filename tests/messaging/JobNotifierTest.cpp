@@ -134,6 +134,8 @@ TEST_F(JobNotifierTest, NoListeningOstreletIsReported)
     ASSERT_EQ(gone.Wait(), 0);
     EXPECT_EQ(GPPIPCManager::GetInstance()->GetListeningState(gone.Pid()), 1);
     EXPECT_FALSE(notifier.TrySendNotification());
+    // Named by the list, looked at, and found gone.
+    EXPECT_EQ(notifier.GetOutcome().fCandidateCount, 1);
     EXPECT_EQ(notifier.GetOutcome().fListeningCount, 0);
 }
 
@@ -163,8 +165,9 @@ TEST_F(JobNotifierTest, AListenerOfAnotherProgramGetsNoJob)
     ASSERT_EQ(other.Do("tick 5"), "TICKING");
     GPPJobNotifier notifier(Job());
     EXPECT_FALSE(notifier.TrySendNotification());
-    // Candidates are every PrinterProcessor of the user, also those of other
-    // tests running beside this one; none of them listens in this sandbox.
+    // The list names it, and it is no "PrinterProcessor"; the Ostrelets of
+    // other tests running beside this one are not in this sandbox's list.
+    EXPECT_EQ(notifier.GetOutcome().fCandidateCount, 1);
     EXPECT_EQ(notifier.GetOutcome().fListeningCount, 0);
     EXPECT_EQ(other.Do("drain"), "DRAINED");
     EXPECT_FALSE(other.HasMessages());

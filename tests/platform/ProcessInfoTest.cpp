@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -103,8 +104,20 @@ TEST(ProcessInfoTest, AThreadIdIsNoProcessForItsUserNorForAnother)
         {"thread", tid, false},
     };
     PMacXProcessInfo info;
-    for (const auto& c : cases)
+    // The test program's own name, as the table reads it.
+    std::vector<PMacXProcessInfo::Record> table;
+    ASSERT_TRUE(PMacXProcessInfo::ReadProcessTable(true, table));
+    std::string self;
+    for (const auto& record : table) {
+        if (record.fPid == process)
+            self = record.fCommand;
+    }
+    ASSERT_FALSE(self.empty());
+    for (const auto& c : cases) {
         EXPECT_EQ(info.IsRunning(c.id), c.running) << c.name;
+        EXPECT_EQ(info.IsOfCurrentUser(c.id), c.running) << c.name;
+        EXPECT_EQ(info.IsProgramOfCurrentUser(c.id, GString(self.c_str())), c.running) << c.name;
+    }
 
     // Seen from another user (when the test may become one), every signal
     // is refused, and the process still counts while the thread does not.
@@ -151,6 +164,12 @@ TEST(ProcessInfoTest, ChildFoundByLongNameAndByIdUntilReaped)
         }
     }
 
+    // The one-process look matches as the table search does.
+    for (const Case& c : cases)
+        EXPECT_EQ(info.IsProgramOfCurrentUser(pid, GString(c.name)), c.found) << c.name;
+    EXPECT_FALSE(info.IsProgramOfCurrentUser(0, GString("PrinterProcessor")));
+    EXPECT_FALSE(info.IsProgramOfCurrentUser(-1, GString("PrinterProcessor")));
+
     EXPECT_TRUE(info.IsRunning(pid));
     EXPECT_TRUE(Contains(info.GetChildProcessIDs(info.GetCurrentProcessID()), pid));
     EXPECT_TRUE(info.GetChildProcessIDs(pid).IsEmpty());
@@ -165,6 +184,7 @@ TEST(ProcessInfoTest, ChildFoundByLongNameAndByIdUntilReaped)
     child.Kill(SIGTERM);
     ASSERT_NE(child.Wait(), -1);
     EXPECT_FALSE(info.IsRunning(pid));
+    EXPECT_FALSE(info.IsProgramOfCurrentUser(pid, GString("PrinterProcessor")));
     GTable<int> ids;
     info.GetProcessID(GString("PrinterProcessor"), ids, false);
     EXPECT_FALSE(Contains(ids, pid));

@@ -20,6 +20,7 @@
 //   146 <sender>
 #include "GBuffer.h"
 #include "GException.h"
+#include "GIPCExceptionIDs.h"
 #include "GFileSystem.h"
 #include "GIPMutexBase.h"
 #include "GLockFile.h"
@@ -65,11 +66,11 @@ bool StopRequested()
 std::string Describe(int exceptionID)
 {
     switch (exceptionID) {
-    case 40202:
+    case GIPCExceptionIDs::cLockFailed:
         return "another process holds the messaging lock and does not let it go";
-    case 40210:
+    case GIPCExceptionIDs::cAnotherUsersObject:
         return "another user's shared object blocks messaging";
-    case 40211:
+    case GIPCExceptionIDs::cNotRegistered:
         return "the list of listening processes takes no registration";
     default:
         return "messaging failed";

@@ -25,8 +25,10 @@
 #include "GQUILayer.h"
 #include "GSignal.h"
 #include "GTrace.h"
+#include "PUNIXSharedMemoryObject.h"
 
 #include "ActionStateList.h"
+#include "ChildProcess.h"
 #include "HostMemory.h"
 #include "HostServices.h"
 #include "IActionComponent.h"
@@ -45,6 +47,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -139,6 +143,40 @@ std::ostream& operator<<(std::ostream& out, const LayerCounts& counts)
 {
     return out << "framework " << counts.fFramework << ", messaging " << counts.fMessaging << ", interface "
                << counts.fInterface << ", toolkit " << counts.fToolkit << ", tools " << counts.fTools;
+}
+
+// The start-up failure texts of the plug-in's English string file, "%1"
+// standing for the error.
+const char cUnknownListVersion[]
+    = "The plug-in could not start: the Ostrelets' shared list of listening processes has a layout this version "
+      "does not know. Quit the Ostrelets and start the application again; if it happens again, update the "
+      "plug-in or the Ostrelets.";
+const char cNotStarted[] = "The plug-in could not start (error %1), so its commands are not available. Start the "
+                           "application again; if it happens again, reinstall the plug-in.";
+
+std::string StartUpAlert(const std::string& text, const std::string& error)
+{
+    std::string message = text;
+    const size_t at = message.find("%1");
+    if (at != std::string::npos)
+        message.replace(at, 2, error);
+    return "ModalAlert(\"" + message + "\", \"OK\", \"\", \"\", 1, 1)";
+}
+
+// What the start-up traces, from the framework's start on, with the trace
+// settings of a folder.
+GBuffer* sStartUpTrace = nullptr;
+std::string sTraceSettings;
+
+void TraceFromTheFrameworkOn(GIDCSPActionComponent::Step step, bool done)
+{
+    // The string files as the build stages them in the plug-in's bundle.
+    if (step == GIDCSPActionComponent::cStringsFolderStep && done)
+        GFileSystem::AddSpecialPath(GIDCSPActionComponent::cStringsPathID,
+            GPathName(GString((std::string(TEST_HELPER_DIR) + "/../stage/Ostrel_CC2023/Resources/Strings").c_str())));
+    if (step == GIDCSPActionComponent::cFrameworkStep && done && sStartUpTrace != nullptr)
+        GTrace::SetInstance(new GTrace(GPathName(sTraceSettings.c_str()), GString("Component"),
+            GAutoPtr<GOutStream, GDeletePtr>(new GMemoryOutStream(*sStartUpTrace), true)));
 }
 
 class ActionComponentTest : public testsupport::SandboxTest {
@@ -256,7 +294,12 @@ TEST_F(ActionComponentTest, EveryFailedStartUpStepStopsWhatStartedAndTheNextStar
             SCOPED_TRACE(std::to_string(step) + (afterWork ? " after its work" : " before its work"));
             sFailingStep = GIDCSPActionComponent::Step(step);
             sFailAfterWork = afterWork;
-            EXPECT_THROW(MakeComponent(), std::runtime_error);
+            fHost.ClearCalls();
+            // The user is told; nothing reaches the host.
+            EXPECT_NO_THROW(MakeComponent());
+            EXPECT_THAT(fHost.GetCalls("ModalAlert"), ElementsAre(StartUpAlert(cNotStarted, "2450")));
+            EXPECT_TRUE(LayerCounts::Now().AllDown()) << LayerCounts::Now();
+            EndComponent();
             EXPECT_TRUE(LayerCounts::Now().AllDown()) << LayerCounts::Now();
             EXPECT_EQ(HostMemory::GetLiveBlockCount(), fBlocksBefore);
         }
@@ -271,11 +314,86 @@ TEST_F(ActionComponentTest, FileWherePreferenceFolderBelongsFailsTheStartUp)
 {
     std::filesystem::create_directories(PreferenceFolder().substr(0, PreferenceFolder().rfind('/')));
     ASSERT_TRUE(testsupport::WriteFile(PreferenceFolder(), "not a folder"));
-    EXPECT_ANY_THROW(MakeComponent());
+    EXPECT_NO_THROW(MakeComponent());
+    // The file system's own error for a folder it cannot make.
+    EXPECT_THAT(fHost.GetCalls("ModalAlert"), ElementsAre(StartUpAlert(cNotStarted, "40015")));
     EXPECT_TRUE(LayerCounts::Now().AllDown()) << LayerCounts::Now();
+    EndComponent();
     ASSERT_EQ(::unlink(PreferenceFolder().c_str()), 0);
     MakeComponent();
     EXPECT_TRUE(IsFolder(PreferenceFolder()));
+}
+
+// Another program (an Ostrelet of a newer layout) made the list of
+// listening processes: messaging cannot start, and the user is told why.
+TEST_F(ActionComponentTest, AListOfAnotherLayoutIsNamedToTheUserAndTheCommandsStayDisabled)
+{
+    // The list's data object as that program left it, attached to a live
+    // process of its own: layout version 2 in the list's first word.
+    testsupport::ChildProcess holder("/bin/sleep", {"60"});
+    const GBuffer name = PUNIXSharedMemoryObject::MakeObjectName(GBuffer("BrvShDGIPC_PP"));
+    const std::string listObject
+        = "/dev/shm" + std::string(reinterpret_cast<const char*>(name.GetBytes()), size_t(name.GetLength()));
+    std::string list(4108 + 3084, '\0');
+    const int32_t words[] = {4108 + 3084, 1, 4, static_cast<int32_t>(holder.Pid())};
+    std::memcpy(&list[0], words, sizeof words);
+    const int32_t version = 2;
+    std::memcpy(&list[4108], &version, sizeof version);
+    ASSERT_TRUE(testsupport::WriteFile(listObject, list));
+
+    // A trace that logs every category.
+    sTraceSettings = fSandbox.Path("debug");
+    std::filesystem::create_directories(sTraceSettings);
+    ASSERT_TRUE(testsupport::WriteFile(sTraceSettings + "/Component.tpr",
+        "#BEGINPREFS\r\r\"Defaults\"\r#BEGINDICT\r\"Log\" \"true\"\r#ENDDICT\r\r#ENDPREFS\r"));
+    GBuffer traced;
+    sStartUpTrace = &traced;
+    GIDCSPActionComponent::SetStepProbeForTest(TraceFromTheFrameworkOn);
+    EXPECT_NO_THROW(MakeComponent());
+    sStartUpTrace = nullptr;
+    EXPECT_THAT(fHost.GetCalls("ModalAlert"), ElementsAre(StartUpAlert(cUnknownListVersion, "40154")));
+    const std::string text(reinterpret_cast<const char*>(traced.GetBytes()), traced.GetLength());
+    EXPECT_NE(text.find("Start-up failed at step 6 with error 40154"), std::string::npos) << text;
+    EXPECT_TRUE(LayerCounts::Now().AllDown()) << LayerCounts::Now();
+    // The other program's list is left as it was.
+    const std::string after = testsupport::ReadFile(listObject);
+    ASSERT_EQ(after.size(), list.size());
+    EXPECT_EQ(after[4108], 2);
+
+    // Neither command can be chosen, and choosing one anyway does nothing.
+    fHost.ClearCalls();
+    ActionStateList states;
+    Update(states);
+    EXPECT_FALSE(states.GetEntry(0).fEnabled);
+    EXPECT_FALSE(states.GetEntry(1).fEnabled);
+    fComponent->DoAction(nullptr, kGIDCSPSaveAsActionID, SysPoint(), nullptr);
+    fComponent->DoAction(nullptr, kGIDCSPExportBookActionID, SysPoint(), nullptr);
+    EXPECT_THAT(fHost.GetCalls("ModalAlert"), IsEmpty());
+    EndComponent();
+    EXPECT_TRUE(LayerCounts::Now().AllDown()) << LayerCounts::Now();
+
+    // In the user's language, from the plug-in's string file.
+    fSandbox.SetEnv("OSTREL_LANGUAGES", "de-DE,en");
+    GIDCSPActionComponent::SetStepProbeForTest(TraceFromTheFrameworkOn);
+    fHost.ClearCalls();
+    EXPECT_NO_THROW(MakeComponent());
+    EXPECT_THAT(fHost.GetCalls("ModalAlert"),
+        ElementsAre(StartUpAlert("Das Plug-in konnte nicht starten: Die gemeinsame Liste der empfangsbereiten "
+                                 "Prozesse der Ostrelets hat ein Format, das diese Version nicht kennt. Beenden Sie "
+                                 "die Ostrelets und starten Sie das Programm neu; falls es wieder geschieht, "
+                                 "aktualisieren Sie das Plug-in oder die Ostrelets.",
+            "")));
+    EndComponent();
+    fSandbox.SetEnv("OSTREL_LANGUAGES", "en");
+
+    // Once that program has gone, the next start begins afresh.
+    holder.Kill(SIGKILL);
+    holder.Wait(20000);
+    ASSERT_EQ(::unlink(listObject.c_str()), 0);
+    fHost.ClearCalls();
+    MakeComponent();
+    EXPECT_THAT(fHost.GetCalls("ModalAlert"), IsEmpty());
+    EXPECT_NE(fComponent->GetSaveAsAction(), nullptr);
 }
 
 TEST_F(ActionComponentTest, FailedShutDownStepIsTracedAndTheOthersStillRun)

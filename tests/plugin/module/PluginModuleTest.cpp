@@ -201,7 +201,7 @@ TEST_F(PluginModuleTest, HostStartsTheModuleAndRunsItsComponent)
     EXPECT_EQ(CountHostObjectReferences(), 0);
 }
 
-TEST_F(PluginModuleTest, FailedStartUpReachesTheHostAsTheFrameworkException)
+TEST_F(PluginModuleTest, FailedStartUpIsAMessageAndNoExceptionIntoTheHost)
 {
     // A file where the preference folder belongs stops the start-up.
     const std::string parent = PreferenceFolder().substr(0, PreferenceFolder().rfind('/'));
@@ -209,15 +209,12 @@ TEST_F(PluginModuleTest, FailedStartUpReachesTheHostAsTheFrameworkException)
     ASSERT_TRUE(testsupport::WriteFile(PreferenceFolder(), "not a folder"));
     const int32 blocksBefore = HostMemory::GetLiveBlockCount();
     ImplementationBoss* boss = ImplementationBoss::Create(0x7F2003);
-    bool caught = false;
-    try {
-        boss->AddImplementation(IID_IACTIONCOMPONENT, *fPlugIn, kActionComponentImpl);
-    } catch (const GException&) {
-        caught = true;
-    }
-    EXPECT_TRUE(caught);
-    EXPECT_EQ(HostMemory::GetLiveBlockCount(), blocksBefore);
+    EXPECT_NO_THROW(boss->AddImplementation(IID_IACTIONCOMPONENT, *fPlugIn, kActionComponentImpl));
+    const auto alerts = fHost.GetCalls("ModalAlert");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("The plug-in could not start (error "), std::string::npos) << alerts[0];
     boss->Release();
+    EXPECT_EQ(HostMemory::GetLiveBlockCount(), blocksBefore);
 
     // Once the way is clear, the next start succeeds.
     ASSERT_EQ(::unlink(PreferenceFolder().c_str()), 0);

@@ -1,0 +1,50 @@
+// GIPCExceptionIDs: the exception ids of local messaging and of the shared
+// memory and cross-process mutexes beneath it, in one place. The texts of
+// most of them are the framework's (GException.cpp); 40210 and 40211 come
+// with the messaging layer. Callers that name a failure to the user switch
+// on these.
+#pragma once
+
+#include <cstdint>
+
+namespace GIPCExceptionIDs {
+
+enum : int32_t {
+    // Messages and the message manager.
+    cNotListening = 40150,
+    cNotAllReceived = 40151,
+    cNotRunning = 40152,
+    cTooLarge = 40153,
+    // A list, queue, segment or mutex object of another layout version.
+    cUnknownVersion = 40154,
+    cNoData = 40155,
+
+    // Shared memory.
+    cNoSpace = 40160,
+    cNoDataLeft = 40161,
+    cInvalidID = 40162,
+    // A read that failed or met damage (a queue or list that lies).
+    cDamaged = 40163,
+    cWriteFailed = 40164,
+    cOpenFailed = 40165,
+    cCreateFailed = 40166,
+    cMapFailed = 40167,
+    cOtherSize = 40168,
+    cNoLayer = 40169,
+    cResizeFailed = 40170,
+    cTooManyOpened = 40171,
+
+    // Cross-process mutexes.
+    cMutexCreateFailed = 40200,
+    cMutexInvalidName = 40201,
+    // Also a lock held past the wait's bound.
+    cLockFailed = 40202,
+    cUnlockFailed = 40203,
+
+    // A shared object under the name belongs to another user.
+    cAnotherUsersObject = 40210,
+    // The list took no registration.
+    cNotRegistered = 40211,
+};
+
+} // namespace GIPCExceptionIDs
