@@ -317,4 +317,76 @@ TEST_F(IPMutexTest, AnOwnObjectOpenToOthersIsNarrowedToTheUser)
     }
 }
 
+// A peer that follows the wire protocol takes the word by a compare-and-swap
+// of its process id and frees it by a plain store of 0, without any wake. A
+// waiter of ours asleep on the word sees it free anyway (before the bound of
+// its wait, else it answers "ERR 40202"), round after round.
+TEST_F(IPMutexTest, AWaiterSeesTheWordFreedByAPlainStore)
+{
+    Peer waiter;
+    ASSERT_TRUE(waiter.IsReady());
+    ASSERT_EQ(waiter.Do("mutex Plain"), "OK");
+    const int fd = ::shm_open(shmtest::ObjectName("Plain").c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    void* mapped = ::mmap(nullptr, PUNIXIPMutexImp::cObjectSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    int32_t* lockWord = reinterpret_cast<int32_t*>(static_cast<unsigned char*>(mapped) + 12);
+
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        int32_t expected = 0;
+        ASSERT_TRUE(__atomic_compare_exchange_n(
+            lockWord, &expected, static_cast<int32_t>(::getpid()), false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED));
+        ASSERT_TRUE(waiter.Child().WriteLine("lock"));
+        // Long enough for the waiter to be asleep on the word.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 10 * round));
+        __atomic_store_n(lockWord, 0, __ATOMIC_RELEASE);
+        std::string answer;
+        ASSERT_TRUE(waiter.Child().ReadLine(answer, 20000));
+        ASSERT_EQ(answer, "LOCKED");
+        EXPECT_EQ(__atomic_load_n(lockWord, __ATOMIC_ACQUIRE), static_cast<int32_t>(waiter.Pid()));
+        ASSERT_EQ(waiter.Do("unlock"), "UNLOCKED");
+    }
+    ::munmap(mapped, PUNIXIPMutexImp::cObjectSize);
+    EXPECT_EQ(waiter.Finish(), 0);
+}
+
+// Two processes, each with one or more threads, raise a counter under the
+// lock with a pause between the read and the write, and now and then hold
+// on long enough for the other side to sleep for the lock: no raise is lost,
+// and the lock is free at the end.
+TEST_F(IPMutexTest, NoIncrementIsLostBetweenProcesses)
+{
+    const struct {
+        int times;
+        int threads;
+    } cases[] = {
+        {1500, 1},
+        {600, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threads);
+        ASSERT_TRUE(shmtest::WriteObject("Counter", std::string(4, '\0')));
+        Peer first;
+        Peer second;
+        ASSERT_TRUE(first.IsReady() && second.IsReady());
+        ASSERT_EQ(first.Do("mutex Hammer"), "OK");
+        ASSERT_EQ(second.Do("mutex Hammer"), "OK");
+        const std::string command = "hammer Counter " + std::to_string(c.times) + " " + std::to_string(c.threads);
+        ASSERT_TRUE(first.Child().WriteLine(command));
+        ASSERT_TRUE(second.Child().WriteLine(command));
+        std::string answer;
+        ASSERT_TRUE(first.Child().ReadLine(answer, 60000));
+        EXPECT_EQ(answer, "DONE");
+        ASSERT_TRUE(second.Child().ReadLine(answer, 60000));
+        EXPECT_EQ(answer, "DONE");
+        EXPECT_EQ(WordAt(ReadObject("Counter"), 0), 2 * c.times * c.threads);
+        EXPECT_EQ(WordAt(ReadObject("Hammer"), 12), 0);
+        EXPECT_EQ(first.Finish(), 0);
+        EXPECT_EQ(second.Finish(), 0);
+        shmtest::RemoveObject("Counter");
+    }
+}
+
 } // namespace
