@@ -221,12 +221,7 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
             Cleanup(false);
             throw GSimpleException(cUnknownVersionException);
         }
-        try {
-            LockManagementLock();
-        } catch (...) {
-            Cleanup(false);
-            throw;
-        }
+        LockManagementLockOrLetGo();
         int32_t* openCount = Word(cOpenCountOffset);
         if (*openCount > 0) {
             ++*openCount;
@@ -300,13 +295,12 @@ void PUNIXIPMutexImp::Cleanup(bool managementLockHeld)
     // Only an object that counts itself among the open ones leaves the
     // count: an opener that gave up before has nothing to take back.
     if (fMapping != nullptr && fCounted && Load(Word(cVersionOffset)) == cVersion) {
+        // Left once at the most: an object that cannot have the count's lock
+        // leaves the count as it is (the object then outlives its users)
+        // rather than wait again.
+        fCounted = false;
         if (!managementLockHeld)
-            try {
-            LockManagementLock();
-        } catch (...) {
-            Cleanup(false);
-            throw;
-        }
+            LockManagementLockOrLetGo();
         int32_t* openCount = Word(cOpenCountOffset);
         if (*openCount >= 2) {
             --*openCount;
@@ -392,6 +386,16 @@ void PUNIXIPMutexImp::LockManagementLock()
 void PUNIXIPMutexImp::UnlockManagementLock()
 {
     Unlock(Word(cManagementWordOffset));
+}
+
+void PUNIXIPMutexImp::LockManagementLockOrLetGo()
+{
+    try {
+        LockManagementLock();
+    } catch (...) {
+        Cleanup(false);
+        throw;
+    }
 }
 
 void PUNIXIPMutexImp::Lock(int32_t* word)

@@ -109,6 +109,9 @@ protected:
     void Create(bool& created);
     void Map();
     void Cleanup(bool managementLockHeld);
+    // Takes the management lock; when it is not had in time, cleans up
+    // (leaving the open count as it is) and throws 40202.
+    void LockManagementLockOrLetGo();
 
 private:
     int32_t* Word(int offset) const;
