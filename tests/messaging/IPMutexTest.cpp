@@ -389,4 +389,36 @@ TEST_F(IPMutexTest, NoIncrementIsLostBetweenProcesses)
     }
 }
 
+// A peer hangs holding the open count's lock. Closing gives up once the
+// bound has passed, leaves the count as it is and ends (it used to try again
+// and again, for good).
+TEST_F(IPMutexTest, ClosingEndsWhenAPeerHangsOnTheOpenCountsLock)
+{
+    Peer holder;
+    ASSERT_TRUE(holder.IsReady());
+    ASSERT_EQ(holder.Do("mutex Stuck"), "OK");
+    auto mutex = std::make_unique<PUNIXIPMutexImp>(Bytes("Stuck"));
+    ASSERT_EQ(WordAt(ReadObject("Stuck"), 8), 2);
+    const int fd = ::shm_open(shmtest::ObjectName("Stuck").c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    void* mapped = ::mmap(nullptr, PUNIXIPMutexImp::cObjectSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    int32_t* managementWord = reinterpret_cast<int32_t*>(static_cast<unsigned char*>(mapped) + 16);
+    __atomic_store_n(managementWord, static_cast<int32_t>(holder.Pid()), __ATOMIC_RELEASE);
+
+    PUNIXIPMutexImp::SetWaitBoundMilliseconds(300);
+    mutex.reset();
+    PUNIXIPMutexImp::SetWaitBoundMilliseconds(0);
+    EXPECT_EQ(WordAt(ReadObject("Stuck"), 8), 2);
+    EXPECT_EQ(*managementWord, static_cast<int32_t>(holder.Pid()));
+
+    // Once the peer lets go, its own close counts down as usual.
+    __atomic_store_n(managementWord, 0, __ATOMIC_RELEASE);
+    EXPECT_EQ(holder.Finish(), 0);
+    EXPECT_EQ(WordAt(ReadObject("Stuck"), 8), 1);
+    ::munmap(mapped, PUNIXIPMutexImp::cObjectSize);
+    shmtest::RemoveObject("Stuck");
+}
+
 } // namespace
