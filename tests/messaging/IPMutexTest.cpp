@@ -49,6 +49,34 @@ std::string MutexBytes(uint32_t magic, int32_t version, int32_t openCount, int32
 class IPMutexTest : public testsupport::SandboxTest {
 };
 
+// The words of a mutex object mapped here, as another program maps them.
+class MappedWords {
+public:
+    explicit MappedWords(const std::string& name)
+    {
+        const int fd = ::shm_open(shmtest::ObjectName(name).c_str(), O_RDWR, 0);
+        if (fd < 0)
+            return;
+        void* mapped = ::mmap(nullptr, PUNIXIPMutexImp::cObjectSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (mapped != MAP_FAILED)
+            fMapping = static_cast<unsigned char*>(mapped);
+    }
+    ~MappedWords()
+    {
+        if (fMapping != nullptr)
+            ::munmap(fMapping, PUNIXIPMutexImp::cObjectSize);
+    }
+    MappedWords(const MappedWords&) = delete;
+    MappedWords& operator=(const MappedWords&) = delete;
+
+    bool IsMapped() const { return fMapping != nullptr; }
+    int32_t* At(int offset) const { return reinterpret_cast<int32_t*>(fMapping + offset); }
+
+private:
+    unsigned char* fMapping = nullptr;
+};
+
 TEST_F(IPMutexTest, CreatorWritesTheLayoutForTheCurrentUserOnly)
 {
     // Whatever the umask allows, only the user's own processes take part.
@@ -265,13 +293,9 @@ TEST_F(IPMutexTest, AHolderWhoseIdWentToAnotherProcessIsTakenOver)
     // user that has nothing to do with the lock (it does not map it).
     testsupport::ChildProcess stranger("/bin/sleep", {"30"});
     Mutex mutex(GIPPrefix::cSharedLock, Bytes("Reused"));
-    const std::string name = "BrvShLReused";
-    const int fd = ::shm_open(shmtest::ObjectName(name).c_str(), O_RDWR, 0);
-    ASSERT_GE(fd, 0);
-    void* mapped = ::mmap(nullptr, 80, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    ASSERT_NE(mapped, MAP_FAILED);
-    int32_t* lockWord = reinterpret_cast<int32_t*>(static_cast<unsigned char*>(mapped) + 12);
+    MappedWords words("BrvShLReused");
+    ASSERT_TRUE(words.IsMapped());
+    int32_t* lockWord = words.At(12);
     *lockWord = static_cast<int32_t>(stranger.Pid());
     mutex.Lock();
     EXPECT_EQ(*lockWord, ::getpid());
@@ -298,7 +322,6 @@ TEST_F(IPMutexTest, AHolderWhoseIdWentToAnotherProcessIsTakenOver)
     PUNIXIPMutexImp::SetWaitBoundMilliseconds(0);
     EXPECT_EQ(thrown, 40202);
     EXPECT_EQ(*lockWord, static_cast<int32_t>(holder.Pid()));
-    ::munmap(mapped, 80);
 }
 
 TEST_F(IPMutexTest, AnOwnObjectOpenToOthersIsNarrowedToTheUser)
@@ -326,12 +349,9 @@ TEST_F(IPMutexTest, AWaiterSeesTheWordFreedByAPlainStore)
     Peer waiter;
     ASSERT_TRUE(waiter.IsReady());
     ASSERT_EQ(waiter.Do("mutex Plain"), "OK");
-    const int fd = ::shm_open(shmtest::ObjectName("Plain").c_str(), O_RDWR, 0);
-    ASSERT_GE(fd, 0);
-    void* mapped = ::mmap(nullptr, PUNIXIPMutexImp::cObjectSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    ASSERT_NE(mapped, MAP_FAILED);
-    int32_t* lockWord = reinterpret_cast<int32_t*>(static_cast<unsigned char*>(mapped) + 12);
+    MappedWords words("Plain");
+    ASSERT_TRUE(words.IsMapped());
+    int32_t* lockWord = words.At(12);
 
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
@@ -348,7 +368,6 @@ TEST_F(IPMutexTest, AWaiterSeesTheWordFreedByAPlainStore)
         EXPECT_EQ(__atomic_load_n(lockWord, __ATOMIC_ACQUIRE), static_cast<int32_t>(waiter.Pid()));
         ASSERT_EQ(waiter.Do("unlock"), "UNLOCKED");
     }
-    ::munmap(mapped, PUNIXIPMutexImp::cObjectSize);
     EXPECT_EQ(waiter.Finish(), 0);
 }
 
@@ -399,12 +418,9 @@ TEST_F(IPMutexTest, ClosingEndsWhenAPeerHangsOnTheOpenCountsLock)
     ASSERT_EQ(holder.Do("mutex Stuck"), "OK");
     auto mutex = std::make_unique<PUNIXIPMutexImp>(Bytes("Stuck"));
     ASSERT_EQ(WordAt(ReadObject("Stuck"), 8), 2);
-    const int fd = ::shm_open(shmtest::ObjectName("Stuck").c_str(), O_RDWR, 0);
-    ASSERT_GE(fd, 0);
-    void* mapped = ::mmap(nullptr, PUNIXIPMutexImp::cObjectSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    ASSERT_NE(mapped, MAP_FAILED);
-    int32_t* managementWord = reinterpret_cast<int32_t*>(static_cast<unsigned char*>(mapped) + 16);
+    MappedWords words("Stuck");
+    ASSERT_TRUE(words.IsMapped());
+    int32_t* managementWord = words.At(16);
     __atomic_store_n(managementWord, static_cast<int32_t>(holder.Pid()), __ATOMIC_RELEASE);
 
     PUNIXIPMutexImp::SetWaitBoundMilliseconds(300);
@@ -417,7 +433,6 @@ TEST_F(IPMutexTest, ClosingEndsWhenAPeerHangsOnTheOpenCountsLock)
     __atomic_store_n(managementWord, 0, __ATOMIC_RELEASE);
     EXPECT_EQ(holder.Finish(), 0);
     EXPECT_EQ(WordAt(ReadObject("Stuck"), 8), 1);
-    ::munmap(mapped, PUNIXIPMutexImp::cObjectSize);
     shmtest::RemoveObject("Stuck");
 }
 
