@@ -4,7 +4,10 @@
 //
 // Both sides do the same work through the same code: only the lock differs.
 // The hand-off passes a turn word guarded by the lock between this process
-// and a forked child; one iteration is one round trip.
+// and a forked child; one iteration is one round trip. The hand-off to a
+// sleeper measures one release: this process holds the lock until the child
+// waits for it (and has had time to fall asleep), then frees it; the time
+// counted runs from just before the unlock to the child holding the lock.
 #include "GBasicFrameworkCoreLayer.h"
 #include "GIPMutexBase.h"
 #include "PUNIXIPMutexImp.h"
@@ -12,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -28,7 +33,21 @@ struct SharedArea {
     pthread_mutex_t fMutex;
     alignas(64) volatile int fTurn;
     volatile int fStop;
+    // The hand-off to a sleeper: the round the holder is in, the round the
+    // child waits for the lock in and the one it has finished, the time of
+    // the release and how long the child took to hold the lock after it.
+    alignas(64) volatile int fRound;
+    volatile int fWaiting;
+    volatile int fDone;
+    volatile int64_t fReleasedAt;
+    volatile int64_t fLatency;
 };
+
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // The framework (for the process information) and a name space of the
 // benchmark's own for the shared objects.
@@ -159,6 +178,61 @@ void HandOff(benchmark::State& state, Lock& lock, SharedArea* area)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The child: waits in the lock at every round the holder starts, and says
+// how long after the release it held the lock.
+template <class Lock>
+void Sleeper(Lock& lock, SharedArea* area)
+{
+    int seen = 0;
+    for (;;) {
+        while (area->fRound == seen)
+            __builtin_ia32_pause();
+        seen = area->fRound;
+        if (seen < 0)
+            return;
+        area->fWaiting = seen;
+        lock.Lock();
+        area->fLatency = Now() - area->fReleasedAt;
+        lock.Unlock();
+        area->fDone = seen;
+    }
+}
+
+template <class Lock>
+void HandOffToASleeper(benchmark::State& state, Lock& lock, SharedArea* area)
+{
+    // Longer than a waiter looks at the word before it sleeps.
+    constexpr int64_t cHoldNanoseconds = 100000;
+    area->fRound = 0;
+    area->fWaiting = 0;
+    area->fDone = 0;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Sleeper(lock, area);
+        ::_exit(0);
+    }
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        lock.Lock();
+        area->fRound = round;
+        while (area->fWaiting != round)
+            __builtin_ia32_pause();
+        const int64_t start = Now();
+        while (Now() - start < cHoldNanoseconds)
+            __builtin_ia32_pause();
+        area->fReleasedAt = Now();
+        lock.Unlock();
+        while (area->fDone != round)
+            __builtin_ia32_pause();
+        state.SetIterationTime(static_cast<double>(area->fLatency) / 1e9);
+    }
+    area->fRound = -1;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_InterProcessMutex_Uncontended(benchmark::State& state)
 {
     EnsureSetUp();
@@ -188,9 +262,26 @@ void BM_RobustPthreadMutex_HandOff(benchmark::State& state)
     HandOff(state, mutex, area.Get());
 }
 
+void BM_InterProcessMutex_HandOffToASleeper(benchmark::State& state)
+{
+    EnsureSetUp();
+    Area area;
+    OurMutex mutex;
+    HandOffToASleeper(state, mutex, area.Get());
+}
+
+void BM_RobustPthreadMutex_HandOffToASleeper(benchmark::State& state)
+{
+    Area area;
+    RobustPthreadMutex mutex(area.Get());
+    HandOffToASleeper(state, mutex, area.Get());
+}
+
 } // namespace
 
 BENCHMARK(BM_InterProcessMutex_Uncontended);
 BENCHMARK(BM_RobustPthreadMutex_Uncontended);
 BENCHMARK(BM_InterProcessMutex_HandOff)->UseRealTime();
 BENCHMARK(BM_RobustPthreadMutex_HandOff)->UseRealTime();
+BENCHMARK(BM_InterProcessMutex_HandOffToASleeper)->UseManualTime();
+BENCHMARK(BM_RobustPthreadMutex_HandOffToASleeper)->UseManualTime();

@@ -10,13 +10,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 
+#include <linux/futex.h>
 #include <pthread.h>
-#include <sched.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,37 +98,33 @@ bool IsInterrupted()
     return interruption != nullptr && interruption();
 }
 
-// The pauses between the tries of a wait: a few quick looks first (a lock
-// held for a moment is had at once), then sleeps that start short and grow
-// to a millisecond, so that a holder that frees the word without any other
-// sign is seen within a millisecond.
-class Backoff {
-public:
-    void Pause()
-    {
-        if (fTries < cSpins) {
-            ++fTries;
-            for (int i = 0; i < 64; ++i)
-                __builtin_ia32_pause();
-            return;
-        }
-        if (fTries < cSpins + cYields) {
-            ++fTries;
-            ::sched_yield();
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(fSleepMicroseconds));
-        fSleepMicroseconds = fSleepMicroseconds * 2 > cMaxSleepMicroseconds ? cMaxSleepMicroseconds
-                                                                            : fSleepMicroseconds * 2;
-    }
+// A wait first looks at the word this many times, a pause apart: a holder
+// inside a short section frees it within microseconds, sooner than a sleep
+// and a wake would take.
+constexpr int cSpins = 100;
+// Then it sleeps on the word in spells that start short and grow up to a
+// cap, so that a holder that frees the word by a plain store, without any
+// wake, is seen well within a millisecond.
+constexpr long cFirstSleepMicroseconds = 20;
+constexpr long cMaxSleepMicroseconds = 200;
+// How many of its unlocks that wake nobody a process goes on waking after
+// it met the lock contended.
+constexpr int cWakeCredit = 64;
 
-private:
-    static constexpr int cSpins = 50;
-    static constexpr int cYields = 20;
-    static constexpr int cMaxSleepMicroseconds = 1000;
-    int fTries = 0;
-    int fSleepMicroseconds = 20;
-};
+// Sleeps while the word holds `value`, at most `microseconds`: a wake, a
+// change of the word, a signal or the time ends the sleep. The word lies in
+// a mapping other processes share, so the futex is not a private one.
+void SleepWhileHolds(int32_t* word, int32_t value, long microseconds)
+{
+    struct timespec spell = {0, microseconds * 1000};
+    ::syscall(SYS_futex, word, FUTEX_WAIT, value, &spell, nullptr, 0);
+}
+
+// Wakes one sleeper on the word; whether there was one.
+bool WakeOne(int32_t* word)
+{
+    return ::syscall(SYS_futex, word, FUTEX_WAKE, 1, nullptr, nullptr, 0) > 0;
+}
 
 } // namespace
 
@@ -196,21 +193,8 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
     for (;;) {
         bool created = false;
         Create(created);
-        // An object another process has just created may not be sized yet;
-        // touching it before would fault. One still unsized or unmarked
-        // after the wait was left by a creator that died on the way: it is
-        // replaced, as long as the name still names it.
-        if (!created && !WaitUntilSized(deadline, timer)) {
-            if (replacements++ == cMaxReplacements) {
-                Cleanup(false);
-                throw GSimpleException(cCreateException);
-            }
-            DropHalfMade();
-            deadline = timer.GetElapsedSeconds() + cOpenWaitMilliseconds / 1000.0;
-            continue;
-        }
-        Map();
         if (created) {
+            Map();
             *Word(cManagementWordOffset) = 0;
             *Word(cVersionOffset) = cVersion;
             *Word(cOpenCountOffset) = 1;
@@ -221,7 +205,10 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
             fCounted = true;
             return;
         }
-        if (!WaitForMagic(deadline, timer)) {
+        // One still unsized or unmarked after the wait was left by a creator
+        // that died on the way: it is replaced, as long as the name still
+        // names it.
+        if (!WaitUntilFinished(deadline, timer)) {
             if (replacements++ == cMaxReplacements) {
                 Cleanup(false);
                 throw GSimpleException(cCreateException);
@@ -234,12 +221,7 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
             Cleanup(false);
             throw GSimpleException(cUnknownVersionException);
         }
-        try {
-            LockManagementLock();
-        } catch (...) {
-            Cleanup(false);
-            throw;
-        }
+        LockManagementLockOrLetGo();
         int32_t* openCount = Word(cOpenCountOffset);
         if (*openCount > 0) {
             ++*openCount;
@@ -313,13 +295,12 @@ void PUNIXIPMutexImp::Cleanup(bool managementLockHeld)
     // Only an object that counts itself among the open ones leaves the
     // count: an opener that gave up before has nothing to take back.
     if (fMapping != nullptr && fCounted && Load(Word(cVersionOffset)) == cVersion) {
+        // Left once at the most: an object that cannot have the count's lock
+        // leaves the count as it is (the object then outlives its users)
+        // rather than wait again.
+        fCounted = false;
         if (!managementLockHeld)
-            try {
-            LockManagementLock();
-        } catch (...) {
-            Cleanup(false);
-            throw;
-        }
+            LockManagementLockOrLetGo();
         int32_t* openCount = Word(cOpenCountOffset);
         if (*openCount >= 2) {
             --*openCount;
@@ -344,6 +325,16 @@ void PUNIXIPMutexImp::Cleanup(bool managementLockHeld)
         PUNIXSharedMemoryObject::Close(fDescriptor);
         fDescriptor = -1;
     }
+}
+
+bool PUNIXIPMutexImp::WaitUntilFinished(double deadline, const GTimer& timer)
+{
+    // An object another process has just created may not be sized yet;
+    // touching its mapping before would fault.
+    if (!WaitUntilSized(deadline, timer))
+        return false;
+    Map();
+    return WaitForMagic(deadline, timer);
 }
 
 bool PUNIXIPMutexImp::WaitUntilSized(double deadline, const GTimer& timer) const
@@ -397,6 +388,16 @@ void PUNIXIPMutexImp::UnlockManagementLock()
     Unlock(Word(cManagementWordOffset));
 }
 
+void PUNIXIPMutexImp::LockManagementLockOrLetGo()
+{
+    try {
+        LockManagementLock();
+    } catch (...) {
+        Cleanup(false);
+        throw;
+    }
+}
+
 void PUNIXIPMutexImp::Lock(int32_t* word)
 {
     const int32_t self = PUNIXIPMutexImp::GetOwnProcessID();
@@ -417,35 +418,66 @@ bool PUNIXIPMutexImp::TryToLock(int32_t* word, int seconds)
     return seconds > 0 && WaitToTake(word, self, seconds);
 }
 
+PUNIXIPMutexImp::WakeHint& PUNIXIPMutexImp::HintFor(const int32_t* word) const
+{
+    return word == Word(cManagementWordOffset) ? fManagementHint : fLockHint;
+}
+
 bool PUNIXIPMutexImp::WaitToTake(int32_t* word, int32_t self, double boundSeconds) const
 {
+    for (int spin = 0; spin < cSpins; ++spin) {
+        __builtin_ia32_pause();
+        if (Load(word) == 0 && Swap(0, self, word))
+            return true;
+    }
+    // The lock is contended: this process's unlocks wake for a while, as
+    // the other side may sleep on the word too.
+    WakeHint& hint = HintFor(word);
+    hint.fCredit.store(cWakeCredit, std::memory_order_relaxed);
     GTimer timer;
     timer.Start();
-    Backoff backoff;
+    long spell = cFirstSleepMicroseconds;
     // The holder is looked at once per whole second of waiting, never in
     // the first pass.
     int lastSecond = 0;
     for (;;) {
-        backoff.Pause();
         const double elapsed = timer.GetElapsedSeconds();
         const int seconds = static_cast<int>(elapsed);
+        const int32_t holder = Load(word);
         int32_t expected = 0;
         if (seconds != lastSecond) {
             lastSecond = seconds;
-            const int32_t holder = Load(word);
             if (holder != 0 && HolderIsGone(holder))
                 expected = holder;
         }
-        if ((expected != 0 || Load(word) == 0) && Swap(expected, self, word))
+        if ((expected != 0 || holder == 0) && Swap(expected, self, word))
             return true;
         if (elapsed >= boundSeconds || IsInterrupted())
             return false;
+        if (holder == 0)
+            continue;
+        hint.fSleepers.fetch_add(1, std::memory_order_relaxed);
+        SleepWhileHolds(word, holder, spell);
+        hint.fSleepers.fetch_sub(1, std::memory_order_relaxed);
+        spell = spell * 2 > cMaxSleepMicroseconds ? cMaxSleepMicroseconds : spell * 2;
     }
 }
 
 void PUNIXIPMutexImp::Unlock(int32_t* word)
 {
     // A release store: the changes made under the lock are seen by the next
-    // holder before it sees the word free.
+    // holder before it sees the word free. The wake is only a shortcut: the
+    // look at the hint is not fenced against a sleeper that counts itself
+    // at the same moment (a fence would double the cost of an uncontended
+    // unlock), and a sleeper that misses its wake sees the word free when
+    // its spell ends, as with a peer that wakes nobody.
     __atomic_store_n(word, 0, __ATOMIC_RELEASE);
+    WakeHint& hint = HintFor(word);
+    const int credit = hint.fCredit.load(std::memory_order_relaxed);
+    if (credit <= 0 && hint.fSleepers.load(std::memory_order_relaxed) == 0)
+        return;
+    if (WakeOne(word))
+        hint.fCredit.store(cWakeCredit, std::memory_order_relaxed);
+    else if (credit > 0)
+        hint.fCredit.store(credit - 1, std::memory_order_relaxed);
 }

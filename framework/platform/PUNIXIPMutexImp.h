@@ -18,10 +18,19 @@
 // a process may cut waits short (SetWaitInterruption): the wait then fails
 // with GSimpleException 40202, so that a hung peer holding the lock cannot
 // hang a process for good.
+//
+// A waiter looks at the word for a few microseconds, then sleeps on it
+// (a futex on the shared word) for short, growing spells. Our unlock wakes
+// a sleeper when it may have one: a thread of this process sleeps on the
+// word, or this process met the lock contended a short while ago (nothing
+// in the layout tells of sleepers in other processes). A peer that frees
+// the word by a plain store wakes nobody; its waiters see the word free
+// when their spell ends, well within a millisecond.
 #pragma once
 
 #include "GBuffer.h"
 
+#include <atomic>
 #include <cstdint>
 
 class PUNIXIPMutexImp {
@@ -100,6 +109,9 @@ protected:
     void Create(bool& created);
     void Map();
     void Cleanup(bool managementLockHeld);
+    // Takes the management lock; when it is not had in time, cleans up
+    // (leaving the open count as it is) and throws 40202.
+    void LockManagementLockOrLetGo();
 
 private:
     int32_t* Word(int offset) const;
@@ -111,9 +123,22 @@ private:
     bool WaitToTake(int32_t* word, int32_t self, double boundSeconds) const;
     // Removes the object that an unfinished creator left under the name.
     void DropHalfMade();
-    // Waits until the creator has sized the object; false past the deadline.
+    // Waits until the creator of an object opened here has sized it (then
+    // maps it) and marked it; false past the deadline.
+    bool WaitUntilFinished(double deadline, const class GTimer& timer);
     bool WaitUntilSized(double deadline, const class GTimer& timer) const;
     bool WaitForMagic(double deadline, const class GTimer& timer) const;
+
+    // What this process knows of the sleepers on one word.
+    struct WakeHint {
+        // Threads of this process asleep on the word.
+        std::atomic<int> fSleepers{0};
+        // Unlocks that still wake, though no thread here sleeps: set when
+        // this process had to sleep for the word or woke a sleeper, used up
+        // by wakes that found nobody.
+        std::atomic<int> fCredit{0};
+    };
+    WakeHint& HintFor(const int32_t* word) const;
 
     GBuffer fName;
     int fDescriptor;
@@ -125,4 +150,7 @@ private:
     // The object's identity, to know it in another process's mappings.
     uint64_t fDevice;
     uint64_t fInode;
+    // For the lock word and the management word.
+    mutable WakeHint fLockHint;
+    mutable WakeHint fManagementHint;
 };

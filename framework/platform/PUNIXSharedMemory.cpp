@@ -40,11 +40,6 @@ bool IsGone(int32_t pid)
 PUNIXSharedMemory::PUNIXSharedMemory(const GBuffer& path, const GBuffer& id)
     : fPath(path)
     , fName(PUNIXSharedMemoryObject::MakeObjectName(id))
-    , fDescriptor(-1)
-    , fTotalLength(0)
-    , fMapping(nullptr)
-    , fAttached(false)
-    , fUnfinished(false)
 {
     CheckName(id);
     CheckConsistency(fName);
@@ -58,11 +53,6 @@ PUNIXSharedMemory::PUNIXSharedMemory(const GBuffer& path, const GBuffer& id)
 PUNIXSharedMemory::PUNIXSharedMemory(const GBuffer& path, const GBuffer& id, int dataSize, bool& created)
     : fPath(path)
     , fName(PUNIXSharedMemoryObject::MakeObjectName(id))
-    , fDescriptor(-1)
-    , fTotalLength(0)
-    , fMapping(nullptr)
-    , fAttached(false)
-    , fUnfinished(false)
 {
     created = false;
     CheckName(id);

@@ -82,10 +82,10 @@ private:
 
     GBuffer fPath;
     GBuffer fName;
-    int fDescriptor;
-    int fTotalLength;
-    unsigned char* fMapping;
-    bool fAttached;
+    int fDescriptor = -1;
+    int fTotalLength = 0;
+    unsigned char* fMapping = nullptr;
+    bool fAttached = false;
     // Created here and its header not yet written: removed on failure.
-    bool fUnfinished;
+    bool fUnfinished = false;
 };

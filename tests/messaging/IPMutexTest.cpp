@@ -49,6 +49,34 @@ std::string MutexBytes(uint32_t magic, int32_t version, int32_t openCount, int32
 class IPMutexTest : public testsupport::SandboxTest {
 };
 
+// The words of a mutex object mapped here, as another program maps them.
+class MappedWords {
+public:
+    explicit MappedWords(const std::string& name)
+    {
+        const int fd = ::shm_open(shmtest::ObjectName(name).c_str(), O_RDWR, 0);
+        if (fd < 0)
+            return;
+        void* mapped = ::mmap(nullptr, PUNIXIPMutexImp::cObjectSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        if (mapped != MAP_FAILED)
+            fMapping = static_cast<unsigned char*>(mapped);
+    }
+    ~MappedWords()
+    {
+        if (fMapping != nullptr)
+            ::munmap(fMapping, PUNIXIPMutexImp::cObjectSize);
+    }
+    MappedWords(const MappedWords&) = delete;
+    MappedWords& operator=(const MappedWords&) = delete;
+
+    bool IsMapped() const { return fMapping != nullptr; }
+    int32_t* At(int offset) const { return reinterpret_cast<int32_t*>(fMapping + offset); }
+
+private:
+    unsigned char* fMapping = nullptr;
+};
+
 TEST_F(IPMutexTest, CreatorWritesTheLayoutForTheCurrentUserOnly)
 {
     // Whatever the umask allows, only the user's own processes take part.
@@ -265,13 +293,9 @@ TEST_F(IPMutexTest, AHolderWhoseIdWentToAnotherProcessIsTakenOver)
     // user that has nothing to do with the lock (it does not map it).
     testsupport::ChildProcess stranger("/bin/sleep", {"30"});
     Mutex mutex(GIPPrefix::cSharedLock, Bytes("Reused"));
-    const std::string name = "BrvShLReused";
-    const int fd = ::shm_open(shmtest::ObjectName(name).c_str(), O_RDWR, 0);
-    ASSERT_GE(fd, 0);
-    void* mapped = ::mmap(nullptr, 80, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    ASSERT_NE(mapped, MAP_FAILED);
-    int32_t* lockWord = reinterpret_cast<int32_t*>(static_cast<unsigned char*>(mapped) + 12);
+    MappedWords words("BrvShLReused");
+    ASSERT_TRUE(words.IsMapped());
+    int32_t* lockWord = words.At(12);
     *lockWord = static_cast<int32_t>(stranger.Pid());
     mutex.Lock();
     EXPECT_EQ(*lockWord, ::getpid());
@@ -298,7 +322,6 @@ TEST_F(IPMutexTest, AHolderWhoseIdWentToAnotherProcessIsTakenOver)
     PUNIXIPMutexImp::SetWaitBoundMilliseconds(0);
     EXPECT_EQ(thrown, 40202);
     EXPECT_EQ(*lockWord, static_cast<int32_t>(holder.Pid()));
-    ::munmap(mapped, 80);
 }
 
 TEST_F(IPMutexTest, AnOwnObjectOpenToOthersIsNarrowedToTheUser)
@@ -315,6 +338,102 @@ TEST_F(IPMutexTest, AnOwnObjectOpenToOthersIsNarrowedToTheUser)
         }
         shmtest::RemoveObject("Open");
     }
+}
+
+// A peer that follows the wire protocol takes the word by a compare-and-swap
+// of its process id and frees it by a plain store of 0, without any wake. A
+// waiter of ours asleep on the word sees it free anyway (before the bound of
+// its wait, else it answers "ERR 40202"), round after round.
+TEST_F(IPMutexTest, AWaiterSeesTheWordFreedByAPlainStore)
+{
+    Peer waiter;
+    ASSERT_TRUE(waiter.IsReady());
+    ASSERT_EQ(waiter.Do("mutex Plain"), "OK");
+    MappedWords words("Plain");
+    ASSERT_TRUE(words.IsMapped());
+    int32_t* lockWord = words.At(12);
+
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        int32_t expected = 0;
+        ASSERT_TRUE(__atomic_compare_exchange_n(
+            lockWord, &expected, static_cast<int32_t>(::getpid()), false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED));
+        ASSERT_TRUE(waiter.Child().WriteLine("lock"));
+        // Long enough for the waiter to be asleep on the word.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 10 * round));
+        __atomic_store_n(lockWord, 0, __ATOMIC_RELEASE);
+        std::string answer;
+        ASSERT_TRUE(waiter.Child().ReadLine(answer, 20000));
+        ASSERT_EQ(answer, "LOCKED");
+        EXPECT_EQ(__atomic_load_n(lockWord, __ATOMIC_ACQUIRE), static_cast<int32_t>(waiter.Pid()));
+        ASSERT_EQ(waiter.Do("unlock"), "UNLOCKED");
+    }
+    EXPECT_EQ(waiter.Finish(), 0);
+}
+
+// Two processes, each with one or more threads, raise a counter under the
+// lock with a pause between the read and the write, and now and then hold
+// on long enough for the other side to sleep for the lock: no raise is lost,
+// and the lock is free at the end.
+TEST_F(IPMutexTest, NoIncrementIsLostBetweenProcesses)
+{
+    const struct {
+        int times;
+        int threads;
+    } cases[] = {
+        {1500, 1},
+        {600, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threads);
+        ASSERT_TRUE(shmtest::WriteObject("Counter", std::string(4, '\0')));
+        Peer first;
+        Peer second;
+        ASSERT_TRUE(first.IsReady() && second.IsReady());
+        ASSERT_EQ(first.Do("mutex Hammer"), "OK");
+        ASSERT_EQ(second.Do("mutex Hammer"), "OK");
+        const std::string command = "hammer Counter " + std::to_string(c.times) + " " + std::to_string(c.threads);
+        ASSERT_TRUE(first.Child().WriteLine(command));
+        ASSERT_TRUE(second.Child().WriteLine(command));
+        std::string answer;
+        ASSERT_TRUE(first.Child().ReadLine(answer, 60000));
+        EXPECT_EQ(answer, "DONE");
+        ASSERT_TRUE(second.Child().ReadLine(answer, 60000));
+        EXPECT_EQ(answer, "DONE");
+        EXPECT_EQ(WordAt(ReadObject("Counter"), 0), 2 * c.times * c.threads);
+        EXPECT_EQ(WordAt(ReadObject("Hammer"), 12), 0);
+        EXPECT_EQ(first.Finish(), 0);
+        EXPECT_EQ(second.Finish(), 0);
+        shmtest::RemoveObject("Counter");
+    }
+}
+
+// A peer hangs holding the open count's lock. Closing gives up once the
+// bound has passed, leaves the count as it is and ends (it used to try again
+// and again, for good).
+TEST_F(IPMutexTest, ClosingEndsWhenAPeerHangsOnTheOpenCountsLock)
+{
+    Peer holder;
+    ASSERT_TRUE(holder.IsReady());
+    ASSERT_EQ(holder.Do("mutex Stuck"), "OK");
+    auto mutex = std::make_unique<PUNIXIPMutexImp>(Bytes("Stuck"));
+    ASSERT_EQ(WordAt(ReadObject("Stuck"), 8), 2);
+    MappedWords words("Stuck");
+    ASSERT_TRUE(words.IsMapped());
+    int32_t* managementWord = words.At(16);
+    __atomic_store_n(managementWord, static_cast<int32_t>(holder.Pid()), __ATOMIC_RELEASE);
+
+    PUNIXIPMutexImp::SetWaitBoundMilliseconds(300);
+    mutex.reset();
+    PUNIXIPMutexImp::SetWaitBoundMilliseconds(0);
+    EXPECT_EQ(WordAt(ReadObject("Stuck"), 8), 2);
+    EXPECT_EQ(*managementWord, static_cast<int32_t>(holder.Pid()));
+
+    // Once the peer lets go, its own close counts down as usual.
+    __atomic_store_n(managementWord, 0, __ATOMIC_RELEASE);
+    EXPECT_EQ(holder.Finish(), 0);
+    EXPECT_EQ(WordAt(ReadObject("Stuck"), 8), 1);
+    shmtest::RemoveObject("Stuck");
 }
 
 } // namespace

@@ -9,6 +9,12 @@
 //   lock | unlock           the mutex: LOCKED | UNLOCKED
 //   trylock <seconds>       LOCKED | BUSY
 //   closemutex              OK
+//   hammer <object> <n> <threads>
+//                           each of the threads, n times, under the mutex:
+//                           reads the int at offset 0 of the named object,
+//                           yields, writes it back raised by one (every 50th
+//                           time holding on a while, so that the other side
+//                           has to sleep for the lock): DONE
 //   open <id>               open an existing segment: OPENED
 //   create <id> <size>      open or create a segment: CREATED | OPENED
 //   hold | release          a hold of the segment: HELD | RELEASED
@@ -25,13 +31,20 @@
 #include "GSharedMemoryBase.h"
 #include "PUNIXIPMutexImp.h"
 #include "PUNIXSharedMemory.h"
+#include "PUNIXSharedMemoryObject.h"
 
+#include <atomic>
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +74,48 @@ void Increment(Segment& segment, int times)
         segment.SetPosition(0);
         GBinaryShMemUtils::Write(segment, value + 1);
     }
+}
+
+// The counter lives in an object of its own, mapped here directly: only the
+// mutex guards it.
+void Hammer(PUNIXIPMutexImp& mutex, const std::string& object, int times, int threads)
+{
+    const GBuffer name = PUNIXSharedMemoryObject::MakeObjectName(Bytes(object));
+    const std::string path(reinterpret_cast<const char*>(name.GetBytes()), static_cast<size_t>(name.GetLength()));
+    const int fd = ::shm_open(path.c_str(), O_RDWR, 0);
+    if (fd < 0)
+        throw GSimpleException(40200);
+    void* mapped = ::mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED)
+        throw GSimpleException(40167);
+    volatile int* counter = static_cast<volatile int*>(mapped);
+    std::atomic<int> failure{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < times; ++i) {
+                try {
+                    mutex.Lock();
+                } catch (const GException& e) {
+                    failure = e.GetExceptionID();
+                    return;
+                }
+                const int value = *counter;
+                if (i % 50 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+                else
+                    ::sched_yield();
+                *counter = value + 1;
+                mutex.Unlock();
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    ::munmap(mapped, sizeof(int));
+    if (failure != 0)
+        throw GSimpleException(failure);
 }
 
 } // namespace
@@ -98,6 +153,13 @@ int main()
                 int seconds = 0;
                 in >> seconds;
                 Answer(mutex->TryToLock(seconds) ? "LOCKED" : "BUSY");
+            } else if (command == "hammer") {
+                std::string object;
+                int times = 0;
+                int threads = 1;
+                in >> object >> times >> threads;
+                Hammer(*mutex, object, times, threads);
+                Answer("DONE");
             } else if (command == "closemutex") {
                 mutex.reset();
                 Answer("OK");
