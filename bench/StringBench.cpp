@@ -383,6 +383,72 @@ void BM_GStringCompareSystemWithUTF16(benchmark::State& state)
 }
 BENCHMARK(BM_GStringCompareSystemWithUTF16);
 
+// The short system-encoding pieces against UTF-16 texts of the same
+// characters (every third pair differing in its last character), as code
+// compares names it made from C strings with names read as UTF-16.
+struct ShortPiecePairs {
+    std::vector<GString> system;
+    std::vector<GString> utf16;
+    std::vector<std::u16string> systemTexts;
+    std::vector<std::u16string> utf16Texts;
+
+    ShortPiecePairs()
+    {
+        SetUpEncodings();
+        for (int i = 0; i < cCount; ++i) {
+            const std::string& text = ShortPieceTexts()[i];
+            std::u16string wide(text.begin(), text.end());
+            if (i % 3 == 0)
+                wide.back() = u'g';
+            system.emplace_back(text.c_str(), GMacRomanEncoding::GetInstance(), true);
+            utf16.emplace_back(reinterpret_cast<const unsigned char*>(wide.data()), static_cast<int>(wide.size() * 2),
+                GUnicodeEncoding::GetInstance(), true);
+            systemTexts.emplace_back(text.begin(), text.end());
+            utf16Texts.push_back(wide);
+        }
+    }
+};
+
+const ShortPiecePairs& SharedShortPiecePairs()
+{
+    static ShortPiecePairs sPairs;
+    return sPairs;
+}
+
+void BM_GStringCompareSystemPiecesWithUTF16(benchmark::State& state)
+{
+    const ShortPiecePairs& pairs = SharedShortPiecePairs();
+    for (auto _ : state) {
+        int equal = 0;
+        int less = 0;
+        for (int i = 0; i < cCount; ++i) {
+            equal += pairs.system[i] == pairs.utf16[i];
+            less += pairs.system[i] < pairs.utf16[i];
+        }
+        benchmark::DoNotOptimize(equal);
+        benchmark::DoNotOptimize(less);
+    }
+    state.SetItemsProcessed(state.iterations() * cCount);
+}
+BENCHMARK(BM_GStringCompareSystemPiecesWithUTF16);
+
+void BM_U16StringCompareSystemPiecesWithUTF16(benchmark::State& state)
+{
+    const ShortPiecePairs& pairs = SharedShortPiecePairs();
+    for (auto _ : state) {
+        int equal = 0;
+        int less = 0;
+        for (int i = 0; i < cCount; ++i) {
+            equal += pairs.systemTexts[i] == pairs.utf16Texts[i];
+            less += pairs.systemTexts[i] < pairs.utf16Texts[i];
+        }
+        benchmark::DoNotOptimize(equal);
+        benchmark::DoNotOptimize(less);
+    }
+    state.SetItemsProcessed(state.iterations() * cCount);
+}
+BENCHMARK(BM_U16StringCompareSystemPiecesWithUTF16);
+
 // ---- Appending pieces ----
 
 // Short ASCII pieces ("item-0; " .. "item-9999; "), made before timing.
