@@ -469,21 +469,14 @@ TEST(StringFastPath, ComparingSingleByteWithUTF16GoesByTheComposedView)
 // them read as ASCII.
 TEST(StringFastPath, ComparingWithUTF16AtEveryPositionOfEveryLength)
 {
-    struct Case {
-        const char* name;
-        const GEncoding* (*get)();
-    };
-    const Case cases[] = {
-        {"ASCII", [] { return static_cast<const GEncoding*>(GASCIIEncoding::GetInstance()); }},
-        {"MacRoman", [] { return static_cast<const GEncoding*>(GMacRomanEncoding::GetInstance()); }},
-        {"WinAnsi", [] { return static_cast<const GEncoding*>(GWinAnsiEncoding::GetInstance()); }},
-        {"UTF-8", [] { return static_cast<const GEncoding*>(GUTF8Encoding::GetInstance()); }},
-    };
+    // ASCII, Mac Roman and WinAnsi lead the single-byte encodings.
+    const std::vector<NamedEncoding> cases = {cSingleByteEncodings[0], cSingleByteEncodings[1], cSingleByteEncodings[2],
+        {"UTF-8", [] { return static_cast<const GEncoding*>(GUTF8Encoding::GetInstance()); }}};
     // NUL, the first and last bytes ASCII reads as nothing, tab, the last
     // control, DEL (a bullet in WinAnsi), e acute in Mac Roman and WinAnsi,
     // a UTF-8 lead byte and a lone continuation byte.
     const unsigned char edges[] = {0x00, 0x01, 0x06, 0x07, 0x09, 0x1F, 0x7F, 0x8E, 0xE9, 0xC3, 0xA9};
-    for (const Case& c : cases) {
+    for (const NamedEncoding& c : cases) {
         const GEncoding* encoding = c.get();
         for (int length = 1; length <= 40; ++length) {
             std::string base(static_cast<size_t>(length), 'a');
