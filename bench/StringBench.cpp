@@ -235,77 +235,23 @@ void BM_U16StringFind(benchmark::State& state)
 }
 BENCHMARK(BM_U16StringFind);
 
-// ---- An ASCII string against a UTF-16 one ----
+// ---- Text of one encoding against UTF-16 text ----
 
-// Pairs of ASCII texts of 20 to 60 characters: one side ASCII, the other the
-// same text (every third pair differing in its last character) as UTF-16.
-struct ASCIIPairs {
-    std::vector<GString> ascii;
-    std::vector<GString> utf16;
-    std::vector<std::u16string> asciiTexts;
-    std::vector<std::u16string> utf16Texts;
-
-    ASCIIPairs()
-    {
-        SetUpEncodings();
+// Path-like ASCII texts of 20 to 60 characters.
+const std::vector<std::string>& PathTexts()
+{
+    static const std::vector<std::string> sTexts = [] {
+        std::vector<std::string> texts;
         for (int i = 0; i < cCount; ++i) {
             std::string text = "/Users/someone/Documents/Jobs/";
             for (int k = 0; k < (i % 5) * 4; ++k)
                 text += static_cast<char>('a' + (i * 7 + k) % 26);
-            text += "/file.pdf";
-            std::u16string wide(text.begin(), text.end());
-            if (i % 3 == 0)
-                wide.back() = u'g';
-            ascii.emplace_back(text.c_str(), GASCIIEncoding::GetInstance(), true);
-            utf16.emplace_back(reinterpret_cast<const unsigned char*>(wide.data()), static_cast<int>(wide.size() * 2),
-                GUnicodeEncoding::GetInstance(), true);
-            asciiTexts.emplace_back(text.begin(), text.end());
-            utf16Texts.push_back(wide);
+            texts.push_back(text + "/file.pdf");
         }
-    }
-};
-
-const ASCIIPairs& SharedPairs()
-{
-    static ASCIIPairs sPairs;
-    return sPairs;
+        return texts;
+    }();
+    return sTexts;
 }
-
-void BM_GStringCompareASCIIWithUTF16(benchmark::State& state)
-{
-    const ASCIIPairs& pairs = SharedPairs();
-    for (auto _ : state) {
-        int equal = 0;
-        int less = 0;
-        for (int i = 0; i < cCount; ++i) {
-            equal += pairs.ascii[i] == pairs.utf16[i];
-            less += pairs.ascii[i] < pairs.utf16[i];
-        }
-        benchmark::DoNotOptimize(equal);
-        benchmark::DoNotOptimize(less);
-    }
-    state.SetItemsProcessed(state.iterations() * cCount);
-}
-BENCHMARK(BM_GStringCompareASCIIWithUTF16);
-
-void BM_U16StringCompareASCIIWithUTF16(benchmark::State& state)
-{
-    const ASCIIPairs& pairs = SharedPairs();
-    for (auto _ : state) {
-        int equal = 0;
-        int less = 0;
-        for (int i = 0; i < cCount; ++i) {
-            equal += pairs.asciiTexts[i] == pairs.utf16Texts[i];
-            less += pairs.asciiTexts[i] < pairs.utf16Texts[i];
-        }
-        benchmark::DoNotOptimize(equal);
-        benchmark::DoNotOptimize(less);
-    }
-    state.SetItemsProcessed(state.iterations() * cCount);
-}
-BENCHMARK(BM_U16StringCompareASCIIWithUTF16);
-
-// ---- Text of the system encoding made of ASCII characters ----
 
 // Pieces of 1 to 8 characters, all ASCII, as code makes them from C strings
 // in the system encoding (Mac Roman).
@@ -325,63 +271,99 @@ const std::vector<std::string>& ShortPieceTexts()
     return sTexts;
 }
 
-const std::u16string cSystemStart = u"Pieces: \u00E9t\u00E9 ";
+// The first 10,000 texts in a single-byte encoding, each beside the same
+// text as UTF-16 (every third one differing in its last character); the peer
+// is given both as UTF-16.
+struct Pairs {
+    std::vector<GString> narrow;
+    std::vector<GString> wide;
+    std::vector<std::u16string> narrowTexts;
+    std::vector<std::u16string> wideTexts;
 
-// Each round starts from a short UTF-16 text and appends the first n pieces;
-// both sides are given the pieces before the clock runs.
-void BM_GStringAppendSystemPiecesToUTF16(benchmark::State& state)
+    Pairs(const std::vector<std::string>& texts, const GEncoding* encoding)
+    {
+        for (int i = 0; i < cCount; ++i) {
+            const std::string& text = texts[static_cast<size_t>(i)];
+            std::u16string units(text.begin(), text.end());
+            if (i % 3 == 0)
+                units.back() = u'g';
+            narrow.emplace_back(text.c_str(), encoding, true);
+            wide.emplace_back(reinterpret_cast<const unsigned char*>(units.data()), static_cast<int>(units.size() * 2),
+                GUnicodeEncoding::GetInstance(), true);
+            narrowTexts.emplace_back(text.begin(), text.end());
+            wideTexts.push_back(units);
+        }
+    }
+};
+
+const Pairs& ASCIIPathPairs()
 {
     SetUpEncodings();
-    const int n = static_cast<int>(state.range(0));
-    std::vector<GString> pieces;
-    for (int i = 0; i < n; ++i)
-        pieces.emplace_back(ShortPieceTexts()[i].c_str(), GMacRomanEncoding::GetInstance(), true);
-    const GString start(reinterpret_cast<const unsigned char*>(cSystemStart.data()), static_cast<int>(cSystemStart.size() * 2),
-        GUnicodeEncoding::GetInstance(), true);
-    for (auto _ : state) {
-        GString text(start);
-        for (const GString& piece : pieces)
-            text += piece;
-        benchmark::DoNotOptimize(text.GetEncodedBuffer().GetLength());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    static const Pairs sPairs(PathTexts(), GASCIIEncoding::GetInstance());
+    return sPairs;
 }
-BENCHMARK(BM_GStringAppendSystemPiecesToUTF16)->Arg(1000)->Arg(10000)->Arg(100000);
 
-void BM_U16StringAppendSystemPieces(benchmark::State& state)
+const Pairs& SystemPathPairs()
 {
-    const int n = static_cast<int>(state.range(0));
-    const std::vector<std::string> pieces(ShortPieceTexts().begin(), ShortPieceTexts().begin() + n);
-    for (auto _ : state) {
-        std::u16string text(cSystemStart);
-        for (const std::string& piece : pieces)
-            text.append(piece.begin(), piece.end());
-        benchmark::DoNotOptimize(text.size());
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    SetUpEncodings();
+    static const Pairs sPairs(PathTexts(), GMacRomanEncoding::GetInstance());
+    return sPairs;
 }
-BENCHMARK(BM_U16StringAppendSystemPieces)->Arg(1000)->Arg(10000)->Arg(100000);
 
-// The pairs of the ASCII comparison, the narrow side in Mac Roman.
-void BM_GStringCompareSystemWithUTF16(benchmark::State& state)
+const Pairs& SystemPiecePairs()
 {
-    const ASCIIPairs& pairs = SharedPairs();
-    std::vector<GString> system;
-    for (const GString& ascii : pairs.ascii)
-        system.emplace_back(ascii.GetEncodedBuffer(), GMacRomanEncoding::GetInstance(), true);
+    SetUpEncodings();
+    static const Pairs sPairs(ShortPieceTexts(), GMacRomanEncoding::GetInstance());
+    return sPairs;
+}
+
+// `==` and `<` of every pair, GString or std::u16string alike.
+template <typename Text>
+void CompareEachPair(benchmark::State& state, const std::vector<Text>& narrow, const std::vector<Text>& wide)
+{
     for (auto _ : state) {
         int equal = 0;
         int less = 0;
         for (int i = 0; i < cCount; ++i) {
-            equal += system[i] == pairs.utf16[i];
-            less += system[i] < pairs.utf16[i];
+            equal += narrow[i] == wide[i];
+            less += narrow[i] < wide[i];
         }
         benchmark::DoNotOptimize(equal);
         benchmark::DoNotOptimize(less);
     }
     state.SetItemsProcessed(state.iterations() * cCount);
 }
+
+void BM_GStringCompareASCIIWithUTF16(benchmark::State& state)
+{
+    CompareEachPair(state, ASCIIPathPairs().narrow, ASCIIPathPairs().wide);
+}
+BENCHMARK(BM_GStringCompareASCIIWithUTF16);
+
+// The peer of the ASCII and the system-encoding paths alike.
+void BM_U16StringCompareASCIIWithUTF16(benchmark::State& state)
+{
+    CompareEachPair(state, ASCIIPathPairs().narrowTexts, ASCIIPathPairs().wideTexts);
+}
+BENCHMARK(BM_U16StringCompareASCIIWithUTF16);
+
+void BM_GStringCompareSystemWithUTF16(benchmark::State& state)
+{
+    CompareEachPair(state, SystemPathPairs().narrow, SystemPathPairs().wide);
+}
 BENCHMARK(BM_GStringCompareSystemWithUTF16);
+
+void BM_GStringCompareSystemPiecesWithUTF16(benchmark::State& state)
+{
+    CompareEachPair(state, SystemPiecePairs().narrow, SystemPiecePairs().wide);
+}
+BENCHMARK(BM_GStringCompareSystemPiecesWithUTF16);
+
+void BM_U16StringCompareSystemPiecesWithUTF16(benchmark::State& state)
+{
+    CompareEachPair(state, SystemPiecePairs().narrowTexts, SystemPiecePairs().wideTexts);
+}
+BENCHMARK(BM_U16StringCompareSystemPiecesWithUTF16);
 
 // ---- Appending pieces ----
 
@@ -399,14 +381,15 @@ const std::vector<std::string>& PieceTexts()
 
 const std::u16string cStart = u"Pieces: \u00E9t\u00E9 ";
 
-// Each round starts from a short UTF-16 text and appends the first n pieces.
-void BM_GStringAppendASCIIToUTF16(benchmark::State& state)
+// Each round starts from a short UTF-16 text and appends the first n pieces;
+// both sides are given the pieces before the clock runs. Ours are GStrings
+// in `encoding`.
+void AppendPiecesToGString(benchmark::State& state, const std::vector<std::string>& texts, const GEncoding* encoding)
 {
-    SetUpEncodings();
     const int n = static_cast<int>(state.range(0));
     std::vector<GString> pieces;
     for (int i = 0; i < n; ++i)
-        pieces.emplace_back(PieceTexts()[i].c_str(), GASCIIEncoding::GetInstance(), true);
+        pieces.emplace_back(texts[static_cast<size_t>(i)].c_str(), encoding, true);
     const GString start(reinterpret_cast<const unsigned char*>(cStart.data()), static_cast<int>(cStart.size() * 2),
         GUnicodeEncoding::GetInstance(), true);
     for (auto _ : state) {
@@ -417,13 +400,12 @@ void BM_GStringAppendASCIIToUTF16(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_GStringAppendASCIIToUTF16)->Arg(1000)->Arg(10000)->Arg(100000);
 
-// The ASCII pieces widened unit by unit on append.
-void BM_U16StringAppendASCII(benchmark::State& state)
+// The peer's pieces are the bytes, widened unit by unit on append.
+void AppendPiecesToU16String(benchmark::State& state, const std::vector<std::string>& texts)
 {
     const int n = static_cast<int>(state.range(0));
-    const std::vector<std::string> pieces(PieceTexts().begin(), PieceTexts().begin() + n);
+    const std::vector<std::string> pieces(texts.begin(), texts.begin() + n);
     for (auto _ : state) {
         std::u16string text(cStart);
         for (const std::string& piece : pieces)
@@ -431,6 +413,31 @@ void BM_U16StringAppendASCII(benchmark::State& state)
         benchmark::DoNotOptimize(text.size());
     }
     state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_GStringAppendSystemPiecesToUTF16(benchmark::State& state)
+{
+    SetUpEncodings();
+    AppendPiecesToGString(state, ShortPieceTexts(), GMacRomanEncoding::GetInstance());
+}
+BENCHMARK(BM_GStringAppendSystemPiecesToUTF16)->Arg(1000)->Arg(10000)->Arg(100000);
+
+void BM_U16StringAppendSystemPieces(benchmark::State& state)
+{
+    AppendPiecesToU16String(state, ShortPieceTexts());
+}
+BENCHMARK(BM_U16StringAppendSystemPieces)->Arg(1000)->Arg(10000)->Arg(100000);
+
+void BM_GStringAppendASCIIToUTF16(benchmark::State& state)
+{
+    SetUpEncodings();
+    AppendPiecesToGString(state, PieceTexts(), GASCIIEncoding::GetInstance());
+}
+BENCHMARK(BM_GStringAppendASCIIToUTF16)->Arg(1000)->Arg(10000)->Arg(100000);
+
+void BM_U16StringAppendASCII(benchmark::State& state)
+{
+    AppendPiecesToU16String(state, PieceTexts());
 }
 BENCHMARK(BM_U16StringAppendASCII)->Arg(1000)->Arg(10000)->Arg(100000);
 

@@ -435,15 +435,11 @@ GBuffer& GBuffer::operator+=(const char* text)
     return *this;
 }
 
-GBuffer& GBuffer::operator+=(unsigned char byte)
+void GBuffer::GrowForByte()
 {
-    if (!IsOwned() || int64_t(fLength) + 3 > Size()) {
-        if (int64_t(fLength) + 1 > cMaxLength)
-            throw GMemoryException();
-        Allocate(static_cast<int>(std::min<int64_t>(fLength + (int64_t(fLength) + 1) / 3 + 1, cMaxLength)));
-    }
-    fData[fLength++] = byte;
-    return *this;
+    if (int64_t(fLength) + 1 > cMaxLength)
+        throw GMemoryException();
+    Allocate(static_cast<int>(std::min<int64_t>(fLength + (int64_t(fLength) + 1) / 3 + 1, cMaxLength)));
 }
 
 GBuffer& GBuffer::operator+=(unsigned short unit)

@@ -144,7 +144,16 @@ public:
         return *this;
     }
     GBuffer& operator+=(const char* text);
-    GBuffer& operator+=(unsigned char byte);
+    // One byte into room the block already has is stored here; growth (a
+    // third more than needed, as Allocate takes it) goes out of line. The
+    // zero bytes after the data are written when a pointer is handed out.
+    GBuffer& operator+=(unsigned char byte)
+    {
+        if (!HasRoomFor(1))
+            GrowForByte();
+        fData[fLength++] = byte;
+        return *this;
+    }
     // One 16-bit unit in machine byte order.
     GBuffer& operator+=(unsigned short unit);
     GBuffer& operator+=(const GCharCode& code);
@@ -280,6 +289,7 @@ private:
     }
     void AppendLongRun(const unsigned char* bytes, int length);
     void GrowForAppend(int n);
+    void GrowForByte();
     void MakeOwned() const;
     void FreeOwned() noexcept;
     void Borrow(const void* bytes, int length, int size);

@@ -19,11 +19,6 @@ GMacRomanEncoding::GMacRomanEncoding()
 
 GMacRomanEncoding::~GMacRomanEncoding() = default;
 
-GMacRomanEncoding* GMacRomanEncoding::GetInstance()
-{
-    return sMacRomanEncoding.Get();
-}
-
 void GMacRomanEncoding::SetInstance(GMacRomanEncoding* encoding)
 {
     sMacRomanEncoding = encoding;

@@ -14,7 +14,7 @@ public:
 
     // The registered instance, without a reference (null before start-up
     // and after shut-down).
-    static GMacRomanEncoding* GetInstance();
+    static GMacRomanEncoding* GetInstance() { return sMacRomanEncoding.Get(); }
     // References the new instance and releases the one registered before.
     static void SetInstance(GMacRomanEncoding* encoding);
 

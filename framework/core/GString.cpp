@@ -457,16 +457,21 @@ bool GString::AreCompatible(const GBuffer& bytes, const GEncoding* encoding)
 
 // ---- Comparison ----
 
+bool GString::CompareASCIIWithUnicode(const GString& narrow, const GString& wide, int& order)
+{
+    // Text whose bytes its encoding reads as ASCII is its own UTF-16 view,
+    // unit for byte: nothing is converted.
+    const GEncoding* unicode = GUnicodeEncoding::GetInstance();
+    if (wide.fEncoding != unicode || unicode == nullptr || wide.fBytes.GetLength() % 2 != 0)
+        return false;
+    const GStringASCIIRun::Range range = GStringASCIIRun::PlainRange(narrow.fEncoding);
+    return !range.IsEmpty()
+        && GStringASCIIRun::CompareWithUnits(narrow.fBytes.GetBytes(), narrow.fBytes.GetLength(),
+            wide.fBytes.GetBytes(), wide.fBytes.GetLength() / 2, range, order);
+}
+
 bool GString::CompareWidened(const GString& narrow, const GString& wide, int& order)
 {
-    // Printable ASCII text (also in an ASCII-compatible encoding) is its own
-    // UTF-16 view, unit for byte.
-    const GEncoding* unicode = GUnicodeEncoding::GetInstance();
-    if (wide.fEncoding == unicode && unicode != nullptr && GStringASCIIRun::IsASCIICompatible(narrow.fEncoding)
-        && wide.fBytes.GetLength() % 2 == 0
-        && GStringASCIIRun::CompareWithUnits(narrow.fBytes.GetBytes(), narrow.fBytes.GetLength(),
-            wide.fBytes.GetBytes(), wide.fBytes.GetLength() / 2, order))
-        return true;
     const GEncoding* encoding = narrow.Encoding();
     if (encoding == nullptr || GUnicodeEncoding::GetInstance() == nullptr || !wide.IsUnicode())
         return false;
@@ -506,7 +511,8 @@ bool operator==(const GString& a, const GString& b)
     if (a.Encoding() == b.Encoding())
         return a.fBytes == b.fBytes;
     int order = 0;
-    if (GString::CompareWidened(a, b, order) || GString::CompareWidened(b, a, order))
+    if (GString::CompareASCIIWithUnicode(a, b, order) || GString::CompareASCIIWithUnicode(b, a, order)
+        || GString::CompareWidened(a, b, order) || GString::CompareWidened(b, a, order))
         return order == 0;
     GBuffer scratchA;
     GBuffer scratchB;
@@ -520,9 +526,13 @@ bool operator!=(const GString& a, const GString& b)
 
 bool GString::IsLessThan(const GString& a, const GString& b)
 {
+    int order = 0;
+    if (CompareASCIIWithUnicode(a, b, order))
+        return order < 0;
+    if (CompareASCIIWithUnicode(b, a, order))
+        return order > 0;
     if (a.IsUnicode() && b.IsUnicode())
         return a.fBytes < b.fBytes;
-    int order = 0;
     if (CompareWidened(a, b, order))
         return order < 0;
     if (CompareWidened(b, a, order))

@@ -214,6 +214,9 @@ private:
     // Orders the UTF-16 view of `narrow` against the stored bytes of the
     // UTF-16 string `wide` as byte strings (below 0, 0, above 0) without a
     // scratch buffer; false when that view needs the converter or composing.
+    // The first serves text its encoding reads as ASCII, byte for unit; the
+    // second widens any text a chunk at a time.
+    static bool CompareASCIIWithUnicode(const GString& narrow, const GString& wide, int& order);
     static bool CompareWidened(const GString& narrow, const GString& wide, int& order);
     // EnsureUnicode, then the number of units.
     int UnitCount() const;

@@ -1,7 +1,10 @@
-// Text whose every byte is a printable ASCII character (0x20 .. 0x7E) reads
-// the same in every ASCII-compatible encoding as in the ASCII encoding, so
-// strings give it ASCII's fast paths whatever encoding it is tagged with.
-// (The control characters are left out: WinAnsi has none of them.)
+// Text whose every byte is one the encoding reads as the ASCII character of
+// the same value reads the same in the ASCII encoding, so strings give it
+// ASCII's fast paths whatever encoding it is tagged with. For ASCII, Mac
+// Roman and UTF-8 those are the bytes 0x07 to 0x7F (the ASCII encoding has
+// no character for the bytes below); for WinAnsi the printable ones, 0x20
+// to 0x7E (it has no control characters but tab, line feed and return, and
+// draws 0x7F as a bullet).
 #pragma once
 
 #include "GASCIIEncoding.h"
@@ -18,30 +21,47 @@
 
 namespace GStringASCIIRun {
 
-// The encodings whose bytes 0x20 .. 0x7E are the ASCII characters.
-inline bool IsASCIICompatible(const GEncoding* encoding)
+// The bytes low .. high an encoding reads as the ASCII characters of the
+// same value; empty (low above high) for the other encodings.
+struct Range {
+    unsigned char low;
+    unsigned char high;
+
+    bool IsEmpty() const { return low > high; }
+};
+
+inline Range PlainRange(const GEncoding* encoding)
 {
-    return encoding != nullptr
-        && (encoding == GASCIIEncoding::GetInstance() || encoding == GMacRomanEncoding::GetInstance()
-            || encoding == GWinAnsiEncoding::GetInstance() || encoding == GUTF8Encoding::GetInstance());
+    if (encoding == nullptr)
+        return {1, 0};
+    if (encoding == GASCIIEncoding::GetInstance() || encoding == GMacRomanEncoding::GetInstance()
+        || encoding == GUTF8Encoding::GetInstance())
+        return {0x07, 0x7F};
+    if (encoding == GWinAnsiEncoding::GetInstance())
+        return {0x20, 0x7E};
+    return {1, 0};
 }
 
-// True when every byte lies in 0x20 .. 0x7E.
-inline bool IsASCIIRun(const unsigned char* bytes, int count)
+// True when every byte lies in the range (which must not be empty, and
+// must end at 0x7F or below).
+inline bool IsASCIIRun(const unsigned char* bytes, int count, Range range)
 {
+    constexpr uint64_t cOnes = 0x0101010101010101u;
+    constexpr uint64_t cHigh = 0x8080808080808080u;
+    // With no high bit set, adding 0x80 - low sets it in every byte from low
+    // on, adding 0x7F - high in every byte above high, and neither carries
+    // into a neighbour.
+    const uint64_t fromLow = (0x80u - range.low) * cOnes;
+    const uint64_t aboveHigh = (0x7Fu - range.high) * cOnes;
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         uint64_t word;
         std::memcpy(&word, bytes + i, 8);
-        constexpr uint64_t cHigh = 0x8080808080808080u;
-        // With no high bit set, adding 0x60 sets it in every byte from 0x20
-        // on, adding 1 in 0x7F alone, and neither carries into a neighbour.
-        if ((word & cHigh) != 0 || ((word + 0x6060606060606060u) & cHigh) != cHigh
-            || ((word + 0x0101010101010101u) & cHigh) != 0)
+        if ((word & cHigh) != 0 || ((word + fromLow) & cHigh) != cHigh || ((word + aboveHigh) & cHigh) != 0)
             return false;
     }
     for (; i < count; ++i)
-        if (bytes[i] < 0x20 || bytes[i] > 0x7E)
+        if (bytes[i] < range.low || bytes[i] > range.high)
             return false;
     return true;
 }
@@ -50,52 +70,92 @@ inline bool IsASCIIRun(const unsigned char* bytes, int count)
 inline const GEncoding* ReadAs(const GEncoding* encoding, const unsigned char* bytes, int count)
 {
     const GEncoding* ascii = GASCIIEncoding::GetInstance();
-    if (encoding != ascii && ascii != nullptr && IsASCIICompatible(encoding) && IsASCIIRun(bytes, count))
-        return ascii;
+    if (encoding != ascii && ascii != nullptr) {
+        const Range range = PlainRange(encoding);
+        if (!range.IsEmpty() && IsASCIIRun(bytes, count, range))
+            return ascii;
+    }
     return encoding;
 }
 
-// When the `count` bytes are all printable ASCII: true, and `order` is the
-// order of the bytes widened to UTF-16 against the `unitCount` units, as the
-// bytes of the two in memory (little-endian units) compare: below 0, 0 or
-// above 0. False otherwise. One pass over the bytes does both.
+// The order of the byte widened to a unit against the unit, as their bytes
+// in memory (the low byte first) compare; the two differ.
+inline int OrderOfDifference(unsigned byte, uint16_t unit)
+{
+    // Equal low bytes leave the narrow side's zero high byte below the unit's.
+    const unsigned low = unit & 0xFFu;
+    return byte != low ? int(byte) - int(low) : -1;
+}
+
+// When the `count` bytes all lie in the range (see IsASCIIRun): true, and
+// `order` is the order of the bytes widened to UTF-16 against the
+// `unitCount` units, as the bytes of the two in memory (little-endian
+// units) compare: below 0, 0 or above 0. False otherwise. One pass over the
+// bytes does both.
 inline bool CompareWithUnits(
-    const unsigned char* bytes, int count, const unsigned char* units, int unitCount, int& order)
+    const unsigned char* bytes, int count, const unsigned char* units, int unitCount, Range range, int& order)
 {
     const int common = count < unitCount ? count : unitCount;
+    // The first position not known to hold equal characters.
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i below = _mm_set1_epi8(0x20);
-    const __m128i last = _mm_set1_epi8(0x7E);
-    for (; i + 8 <= common; i += 8) {
-        const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
-        // Signed bytes: 0x80 and up are negative, so below 0x20 too.
-        const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(raw, below), _mm_cmpgt_epi8(raw, last));
-        if ((_mm_movemask_epi8(outside) & 0xFF) != 0)
-            return false;
-        const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_unpacklo_epi8(raw, zero), wide)) != 0xFFFF)
-            break;
+    if (common >= 8) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i below = _mm_set1_epi8(static_cast<char>(range.low));
+        const __m128i last = _mm_set1_epi8(static_cast<char>(range.high));
+        // Signed bytes: 0x80 and up are negative, so below the range too.
+        auto outside = [&](__m128i raw) { return _mm_or_si128(_mm_cmplt_epi8(raw, below), _mm_cmpgt_epi8(raw, last)); };
+        auto equalUnits = [&](__m128i raw, int at) {
+            const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * at));
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_unpacklo_epi8(raw, zero), wide)));
+        };
+        int difference = -1;
+        for (; i + 16 <= common; i += 16) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            if (_mm_movemask_epi8(outside(raw)) != 0)
+                return false;
+            const unsigned equal = equalUnits(raw, i) | equalUnits(_mm_unpackhi_epi64(raw, raw), i + 8) << 16;
+            if (equal != 0xFFFFFFFFu) {
+                difference = i + __builtin_ctz(~equal) / 2;
+                break;
+            }
+        }
+        // Then eight at a time, the last eight overlapping those before.
+        while (difference < 0 && i < common) {
+            const int at = i + 8 <= common ? i : common - 8;
+            const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
+            if ((_mm_movemask_epi8(outside(raw)) & 0xFF) != 0)
+                return false;
+            const unsigned equal = equalUnits(raw, at);
+            if (equal != 0xFFFFu)
+                difference = at + __builtin_ctz(~equal) / 2;
+            i = at + 8;
+        }
+        if (difference >= 0) {
+            uint16_t unit;
+            std::memcpy(&unit, units + 2 * difference, 2);
+            order = OrderOfDifference(bytes[difference], unit);
+            // What follows the difference must be in the range too.
+            return IsASCIIRun(bytes + difference + 1, count - difference - 1, range);
+        }
     }
 #endif
+    const unsigned span = unsigned(range.high) - range.low;
     order = count < unitCount ? -1 : (count > unitCount ? 1 : 0);
     for (; i < common; ++i) {
+        const unsigned byte = bytes[i];
         uint16_t unit;
         std::memcpy(&unit, units + 2 * i, 2);
-        if (bytes[i] < 0x20 || bytes[i] > 0x7E)
+        if (byte - range.low > span)
             return false;
-        if (unit == bytes[i])
-            continue;
-        // The low bytes first, as they lie first in memory; equal low bytes
-        // leave the narrow side's zero high byte below the unit's.
-        const int low = unit & 0xFF;
-        order = bytes[i] != low ? int(bytes[i]) - low : -1;
-        ++i;
-        break;
+        if (unit != byte) {
+            order = OrderOfDifference(byte, unit);
+            ++i;
+            break;
+        }
     }
-    // What follows the difference must be plain too.
-    return IsASCIIRun(bytes + i, count - i);
+    // What follows must be in the range too.
+    return IsASCIIRun(bytes + i, count - i, range);
 }
 
 } // namespace GStringASCIIRun

@@ -25,11 +25,6 @@ GWinAnsiEncoding::GWinAnsiEncoding()
 
 GWinAnsiEncoding::~GWinAnsiEncoding() = default;
 
-GWinAnsiEncoding* GWinAnsiEncoding::GetInstance()
-{
-    return sWinAnsiEncoding.Get();
-}
-
 void GWinAnsiEncoding::SetInstance(GWinAnsiEncoding* encoding)
 {
     sWinAnsiEncoding = encoding;

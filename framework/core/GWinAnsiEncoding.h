@@ -16,7 +16,7 @@ public:
 
     // The registered instance, without a reference (null before start-up
     // and after shut-down).
-    static GWinAnsiEncoding* GetInstance();
+    static GWinAnsiEncoding* GetInstance() { return sWinAnsiEncoding.Get(); }
     // References the new instance and releases the one registered before.
     static void SetInstance(GWinAnsiEncoding* encoding);
 

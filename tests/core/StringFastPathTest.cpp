@@ -462,6 +462,64 @@ TEST(StringFastPath, ComparingSingleByteWithUTF16GoesByTheComposedView)
     }
 }
 
+// Texts of every length up to 40 bytes (across the blocks the comparison
+// takes at once) in the encodings that read ASCII as ASCII: a difference at
+// every position, and a byte at every position that the encoding reads as
+// something else than its ASCII value (or as nothing), or that only some of
+// them read as ASCII.
+TEST(StringFastPath, ComparingWithUTF16AtEveryPositionOfEveryLength)
+{
+    // ASCII, Mac Roman and WinAnsi lead the single-byte encodings.
+    const std::vector<NamedEncoding> cases = {cSingleByteEncodings[0], cSingleByteEncodings[1], cSingleByteEncodings[2],
+        {"UTF-8", [] { return static_cast<const GEncoding*>(GUTF8Encoding::GetInstance()); }}};
+    // NUL, the first and last bytes ASCII reads as nothing, tab, the last
+    // control, DEL (a bullet in WinAnsi), e acute in Mac Roman and WinAnsi,
+    // a UTF-8 lead byte and a lone continuation byte.
+    const unsigned char edges[] = {0x00, 0x01, 0x06, 0x07, 0x09, 0x1F, 0x7F, 0x8E, 0xE9, 0xC3, 0xA9};
+    for (const NamedEncoding& c : cases) {
+        const GEncoding* encoding = c.get();
+        for (int length = 1; length <= 40; ++length) {
+            std::string base(static_cast<size_t>(length), 'a');
+            for (int i = 0; i < length; ++i)
+                base[static_cast<size_t>(i)] = static_cast<char>(0x21 + (i * 11) % 0x5D);
+            std::vector<std::string> texts = {base};
+            for (int at = 0; at < length; ++at)
+                for (const unsigned char edge : edges) {
+                    std::string text = base;
+                    text[static_cast<size_t>(at)] = static_cast<char>(edge);
+                    texts.push_back(text);
+                }
+            for (const std::string& bytesText : texts) {
+                const GString narrow(Bytes(bytesText), encoding, true);
+                const std::u16string view = Units(ReferenceView(Bytes(bytesText), encoding));
+                std::vector<std::u16string> others = {view, view + u"a", view.substr(0, view.size() - 1)};
+                // One unit changed: one up, one down, and one in its high
+                // byte only (which orders by the low byte first); at every
+                // position of the plain text, at the ends of the others.
+                for (size_t at = 0; at < view.size(); ++at) {
+                    if (bytesText != base && at != 0 && at + 1 != view.size())
+                        continue;
+                    for (const char16_t change : {char16_t(1), char16_t(0xFFFF), char16_t(0x0100)}) {
+                        std::u16string changed = view;
+                        changed[at] = static_cast<char16_t>(changed[at] + change);
+                        others.push_back(changed);
+                    }
+                }
+                for (const std::u16string& otherUnits : others) {
+                    const GString wide = UTF16(otherUnits);
+                    const int order = ByteOrder(UnitBytes(view), UnitBytes(otherUnits));
+                    const std::string what = std::string(c.name) + " text of " + std::to_string(length)
+                        + " bytes, against " + std::to_string(otherUnits.size()) + " units";
+                    ASSERT_EQ(narrow == wide, order == 0) << what;
+                    ASSERT_EQ(wide == narrow, order == 0) << what;
+                    ASSERT_EQ(narrow < wide, order < 0) << what;
+                    ASSERT_EQ(wide < narrow, order > 0) << what;
+                }
+            }
+        }
+    }
+}
+
 TEST(StringFastPath, ASCIIAgainstDecomposedUTF16)
 {
     // The UTF-16 side is compared as stored: not composed.
