@@ -26,6 +26,13 @@ write_stamp() {
   mkdir -p "$(dirname "$stamp_file")" 2>/dev/null && stamp > "$stamp_file.$$" \
     && mv -f "$stamp_file.$$" "$stamp_file" || rm -f "$stamp_file.$$"
 }
+# The quick look starts no program: the stamp's first line is the package
+# list, and dpkg's database may not have changed since it was written.
+stamped_packages=""
+if [ -f "$stamp_file" ] && [ "$stamp_file" -nt /var/lib/dpkg/status ] \
+   && read -r stamped_packages < "$stamp_file" && [ "$stamped_packages" == "${packages[*]}" ]; then
+  exit 0
+fi
 if [ -f "$stamp_file" ] && [ "$(< "$stamp_file")" == "$(stamp)" ]; then
   exit 0
 fi

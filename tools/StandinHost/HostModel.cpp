@@ -17,6 +17,14 @@ QStringList ListValue(const QSettings& settings, const QString& key)
     return items;
 }
 
+// A value as one text: QSettings reads a value with a comma in it as a list
+// ("8,5x11in" as "8" and "5x11in"), which would make it an empty text.
+QString TextValue(const QSettings& settings, const QString& key, const QString& fallback)
+{
+    const QVariant value = settings.value(key, fallback);
+    return value.type() == QVariant::StringList ? value.toStringList().join(',') : value.toString();
+}
+
 bool BoolValue(const QSettings& settings, const QString& key, bool fallback)
 {
     const QString text = settings.value(key, fallback ? "true" : "false").toString().trimmed().toLower();
@@ -88,7 +96,7 @@ HostID HostModel::AddDocument(const QString& iniPath, QString& error)
     document.fOpenFails = BoolValue(*settings, "open_fails", false);
     document.fMissingFonts = ListValue(*settings, "missing_fonts");
     const int pages = settings->value("pages", 1).toInt();
-    const QString size = settings->value("size", "210x297mm").toString();
+    const QString size = TextValue(*settings, "size", "210x297mm");
     document.fFacing = BoolValue(*settings, "facing", true);
     const bool sidesRead
         = SidesValue(*settings, "bleed", document.fBleed) && SidesValue(*settings, "slug", document.fSlug);

@@ -72,7 +72,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 }
 
 // The stand-in host's exit statuses.
-enum HostStatus { kExported = 0, kNotAsScripted = 3, kCancelled = 4, kPlugInError = 5 };
+enum HostStatus { kExported = 0, kBadInput = 1, kNotAsScripted = 3, kCancelled = 4, kPlugInError = 5 };
 
 struct HostRun {
     int fStatus = -1;
@@ -568,6 +568,46 @@ TEST_F(EndToEndTest, TheExitStatusTellsAnExportFromACancelAndAnError)
             EXPECT_EQ(run.fOutput.find("the plug-in reported"), std::string::npos) << run.fOutput;
         EXPECT_EQ(StopOstrelet().size(), c.status == kExported ? 1u : 0u);
     }
+}
+
+// A document's page size the host cannot read refuses the document before
+// the plug-in is loaded: bad input, named with the file and the size as
+// written, also for a document of a book; nothing is exported.
+TEST_F(EndToEndTest, APageSizeTheHostCannotReadIsRefusedAsBadInput)
+{
+    BuildWorld({"--ostrelet", "Proof Desk"});
+    StartOstrelet();
+    const struct {
+        const char* size;
+        bool inBook;
+    } cases[] = {
+        {"abc", false},
+        {"0x0mm", false},
+        {"-5x3in", false},
+        {"210x297furlongs", false},
+        {"210mmx11in", false},
+        {"210 x", false},
+        {"8,5x11in", false}, // a decimal comma
+        {"300x300in", false}, // beyond the largest page
+        {"", false},
+        {"0x297mm", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("size=") + c.size + (c.inBook ? " in a book" : ""));
+        const std::string document = Document("Sized Über.indd", std::string("pages=1\nsize=") + c.size + "\n");
+        const std::string book = Book("Sized.indb", "documents=Sized Über.indd.ini\n");
+        const HostRun run = c.inBook ? RunHost({"--book", book, "--command", "book"}, "dialog choose \"Proof Desk\" ok\n")
+                                     : RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\n");
+        EXPECT_EQ(run.fStatus, kBadInput) << run.fOutput;
+        const std::string message = "StandinHost: " + document + ": the size \"" + c.size
+            + "\" is not <width>x<height> in mm, cm, in or points\n";
+        EXPECT_EQ(run.fOutput, message);
+        EXPECT_EQ("StandinHost: " + run.fTranscript.value("result").toString().toStdString() + "\n", message);
+        EXPECT_TRUE(run.List("commands").isEmpty());
+        EXPECT_TRUE(run.List("dialogs").isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(Q(OutputFolder("Proof Desk"))));
+    EXPECT_TRUE(StopOstrelet().empty());
 }
 
 // The archive's password from a file or from the setting the plug-in reads,
