@@ -1,6 +1,7 @@
 #include "PUNIXIPMutexImp.h"
 
 #include "GException.h"
+#include "GIPCExceptionIDs.h"
 #include "GProcessInfo.h"
 #include "GTimer.h"
 #include "PSystem.h"
@@ -21,14 +22,6 @@
 
 namespace {
 
-constexpr int cUnknownVersionException = 40154;
-constexpr int cMapException = 40167;
-constexpr int cNoLayerException = 40169;
-constexpr int cResizeException = 40170;
-constexpr int cCreateException = 40200;
-constexpr int cInvalidNameException = 40201;
-constexpr int cLockException = 40202;
-constexpr int cAnotherUserException = 40210;
 // How often an opener replaces a half-made object before it gives up.
 constexpr int cMaxReplacements = 2;
 
@@ -50,7 +43,7 @@ int32_t CachedProcessID()
         return pid;
     GProcessInfo* processes = GProcessInfo::GetInstance();
     if (processes == nullptr)
-        throw GSimpleException(cNoLayerException);
+        throw GSimpleException(GIPCExceptionIDs::cNoLayer);
     std::call_once(sForkHandlerInstalled, [] { ::pthread_atfork(nullptr, nullptr, &ForgetOwnProcessID); });
     pid = processes->GetCurrentProcessID();
     sOwnProcessID.store(pid, std::memory_order_relaxed);
@@ -182,7 +175,7 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
 {
     if (name.GetLength() == 0 || name.GetLength() >= cMaxNameLength) {
         Cleanup(false);
-        throw GSimpleException(cInvalidNameException);
+        throw GSimpleException(GIPCExceptionIDs::cMutexInvalidName);
     }
     GetOwnProcessID();
 
@@ -211,7 +204,7 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
         if (!WaitUntilFinished(deadline, timer)) {
             if (replacements++ == cMaxReplacements) {
                 Cleanup(false);
-                throw GSimpleException(cCreateException);
+                throw GSimpleException(GIPCExceptionIDs::cMutexCreateFailed);
             }
             DropHalfMade();
             deadline = timer.GetElapsedSeconds() + cOpenWaitMilliseconds / 1000.0;
@@ -219,7 +212,7 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
         }
         if (Load(Word(cVersionOffset)) != cVersion) {
             Cleanup(false);
-            throw GSimpleException(cUnknownVersionException);
+            throw GSimpleException(GIPCExceptionIDs::cUnknownVersion);
         }
         LockManagementLockOrLetGo();
         int32_t* openCount = Word(cOpenCountOffset);
@@ -240,7 +233,7 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
         PUNIXSharedMemoryObject::Close(fDescriptor);
         fDescriptor = -1;
         if (timer.GetElapsedSeconds() >= deadline)
-            throw GSimpleException(cCreateException);
+            throw GSimpleException(GIPCExceptionIDs::cMutexCreateFailed);
         PSystem::MilliSleep(1);
     }
 }
@@ -266,7 +259,7 @@ void PUNIXIPMutexImp::Create(bool& created)
         fUnfinished = true;
         if (!PUNIXSharedMemoryObject::Resize(fDescriptor, cObjectSize)) {
             Cleanup(false);
-            throw GSimpleException(cResizeException);
+            throw GSimpleException(GIPCExceptionIDs::cResizeFailed);
         }
         return;
     }
@@ -276,7 +269,7 @@ void PUNIXIPMutexImp::Create(bool& created)
     if (fDescriptor < 0) {
         const bool anotherUsers = errno == EACCES;
         Cleanup(false);
-        throw GSimpleException(anotherUsers ? cAnotherUserException : cCreateException);
+        throw GSimpleException(anotherUsers ? GIPCExceptionIDs::cAnotherUsersObject : GIPCExceptionIDs::cMutexCreateFailed);
     }
 }
 
@@ -285,7 +278,7 @@ void PUNIXIPMutexImp::Map()
     fMapping = PUNIXSharedMemoryObject::Map(fDescriptor, cObjectSize);
     if (fMapping == nullptr) {
         Cleanup(false);
-        throw GSimpleException(cMapException);
+        throw GSimpleException(GIPCExceptionIDs::cMapFailed);
     }
     PUNIXSharedMemoryObject::GetIdentity(fDescriptor, fDevice, fInode);
 }
@@ -404,7 +397,7 @@ void PUNIXIPMutexImp::Lock(int32_t* word)
     if (Swap(0, self, word))
         return;
     if (!WaitToTake(word, self, GetWaitBoundMilliseconds() / 1000.0))
-        throw GSimpleException(cLockException);
+        throw GSimpleException(GIPCExceptionIDs::cLockFailed);
 }
 
 bool PUNIXIPMutexImp::TryToLock(int32_t* word, int seconds)

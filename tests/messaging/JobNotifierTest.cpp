@@ -46,14 +46,14 @@ public:
         fReady = testsupport::WaitUntilReady(fChild);
     }
 
-    bool IsReady() const { return fReady; }
+    ::testing::AssertionResult IsReady() const { return fReady; }
     int Pid() const { return static_cast<int>(fChild.Pid()); }
     ChildProcess& Child() { return fChild; }
     int Wait() { return fChild.Wait(20000); }
 
 private:
     ChildProcess fChild;
-    bool fReady = false;
+    ::testing::AssertionResult fReady = ::testing::AssertionFailure();
 };
 
 class JobNotifierTest : public testsupport::SandboxTest {

@@ -2,14 +2,17 @@
 
 namespace testsupport {
 
-bool WaitUntilReady(ChildProcess& ostrelet, int timeoutMs)
+::testing::AssertionResult WaitUntilReady(ChildProcess& ostrelet, int timeoutMs)
 {
     std::string line;
+    std::string printed;
     while (ostrelet.ReadLine(line, timeoutMs)) {
         if (line.compare(0, 6, "READY ") == 0)
-            return true;
+            return ::testing::AssertionSuccess();
+        printed += line + "\n";
     }
-    return false;
+    return ::testing::AssertionFailure() << "the Ostrelet ended or fell silent before READY; it printed: \""
+                                         << printed << "\"";
 }
 
 std::vector<std::vector<std::string>> OstreletLogRecords(const std::string& text)
