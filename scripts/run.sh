@@ -154,6 +154,11 @@ ostrelet="Proof Desk"
 exec {nap_fd}<> <(:)
 nap() { read -r -t 0.005 -u "$nap_fd" _; }
 
+# The test Ostrelet starts listening while the world is built: the two
+# share nothing. It takes a job record on its next tick, every 5 ms.
+"$printer_processor" --log "$sandbox/ostrelet.log" --tick-ms 5 > "$sandbox/ostrelet.out" 2>&1 &
+ostrelet_pid=$!
+
 # The sample Ostrelet asks for a 9 pt bleed and printer's marks.
 mapfile -t settings < "$root/data/main-job/settings.txt"
 world_arguments=(--ostrelet "$ostrelet" --build 637640 --guid MAIN-JOB-PROOF-DESK)
@@ -161,10 +166,6 @@ for setting in "${settings[@]}"; do
   [ -n "$setting" ] && world_arguments+=(--setting "$setting")
 done
 "$world" "${world_arguments[@]}" > "$sandbox/world.txt" || fail "the Ostrelet world could not be built"
-
-# It takes a job record on its next tick, every 5 ms.
-"$printer_processor" --log "$sandbox/ostrelet.log" --tick-ms 5 > "$sandbox/ostrelet.out" 2>&1 &
-ostrelet_pid=$!
 cp "$root"/data/main-job/Brochure.ini "$root"/data/main-job/Brochure.indd "$sandbox/documents/"
 # READY comes within milliseconds: look in short steps, for at most 10 s.
 ready=""
@@ -238,9 +239,21 @@ read_jobs
 
 echo
 echo "== The PDF: $pdf"
-pdfinfo -box -f 1 -l 99999 "$pdf" > "$sandbox/pdfinfo.txt" || fail "pdfinfo cannot read the PDF"
-qpdf --check "$pdf" || fail "qpdf finds the PDF damaged"
-pdftotext -layout "$pdf" "$sandbox/pages.txt" || fail "pdftotext cannot read the PDF"
+# The three readers look at the PDF at once; each one's status is checked.
+pdfinfo -box -f 1 -l 99999 "$pdf" > "$sandbox/pdfinfo.txt" 2> "$sandbox/pdfinfo.err" &
+pdfinfo_pid=$!
+qpdf --check "$pdf" > "$sandbox/qpdf.txt" 2>&1 &
+qpdf_pid=$!
+pdftotext -layout "$pdf" "$sandbox/pages.txt" 2> "$sandbox/pdftotext.err" &
+pdftotext_pid=$!
+wait "$pdfinfo_pid"; pdfinfo_status=$?
+wait "$qpdf_pid"; qpdf_status=$?
+wait "$pdftotext_pid"; pdftotext_status=$?
+mapfile -t lines < "$sandbox/qpdf.txt"
+[ "${#lines[@]}" -gt 0 ] && printf '%s\n' "${lines[@]}"
+[ "$pdfinfo_status" -eq 0 ] || fail "pdfinfo cannot read the PDF: $(< "$sandbox/pdfinfo.err")"
+[ "$qpdf_status" -eq 0 ] || fail "qpdf finds the PDF damaged"
+[ "$pdftotext_status" -eq 0 ] || fail "pdftotext cannot read the PDF: $(< "$sandbox/pdftotext.err")"
 # pdfinfo's facts, every page's boxes and the page texts; the Ostrelet's
 # bleed and marks: on every page the bleed box beyond the trim box and the
 # media beyond the bleed box.
