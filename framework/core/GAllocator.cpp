@@ -125,13 +125,17 @@ constexpr uint32_t cMaxPendingFrees = 256;
 
 }  // namespace
 
-// One pool chunk: a 1 MB system block cut into equal blocks.
+// One pool chunk: a 1 MB system block cut into equal blocks. Blocks never
+// handed out yet are taken in address order from fUsedCount on; only blocks
+// given back are threaded on the free list, so that a new chunk's pages are
+// touched only as its blocks are used.
 struct GPoolChunk {
     char* fStart;
     void* fFreeHead;
     size_t fBlockSize;
-    uint32_t fFreeCount;
+    uint32_t fFreeCount; // listed plus never handed out
     uint32_t fTotalCount;
+    uint32_t fUsedCount; // blocks handed out at least once
     GPoolChunk* fNext;
 
     bool Holds(const void* p) const
@@ -178,7 +182,12 @@ public:
                 return nullptr;
         }
         void* block = chunk->fFreeHead;
-        chunk->fFreeHead = ReadLink(block);
+        if (block) {
+            chunk->fFreeHead = ReadLink(block);
+        } else {
+            block = chunk->fStart + size_t(chunk->fUsedCount) * fBlockSize;
+            ++chunk->fUsedCount;
+        }
         --chunk->fFreeCount;
         return block;
     }
@@ -222,7 +231,7 @@ public:
         return released;
     }
 
-    // A new chunk, its blocks threaded in address order; not yet in a pool.
+    // A new chunk, all its blocks unused; not yet in a pool.
     static GPoolChunk* MakeChunk(size_t blockSize)
     {
         auto* chunk = new GPoolChunk;
@@ -235,11 +244,8 @@ public:
         chunk->fBlockSize = blockSize;
         chunk->fTotalCount = static_cast<uint32_t>(GAllocator::cChunkSize / blockSize);
         chunk->fFreeCount = chunk->fTotalCount;
-        char* p = chunk->fStart;
-        for (uint32_t i = 0; i + 1 < chunk->fTotalCount; ++i, p += blockSize)
-            WriteLink(p, p + blockSize);
-        WriteLink(p, nullptr);
-        chunk->fFreeHead = chunk->fStart;
+        chunk->fUsedCount = 0;
+        chunk->fFreeHead = nullptr;
         chunk->fNext = nullptr;
         Poison(chunk->fStart, GAllocator::cChunkSize);
         return chunk;
@@ -257,7 +263,7 @@ public:
         for (GPoolChunk* c = fChunks; c; c = c->fNext) {
             if (c->Holds(p)) {
                 const size_t offset = size_t(static_cast<const char*>(p) - c->fStart);
-                return offset % fBlockSize == 0 && offset / fBlockSize < c->fTotalCount;
+                return offset % fBlockSize == 0 && offset / fBlockSize < c->fUsedCount;
             }
         }
         return false;

@@ -357,6 +357,12 @@ void GBuffer::Allocate(int n)
     if (keep > cMaxLength)
         throw GMemoryException();
     const int size = std::max(keep + 2, 8);
+    if (IsOwned()) {
+        // Large blocks grow in place where the system can.
+        fData = ResizeBlock(fData, Size(), size);
+        fAllocation = cOwnedBit | static_cast<uint32_t>(size);
+        return;
+    }
     unsigned char* block = AllocBlock(size);
     if (fLength > 0)
         std::memcpy(block, fData, static_cast<size_t>(fLength));

@@ -506,13 +506,13 @@ bool GString::CompareWidened(const GString& narrow, const GString& wide, int& or
     return true;
 }
 
-bool operator==(const GString& a, const GString& b)
+bool GString::IsEqual(const GString& a, const GString& b)
 {
     if (a.Encoding() == b.Encoding())
         return a.fBytes == b.fBytes;
     int order = 0;
     if (GString::CompareASCIIWithUnicode(a, b, order) || GString::CompareASCIIWithUnicode(b, a, order)
-        || GString::CompareWidened(a, b, order) || GString::CompareWidened(b, a, order))
+        || CompareWidened(a, b, order) || CompareWidened(b, a, order))
         return order == 0;
     GBuffer scratchA;
     GBuffer scratchB;
@@ -549,11 +549,6 @@ bool GString::IsLessThanIgnoreCase(const GString& a, const GString& b)
     lowerA.ToLower();
     lowerB.ToLower();
     return IsLessThan(lowerA, lowerB);
-}
-
-bool operator<(const GString& a, const GString& b)
-{
-    return GString::IsLessThan(a, b);
 }
 
 bool operator>(const GString& a, const GString& b)

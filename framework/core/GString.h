@@ -27,7 +27,9 @@
 #pragma once
 
 #include "GBuffer.h"
+#include "GStringASCIIRun.h"
 #include "GTable.h"
+#include "GUnicodeEncoding.h"
 
 #include <cstdint>
 
@@ -187,6 +189,49 @@ public:
 
 private:
     friend bool operator==(const GString& a, const GString& b);
+    friend bool operator<(const GString& a, const GString& b);
+
+    // Short text that its encoding reads as ASCII against UTF-16 text, the
+    // commonest comparison of all (a literal against a text from the user or
+    // a file), is ordered here, inline; the rest goes out of line.
+    static constexpr int cQuickCompareLength = 8;
+    static bool QuickOrder(const GString& narrow, const GString& wide, int& order)
+    {
+        const int count = narrow.fBytes.GetLength();
+        const int wideLength = wide.fBytes.GetLength();
+        if (count > cQuickCompareLength || (wideLength & 1) != 0 || wide.fEncoding == nullptr
+            || wide.fEncoding != GUnicodeEncoding::GetInstance())
+            return false;
+        const GStringASCIIRun::Range range = GStringASCIIRun::PlainRange(narrow.fEncoding);
+        if (range.IsEmpty())
+            return false;
+        const unsigned char* bytes = narrow.fBytes.GetBytes();
+        const unsigned char* units = wide.fBytes.GetBytes();
+        const int unitCount = wideLength / 2;
+        const int common = count < unitCount ? count : unitCount;
+        const unsigned span = unsigned(range.high) - range.low;
+        order = count < unitCount ? -1 : (count > unitCount ? 1 : 0);
+        int i = 0;
+        for (; i < common; ++i) {
+            const unsigned byte = bytes[i];
+            uint16_t unit;
+            __builtin_memcpy(&unit, units + 2 * i, 2);
+            if (byte - range.low > span)
+                return false;
+            if (unit != byte) {
+                order = GStringASCIIRun::OrderOfDifference(byte, unit);
+                ++i;
+                break;
+            }
+        }
+        // What follows the difference must be in the range too: text the
+        // converter reads otherwise may compose into fewer units.
+        for (; i < count; ++i)
+            if (unsigned(bytes[i]) - range.low > span)
+                return false;
+        return true;
+    }
+    static bool IsEqual(const GString& a, const GString& b);
 
     // The encoding, taking ASCII for bytes that have none yet.
     const GEncoding* Encoding() const
@@ -232,9 +277,23 @@ private:
 
 GString operator+(const GString& a, const GString& b);
 
-bool operator==(const GString& a, const GString& b);
+inline bool operator==(const GString& a, const GString& b)
+{
+    int order = 0;
+    if (GString::QuickOrder(a, b, order) || GString::QuickOrder(b, a, order))
+        return order == 0;
+    return GString::IsEqual(a, b);
+}
 bool operator!=(const GString& a, const GString& b);
-bool operator<(const GString& a, const GString& b);
+inline bool operator<(const GString& a, const GString& b)
+{
+    int order = 0;
+    if (GString::QuickOrder(a, b, order))
+        return order < 0;
+    if (GString::QuickOrder(b, a, order))
+        return order > 0;
+    return GString::IsLessThan(a, b);
+}
 bool operator>(const GString& a, const GString& b);
 bool operator<=(const GString& a, const GString& b);
 bool operator>=(const GString& a, const GString& b);

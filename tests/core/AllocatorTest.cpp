@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <set>
 #include <vector>
 
 #if defined(__has_feature)
@@ -89,6 +90,31 @@ TEST_F(AllocatorTest, FullChunkLeadsToANewOne)
         fAllocator.Free(p, 128);
     EXPECT_EQ(fAllocator.ReleaseFreeLists(-1), 2 * GAllocator::cChunkSize);
     EXPECT_EQ(fAllocator.GetPoolChunkCount(128), 0u);
+}
+
+TEST_F(AllocatorTest, FreedPoolBlocksServeBeforeUnusedOnesAndANewChunk)
+{
+    const size_t blocks = GAllocator::cChunkSize / 128;
+    std::vector<char*> taken;
+    for (size_t i = 0; i < blocks; ++i)
+        taken.push_back(static_cast<char*>(fAllocator.Alloc(128)));
+    std::set<char*> freed;
+    for (size_t i = 0; i < blocks; i += 2) {
+        std::memset(taken[i], 0x5A, 128);
+        fAllocator.Free(taken[i], 128);
+        freed.insert(taken[i]);
+    }
+    std::set<char*> again;
+    for (size_t i = 0; i < blocks / 2; ++i)
+        again.insert(static_cast<char*>(fAllocator.Alloc(128)));
+    EXPECT_EQ(again, freed);
+    EXPECT_EQ(fAllocator.GetPoolChunkCount(128), 1u);
+    EXPECT_EQ(fAllocator.GetPoolFreeBlockCount(128), 0u);
+    for (char* p : again)
+        fAllocator.Free(p, 128);
+    for (size_t i = 1; i < blocks; i += 2)
+        fAllocator.Free(taken[i], 128);
+    EXPECT_EQ(fAllocator.GetPoolFreeBlockCount(128), blocks);
 }
 
 TEST_F(AllocatorTest, FreedListedBlockIsReusedForItsWholeClass)
@@ -411,6 +437,7 @@ TEST_F(AllocatorSanitizerTest, FreeOfAnotherBlockOrWithAnotherSizeIsReported)
     };
     const Case cases[] = {
         {64, 8, 56},      // inside a pool block
+        {64, 64000, 64},  // a pool block never handed out
         {24, 0, 16},      // to another pool
         {20, 0, 200},     // a pool block to a list
         {200, 0, 300},    // to a larger class: its next user would overrun it

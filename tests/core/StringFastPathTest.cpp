@@ -576,3 +576,38 @@ TEST(StringFastPath, SetWithoutKeepingTheEncodingConvertsAsBefore)
 }
 
 } // namespace
+
+// Literals as code writes them (GString(const char*)) against UTF-16 text,
+// around the longest text compared inline and with bytes the ASCII encoding
+// reads as nothing or differently.
+TEST(StringFastPath, LiteralsAgainstUTF16AroundTheInlineLength)
+{
+    const std::vector<std::string> literals = {"", "a", "ab", "abcdefg", "abcdefgh", "abcdefghi", "abcdefg\x7F",
+        "abc\x06", "\x01", "e\xC3\xA9", "abcdefg\xE9"};
+    for (const std::string& literal : literals) {
+        const GString narrow(literal.c_str());
+        const std::u16string view = Units(ReferenceView(Bytes(literal), GASCIIEncoding::GetInstance()));
+        std::vector<std::u16string> others = {view, view + u"a", u"", u"abcdefgh", u"abcdefgi", u"\u0100"};
+        if (!view.empty()) {
+            others.push_back(view.substr(0, view.size() - 1));
+            std::u16string changed = view;
+            changed.back() = static_cast<char16_t>(changed.back() + 0x0100);
+            others.push_back(changed);
+        }
+        for (const std::u16string& otherUnits : others) {
+            const GString wide = UTF16(otherUnits);
+            const GString reference(UnitBytes(view), Unicode(), false);
+            const int order = ByteOrder(UnitBytes(view), UnitBytes(otherUnits));
+            SCOPED_TRACE(testing::Message() << "literal of " << literal.size() << " bytes against "
+                                            << otherUnits.size() << " units");
+            EXPECT_EQ(narrow == wide, reference == wide);
+            EXPECT_EQ(wide == narrow, wide == reference);
+            EXPECT_EQ(narrow < wide, reference < wide);
+            EXPECT_EQ(wide < narrow, wide < reference);
+            if (literal.find_first_of("\x01\x06\xC3\xE9") == std::string::npos) {
+                EXPECT_EQ(narrow == wide, order == 0);
+                EXPECT_EQ(narrow < wide, order < 0);
+            }
+        }
+    }
+}
