@@ -251,7 +251,9 @@ private:
     // An owned block with room for n more bytes and the two zero bytes.
     bool HasRoomFor(int n) const
     {
-        return IsOwned() && int64_t(fLength) + n + 2 <= int64_t(Size());
+        // One comparison: a borrowed buffer's word lacks the owned bit, so
+        // it stays below any length plus that bit.
+        return int64_t(fLength) + n + 2 + int64_t(cOwnedBit) <= int64_t(fAllocation);
     }
     // Copies 1 to cShortRun bytes; every byte is read before any is
     // written, so the runs may overlap.
