@@ -1,12 +1,8 @@
 #include "GMessagingTrace.h"
 
-#include "GBuffer.h"
+#include "GShutdownStep.h"
 
 void GMessagingTrace(const GCodeLocation& location, const char* text) noexcept
 {
-    try {
-        if (GTrace* trace = GTrace::GetInstance())
-            trace->Trace(GBuffer("MessagingAS"), location, text);
-    } catch (...) {
-    }
+    GTraceQuietly("MessagingAS", location, text);
 }
