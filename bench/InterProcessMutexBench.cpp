@@ -6,8 +6,9 @@
 // The hand-off passes a turn word guarded by the lock between this process
 // and a forked child; one iteration is one round trip. The hand-off to a
 // sleeper measures one release: this process holds the lock until the child
-// waits for it (and has had time to fall asleep), then frees it; the time
-// counted runs from just before the unlock to the child holding the lock.
+// waits for it (and has had time to fall asleep), then frees it after a
+// hold drawn at random; the time counted runs from just before the unlock to
+// the child holding the lock.
 #include "GBasicFrameworkCoreLayer.h"
 #include "GIPMutexBase.h"
 #include "PUNIXIPMutexImp.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include <fcntl.h>
@@ -201,8 +203,14 @@ void Sleeper(Lock& lock, SharedArea* area)
 template <class Lock>
 void HandOffToASleeper(benchmark::State& state, Lock& lock, SharedArea* area)
 {
-    // Longer than a waiter looks at the word before it sleeps.
-    constexpr int64_t cHoldNanoseconds = 100000;
+    // How long the holder keeps the lock once the child waits: longer than
+    // a waiter looks at the word before it sleeps, and spread evenly up to
+    // the millisecond within which a release must be seen, so the release
+    // falls at any point of a sleep. Both sides draw the same holds.
+    constexpr int64_t cShortestHoldNanoseconds = 50000;
+    constexpr int64_t cLongestHoldNanoseconds = 1000000;
+    std::mt19937_64 holds(20261215);
+    std::uniform_int_distribution<int64_t> hold(cShortestHoldNanoseconds, cLongestHoldNanoseconds);
     area->fRound = 0;
     area->fWaiting = 0;
     area->fDone = 0;
@@ -218,8 +226,9 @@ void HandOffToASleeper(benchmark::State& state, Lock& lock, SharedArea* area)
         area->fRound = round;
         while (area->fWaiting != round)
             __builtin_ia32_pause();
+        const int64_t holdNanoseconds = hold(holds);
         const int64_t start = Now();
-        while (Now() - start < cHoldNanoseconds)
+        while (Now() - start < holdNanoseconds)
             __builtin_ia32_pause();
         area->fReleasedAt = Now();
         lock.Unlock();

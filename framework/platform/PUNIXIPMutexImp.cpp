@@ -16,6 +16,7 @@
 
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -97,12 +98,41 @@ bool IsInterrupted()
 constexpr int cSpins = 100;
 // Then it sleeps on the word in spells that start short and grow up to a
 // cap, so that a holder that frees the word by a plain store, without any
-// wake, is seen well within a millisecond.
-constexpr long cFirstSleepMicroseconds = 20;
+// wake, is seen well within a millisecond. Sections under this lock last
+// microseconds, so while the wait is young the spells stay short and a
+// release is seen within tens of microseconds; a holder that keeps the word
+// for milliseconds is stalled, and the waiter then sleeps longer.
+constexpr long cFirstSleepMicroseconds = 10;
+constexpr long cBriskSleepMicroseconds = 40;
+constexpr double cBriskSeconds = 0.002;
 constexpr long cMaxSleepMicroseconds = 200;
 // How many of its unlocks that wake nobody a process goes on waking after
 // it met the lock contended.
 constexpr int cWakeCredit = 64;
+
+// A thread's timer slack (50 us by default) stretches every timed sleep,
+// which would turn a spell of 10 us into one of 60 us. While a thread waits
+// for the word its sleeps keep their length; the slack it had is given back
+// when the wait ends.
+class ShortTimerSlack {
+public:
+    ShortTimerSlack() : fOldNanoseconds(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))
+    {
+        if (fOldNanoseconds > cNanoseconds)
+            ::prctl(PR_SET_TIMERSLACK, cNanoseconds, 0, 0, 0);
+    }
+    ~ShortTimerSlack()
+    {
+        if (fOldNanoseconds > cNanoseconds)
+            ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(fOldNanoseconds), 0, 0, 0);
+    }
+    ShortTimerSlack(const ShortTimerSlack&) = delete;
+    ShortTimerSlack& operator=(const ShortTimerSlack&) = delete;
+
+private:
+    static constexpr long cNanoseconds = 1000;
+    const long fOldNanoseconds;
+};
 
 // Sleeps while the word holds `value`, at most `microseconds`: a wake, a
 // change of the word, a signal or the time ends the sleep. The word lies in
@@ -427,6 +457,7 @@ bool PUNIXIPMutexImp::WaitToTake(int32_t* word, int32_t self, double boundSecond
     // the other side may sleep on the word too.
     WakeHint& hint = HintFor(word);
     hint.fCredit.store(cWakeCredit, std::memory_order_relaxed);
+    const ShortTimerSlack slack;
     GTimer timer;
     timer.Start();
     long spell = cFirstSleepMicroseconds;
@@ -452,7 +483,8 @@ bool PUNIXIPMutexImp::WaitToTake(int32_t* word, int32_t self, double boundSecond
         hint.fSleepers.fetch_add(1, std::memory_order_relaxed);
         SleepWhileHolds(word, holder, spell);
         hint.fSleepers.fetch_sub(1, std::memory_order_relaxed);
-        spell = spell * 2 > cMaxSleepMicroseconds ? cMaxSleepMicroseconds : spell * 2;
+        const long cap = elapsed < cBriskSeconds ? cBriskSleepMicroseconds : cMaxSleepMicroseconds;
+        spell = spell * 2 > cap ? cap : spell * 2;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -369,6 +370,42 @@ TEST_F(IPMutexTest, AWaiterSeesTheWordFreedByAPlainStore)
         ASSERT_EQ(waiter.Do("unlock"), "UNLOCKED");
     }
     EXPECT_EQ(waiter.Finish(), 0);
+}
+
+// A waiter shortens its thread's timer slack so that its short sleeps stay
+// short; the thread is the caller's (the host's main thread, say), so the
+// slack it had comes back whether the wait took the lock or ended at the
+// bound.
+TEST_F(IPMutexTest, AWaitGivesTheThreadItsTimerSlackBack)
+{
+    constexpr unsigned long cCallersSlack = 70000;
+    const int before = ::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    ASSERT_EQ(::prctl(PR_SET_TIMERSLACK, cCallersSlack, 0, 0, 0), 0);
+    PUNIXIPMutexImp mutex(Bytes("Slack"));
+    Peer holder;
+    ASSERT_TRUE(holder.IsReady());
+    ASSERT_EQ(holder.Do("mutex Slack"), "OK");
+
+    // Taken once the holder lets go.
+    ASSERT_EQ(holder.Do("lock"), "LOCKED");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        holder.Do("unlock");
+    });
+    mutex.Lock();
+    release.join();
+    EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), static_cast<int>(cCallersSlack));
+    mutex.Unlock();
+
+    // Given up at the bound.
+    ASSERT_EQ(holder.Do("lock"), "LOCKED");
+    PUNIXIPMutexImp::SetWaitBoundMilliseconds(300);
+    EXPECT_THROW(mutex.Lock(), GException);
+    PUNIXIPMutexImp::SetWaitBoundMilliseconds(0);
+    EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), static_cast<int>(cCallersSlack));
+    ASSERT_EQ(holder.Do("unlock"), "UNLOCKED");
+    EXPECT_EQ(holder.Finish(), 0);
+    ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(before), 0, 0, 0);
 }
 
 // Two processes, each with one or more threads, raise a counter under the
