@@ -5,6 +5,7 @@
 #include "ILogInterface.h"
 #include "PUNIXArchiveFile.h"
 #include "PUNIXConfinedFolder.h"
+#include "ZipEntryReader.h"
 #include "ZipFileFunctions.h"
 #include "ZipSupport.h"
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,7 +32,6 @@ constexpr uLong cMaxNameOrExtraLength = 65536;
 // Data goes from the library to the file or memory in blocks of this size:
 // a big entry then costs few writes.
 constexpr int cBlockSize = 64 * 1024;
-constexpr int cCryptHeaderSize = 12;
 // Folders of a walk held open at most, besides the top one.
 constexpr size_t cFoldersKeptOpen = 32;
 constexpr uLong cFlagEncrypted = 0x1;
@@ -129,28 +130,6 @@ bool IsArchiveWithoutEntries(const QString& path)
     return at(8) == 0 && at(10) == 0 && file.size() == cEndRecordSize + static_cast<qint64>(at(20));
 }
 
-// Traditional encryption: whether `password` turns the 12-byte header into
-// one whose last byte is `checkByte`, by the published key schedule.
-bool CheckBytePasses(const char* password, const unsigned char* header, unsigned char checkByte)
-{
-    const z_crc_t* table = get_crc_table();
-    quint32 keys[3] = {0x12345678u, 0x23456789u, 0x34567890u};
-    const auto update = [&keys, table](unsigned char byte) {
-        keys[0] = table[(keys[0] ^ byte) & 0xFF] ^ (keys[0] >> 8);
-        keys[1] = (keys[1] + (keys[0] & 0xFF)) * 134775813u + 1;
-        keys[2] = table[(keys[2] ^ (keys[1] >> 24)) & 0xFF] ^ (keys[2] >> 8);
-    };
-    for (const char* c = password; *c != '\0'; ++c)
-        update(static_cast<unsigned char>(*c));
-    unsigned char plain = 0;
-    for (int i = 0; i < cCryptHeaderSize; ++i) {
-        const quint32 t = (keys[2] & 0xFFFF) | 2;
-        plain = header[i] ^ static_cast<unsigned char>((t * (t ^ 1)) >> 8);
-        update(plain);
-    }
-    return plain == checkByte;
-}
-
 } // namespace
 
 // What one walk keeps between entries: the file functions' state, buffers
@@ -177,6 +156,11 @@ struct ZipArchive::WalkState {
     // Folders of recent files, by their native components joined with "/",
     // the one used last at the back.
     std::vector<std::pair<std::string, PUNIXConfinedFolder>> fParents;
+    // The open entry's data, when read here rather than by the library, and
+    // the keys of its encryption.
+    ZipEntryReader fEntry;
+    std::optional<TraditionalCipher> fCipher;
+    bool fEntryReadHere = false;
 
     void ForgetFolders()
     {
@@ -203,6 +187,9 @@ ZipArchive::~ZipArchive()
 int ZipArchive::CloseArchive()
 {
     fWalk->ForgetFolders();
+    fWalk->fEntry.Finish();
+    fWalk->fCipher.reset();
+    fWalk->fEntryReadHere = false;
     int result = UNZ_OK;
     if (fHandle != nullptr) {
         result = unzClose(Handle(fHandle));
@@ -390,39 +377,105 @@ QStringList ZipArchive::GetFileList() const
 
 bool ZipArchive::OpenCurrentEntry(const QString& password) const
 {
+    WalkState& walk = *fWalk;
+    walk.fEntryReadHere = false;
+    walk.fCipher.reset();
     if (fHandle == nullptr)
         return Fail(Failure::cNotAnArchive);
+    const bool encrypted = (fCurrentInfo->flag & cFlagEncrypted) != 0;
+    const int method = static_cast<int>(fCurrentInfo->compression_method);
+    // Stored and deflated data is read here, raw from the library; other
+    // methods the library reads itself.
+    const bool readHere = ZipEntryReader::Handles(method);
     // Plain data would be "decrypted" into garbage: the password is only
     // for the entries that are encrypted.
-    if ((fCurrentInfo->flag & cFlagEncrypted) == 0)
-        return unzOpenCurrentFile(Handle(fHandle)) == UNZ_OK || Fail(Failure::cEntryDamaged);
+    if (!encrypted) {
+        if (!readHere)
+            return unzOpenCurrentFile(Handle(fHandle)) == UNZ_OK || Fail(Failure::cEntryDamaged);
+        if (unzOpenCurrentFile2(Handle(fHandle), nullptr, nullptr, 1) != UNZ_OK)
+            return Fail(Failure::cEntryDamaged);
+        const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(Handle(fHandle));
+        PUNIXArchiveFile* file = walk.fIo.fOpenFile;
+        if (file == nullptr
+            || !walk.fEntry.Start(*file, static_cast<int64_t>(dataStart), fCurrentInfo->compressed_size,
+                                  fCurrentInfo->uncompressed_size, static_cast<uint32_t>(fCurrentInfo->crc), method,
+                                  nullptr)) {
+            unzCloseCurrentFile(Handle(fHandle));
+            return Fail(Failure::cEntryDamaged);
+        }
+        walk.fEntryReadHere = true;
+        return true;
+    }
     if (password.isEmpty())
         return Fail(Failure::cWrongPassword);
 
     const Latin1Secret secret(password);
-    if (unzOpenCurrentFilePassword(Handle(fHandle), secret.Get()) != UNZ_OK)
+    const int opened = readHere ? unzOpenCurrentFile2(Handle(fHandle), nullptr, nullptr, 1)
+                                : unzOpenCurrentFilePassword(Handle(fHandle), secret.Get());
+    if (opened != UNZ_OK)
         return Fail(Failure::cEntryDamaged);
     // The header's last byte tells a wrong password (but for one in 256)
     // before any data is read: the checksum's high byte, or the time's when
-    // the sizes and checksum follow the data. The library has read the
-    // header and stands right after it.
-    unsigned char header[cCryptHeaderSize];
-    const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(Handle(fHandle));
-    PUNIXArchiveFile* file = fWalk->fIo.fOpenFile;
-    if (file == nullptr || dataStart < static_cast<ZPOS64_T>(cCryptHeaderSize)
-        || file->ReadAt(static_cast<int64_t>(dataStart) - cCryptHeaderSize, header, cCryptHeaderSize)
-            != static_cast<size_t>(cCryptHeaderSize)) {
+    // the sizes and checksum follow the data. Opened raw, the library stands
+    // at the header; opened with the password, right after it.
+    const ZPOS64_T position = unzGetCurrentFileZStreamPos64(Handle(fHandle));
+    const ZPOS64_T headerStart = readHere ? position : position - TraditionalCipher::cHeaderSize;
+    unsigned char header[TraditionalCipher::cHeaderSize];
+    PUNIXArchiveFile* file = walk.fIo.fOpenFile;
+    if (file == nullptr || position < static_cast<ZPOS64_T>(readHere ? 0 : TraditionalCipher::cHeaderSize)
+        || (readHere && fCurrentInfo->compressed_size < static_cast<ZPOS64_T>(TraditionalCipher::cHeaderSize))
+        || file->ReadAt(static_cast<int64_t>(headerStart), header, TraditionalCipher::cHeaderSize)
+            != static_cast<size_t>(TraditionalCipher::cHeaderSize)) {
         unzCloseCurrentFile(Handle(fHandle));
         return Fail(Failure::cEntryDamaged);
     }
     const unsigned char checkByte = (fCurrentInfo->flag & cFlagDataDescriptor) != 0
         ? static_cast<unsigned char>(fCurrentInfo->dosDate >> 8)
         : static_cast<unsigned char>(fCurrentInfo->crc >> 24);
-    if (!CheckBytePasses(secret.Get(), header, checkByte)) {
+    walk.fCipher.emplace(secret.Get());
+    if (walk.fCipher->DecryptHeader(header) != checkByte) {
+        walk.fCipher.reset();
         unzCloseCurrentFile(Handle(fHandle));
         return Fail(Failure::cWrongPassword);
     }
+    if (!readHere) {
+        walk.fCipher.reset();
+        return true;
+    }
+    // The keys that took the header go on with the data.
+    if (!walk.fEntry.Start(*file, static_cast<int64_t>(headerStart) + TraditionalCipher::cHeaderSize,
+                           fCurrentInfo->compressed_size - TraditionalCipher::cHeaderSize,
+                           fCurrentInfo->uncompressed_size, static_cast<uint32_t>(fCurrentInfo->crc), method,
+                           &*walk.fCipher)) {
+        walk.fCipher.reset();
+        unzCloseCurrentFile(Handle(fHandle));
+        return Fail(Failure::cEntryDamaged);
+    }
+    walk.fEntryReadHere = true;
     return true;
+}
+
+int ZipArchive::ReadCurrentEntry(char* to, int capacity) const
+{
+    if (fWalk->fEntryReadHere)
+        return fWalk->fEntry.Read(to, capacity);
+    return unzReadCurrentFile(Handle(fHandle), to, static_cast<unsigned>(capacity));
+}
+
+int ZipArchive::CloseCurrentEntry() const
+{
+    WalkState& walk = *fWalk;
+    const int closed = unzCloseCurrentFile(Handle(fHandle));
+    if (!walk.fEntryReadHere)
+        return closed;
+    // Opened raw, the library compares no checksum: it is compared here.
+    const bool checked = walk.fEntry.ReadWholeAndChecked();
+    walk.fEntry.Finish();
+    walk.fCipher.reset();
+    walk.fEntryReadHere = false;
+    if (closed != UNZ_OK)
+        return closed;
+    return checked ? UNZ_OK : UNZ_CRCERROR;
 }
 
 bool ZipArchive::EntryWithinLimits(qint64 maxEntryBytes) const
@@ -537,7 +590,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     const PUNIXConfinedFolder* top = RootFolder(root);
     if (top == nullptr) {
         fLastError = tr("Can't create folder %1.").arg(root);
-        unzCloseCurrentFile(Handle(fHandle));
+        CloseCurrentEntry();
         return Fail(Failure::cWriteFailed);
     }
     // The folders of the last few files stay open: archives hold their
@@ -555,7 +608,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         bool parentMade = false;
         if (top->MakeFolders(natives, made, parentMade) != 0) {
             fLastError = tr("Can't create folder %1.").arg(QFileInfo(joined).absolutePath());
-            unzCloseCurrentFile(Handle(fHandle));
+            CloseCurrentEntry();
             return Fail(Failure::cWriteFailed);
         }
         if (parents.size() >= cFoldersKeptOpen)
@@ -572,7 +625,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     const bool inPlace = fDestinationRemovedOnFailure && fWalk->fRootPrivate;
     if ((inPlace ? parent.CreateFileInPlace(leafName, target) : parent.CreateFile(leafName, target)) != 0) {
         fLastError = tr("Can't write in %1.").arg(joined);
-        unzCloseCurrentFile(Handle(fHandle));
+        CloseCurrentEntry();
         return Fail(Failure::cWriteFailed);
     }
 
@@ -581,7 +634,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     bool copied = true;
     char* const block = fWalk->fBlock.data();
     for (;;) {
-        const int got = unzReadCurrentFile(Handle(fHandle), block, cBlockSize);
+        const int got = ReadCurrentEntry(block, cBlockSize);
         if (got < 0) {
             fLastError = tr("Can't read from %1").arg(fPath);
             Fail(damaged);
@@ -614,11 +667,11 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     }
     if (!copied) {
         target.Discard();
-        unzCloseCurrentFile(Handle(fHandle));
+        CloseCurrentEntry();
         return false;
     }
     // The checksum is compared here: a damaged entry or a wrong password.
-    if (unzCloseCurrentFile(Handle(fHandle)) != UNZ_OK) {
+    if (CloseCurrentEntry() != UNZ_OK) {
         fLastError = tr("Can't close current file %1.").arg(entryName);
         target.Discard();
         return Fail(damaged);
@@ -647,7 +700,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
     }
     if (!EntryWithinLimits(fLimits.fMaxEntryBytesInMemory)) {
         log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + fCurrentName, location);
-        unzCloseCurrentFile(Handle(fHandle));
+        CloseCurrentEntry();
         Fail(Failure::cEntryTooLarge);
         return QByteArray();
     }
@@ -657,10 +710,10 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
     data.reserve(static_cast<int>(qMin<quint64>(fCurrentInfo->uncompressed_size, static_cast<quint64>(entryCap))));
     char* const block = fWalk->fBlock.data();
     for (;;) {
-        const int got = unzReadCurrentFile(Handle(fHandle), block, cBlockSize);
+        const int got = ReadCurrentEntry(block, cBlockSize);
         if (got < 0) {
             log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), location);
-            unzCloseCurrentFile(Handle(fHandle));
+            CloseCurrentEntry();
             Fail(damaged);
             return QByteArray();
         }
@@ -668,7 +721,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
             break;
         if (data.size() + static_cast<qint64>(got) > entryCap) {
             log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + fCurrentName, location);
-            unzCloseCurrentFile(Handle(fHandle));
+            CloseCurrentEntry();
             Fail(Failure::cEntryTooLarge);
             return QByteArray();
         }
@@ -676,12 +729,12 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
     }
     if (static_cast<quint64>(data.size()) != fCurrentInfo->uncompressed_size) {
         log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), location);
-        unzCloseCurrentFile(Handle(fHandle));
+        CloseCurrentEntry();
         Fail(damaged);
         return QByteArray();
     }
     // Bytes whose checksum does not match are no data.
-    if (unzCloseCurrentFile(Handle(fHandle)) != UNZ_OK) {
+    if (CloseCurrentEntry() != UNZ_OK) {
         log_assert(QStringLiteral("Error with zipfile in unzCloseCurrentFile"), location);
         Fail(damaged);
         return QByteArray();

@@ -719,6 +719,10 @@ TEST_F(ZipArchiveTest, ArchivesMadeByStandardToolsReadWholeToDiskAndToMemory)
     const std::vector<Maker> makers = {
         {"zip -r -P", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "-P", cPassword, "Project", "PrinterFiles"}); }, true},
         {"zip -r", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "Project", "PrinterFiles"}); }, true},
+        // Stored data, and data of a method that the library reads itself.
+        {"zip -r -0 -P", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "-0", "-P", cPassword, "Project", "PrinterFiles"}); }, true},
+        {"zip -r -Z bzip2 -P", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "-Z", "bzip2", "-P", cPassword, "Project", "PrinterFiles"}); }, true},
+        {"zip -r -Z bzip2", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "-Z", "bzip2", "Project", "PrinterFiles"}); }, true},
         {"zip -P, folders last", [&](const std::string& a) { return testsupport::InfoZip(src, a, zipFoldersLast); }, false},
         {"zipfile, folders first", [&](const std::string& a) { return testsupport::PythonZip(src, a, foldersFirst); }, true},
         {"zipfile, folders last", [&](const std::string& a) { return testsupport::PythonZip(src, a, foldersLast); }, false},
