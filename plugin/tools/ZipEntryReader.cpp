@@ -45,18 +45,23 @@ TraditionalCipher::~TraditionalCipher()
 
 void TraditionalCipher::Decrypt(unsigned char* bytes, size_t size)
 {
-    // The keys stay in registers: each byte depends on the last, so the
-    // loop is as fast as that chain is short.
+    // The keys stay in registers. Each byte depends on the one before,
+    // through both table look-ups: whatever does not wait for the newest
+    // keys (the cipher byte into the first key, the second key's own
+    // product) is worked out beside that chain, which keeps it short.
     const z_crc_t* const table = get_crc_table();
     uint32_t k0 = fKeys[0];
     uint32_t k1 = fKeys[1];
     uint32_t k2 = fKeys[2];
     for (size_t i = 0; i < size; ++i) {
+        const unsigned char cipher = bytes[i];
+        const uint32_t k0Cipher = k0 ^ cipher;
+        const uint32_t k1Product = k1 * 134775813u + 1;
         const uint32_t t = (k2 & 0xFFFF) | 2;
-        const unsigned char plain = static_cast<unsigned char>(bytes[i] ^ ((t * (t ^ 1)) >> 8));
-        bytes[i] = plain;
-        k0 = static_cast<uint32_t>(table[(k0 ^ plain) & 0xFF]) ^ (k0 >> 8);
-        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+        const uint32_t stream = (t * (t ^ 1)) >> 8;
+        bytes[i] = static_cast<unsigned char>(cipher ^ stream);
+        k0 = static_cast<uint32_t>(table[(k0Cipher ^ stream) & 0xFF]) ^ (k0 >> 8);
+        k1 = k1Product + (k0 & 0xFF) * 134775813u;
         k2 = static_cast<uint32_t>(table[(k2 ^ (k1 >> 24)) & 0xFF]) ^ (k2 >> 8);
     }
     fKeys[0] = k0;
