@@ -60,35 +60,48 @@ std::string Native(const QString& path)
     return GBQCEncode::toLocalFilepath(path).toStdString();
 }
 
-// The components of an entry name that stays inside any folder it is joined
-// to. Refused: absolute names, a drive letter, ".." anywhere, and names
-// without a component. "." and empty components drop out.
-bool InsideComponents(const QString& name, QStringList& components)
+// The native components of an entry name that stays inside any folder it is
+// joined to. Refused: absolute names, a drive letter, ".." anywhere, and
+// names without a component. "." and empty components drop out. The name is
+// split as bytes: "/" is itself in UTF-8 and in no other character.
+bool InsideComponents(const QByteArray& name, std::vector<std::string>& components)
 {
     components.clear();
-    if (name.startsWith(QLatin1Char('/')))
+    if (name.startsWith('/'))
         return false;
-    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".."))
+    const char* part = name.constData();
+    const char* const end = part + name.size();
+    for (;;) {
+        const char* slash = static_cast<const char*>(std::memchr(part, '/', static_cast<size_t>(end - part)));
+        if (slash == nullptr)
+            slash = end;
+        const size_t length = static_cast<size_t>(slash - part);
+        if (length == 2 && part[0] == '.' && part[1] == '.')
             return false;
-        if (part != QLatin1String("."))
-            components << part;
+        if (length != 0 && !(length == 1 && part[0] == '.'))
+            components.emplace_back(part, length);
+        if (slash == end)
+            break;
+        part = slash + 1;
     }
-    if (components.isEmpty())
+    if (components.empty())
         return false;
-    const QString& first = components.first();
-    const bool driveLetter = first.size() >= 2 && first.at(1) == QLatin1Char(':') && first.at(0).unicode() < 0x80
-        && first.at(0).isLetter();
+    const std::string& first = components.front();
+    const unsigned char letter = static_cast<unsigned char>(first[0]);
+    const bool driveLetter = first.size() >= 2 && first[1] == ':'
+        && ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'));
     return !driveLetter;
 }
 
-std::vector<std::string> NativeComponents(const QStringList& components)
+// The name's components joined again, without "." and empty ones.
+QString CleanName(const QString& name)
 {
-    std::vector<std::string> native;
-    native.reserve(static_cast<size_t>(components.size()));
-    for (const QString& component : components)
-        native.push_back(Native(component));
-    return native;
+    QStringList kept;
+    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part != QLatin1String("."))
+            kept << part;
+    }
+    return kept.join(QLatin1Char('/'));
 }
 
 // ASCII reads alike in every encoding a stored name is tried in.
@@ -526,10 +539,18 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     }
     const QString root = walk.fFolderClean;
     const QString& prefix = walk.fFolderPrefix;
-    QStringList components;
-    const bool inside = InsideComponents(entryName, components);
-    // Components without "/", ".", ".." or empty ones join into a clean path.
-    const QString joined = prefix + components.join(QLatin1Char('/'));
+    const QByteArray nameBytes = GBQCEncode::toLocalFilepath(entryName);
+    std::vector<std::string> natives;
+    const bool inside = InsideComponents(nameBytes, natives);
+    // Components without "/", ".", ".." or empty ones join into a clean
+    // path; when none dropped out, that is the name itself.
+    size_t nameBytesKept = natives.empty() ? 0 : natives.size() - 1;
+    for (const std::string& native : natives)
+        nameBytesKept += native.size();
+    const QString joined = !inside ? QString()
+        : nameBytesKept == static_cast<size_t>(nameBytes.size())
+        ? prefix + entryName
+        : prefix + CleanName(entryName);
     if (!inside || !joined.startsWith(prefix) || joined.size() <= prefix.size()) {
         fLastError = tr("Can't extract %1: its name leads outside %2.").arg(entryName, root);
         log_assert(QStringLiteral("Entry name leads outside the destination folder: ") + entryName,
@@ -538,15 +559,10 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     }
     // A name deeper than the limit, or one that the file system could not
     // open by its path afterwards, makes nothing.
-    bool fits = components.size() <= fLimits.fMaxNameDepth;
-    std::vector<std::string> natives;
-    if (fits)
-        natives = NativeComponents(components);
-    size_t joinedBytes = walk.fFolderPrefixBytes + (natives.empty() ? 0 : natives.size() - 1);
-    for (size_t i = 0; fits && i < natives.size(); ++i) {
+    bool fits = natives.size() <= static_cast<size_t>(qMax(fLimits.fMaxNameDepth, 0));
+    const size_t joinedBytes = walk.fFolderPrefixBytes + nameBytesKept;
+    for (size_t i = 0; fits && i < natives.size(); ++i)
         fits = natives[i].size() <= PUNIXConfinedFolder::MaxNameBytes();
-        joinedBytes += natives[i].size();
-    }
     if (!fits || joinedBytes > PUNIXConfinedFolder::MaxPathBytes()) {
         fLastError = tr("Can't extract %1: its name is too long or too deep.").arg(entryName);
         log_assert(QStringLiteral("Entry name too long or too deep: ") + entryName.left(256),
