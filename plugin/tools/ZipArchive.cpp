@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -435,8 +435,8 @@ bool ZipArchive::OpenCurrentEntry(const QString& password) const
     const ZPOS64_T headerStart = readHere ? position : position - TraditionalCipher::cHeaderSize;
     unsigned char header[TraditionalCipher::cHeaderSize];
     PUNIXArchiveFile* file = walk.fIo.fOpenFile;
-    if (file == nullptr || position < static_cast<ZPOS64_T>(readHere ? 0 : TraditionalCipher::cHeaderSize)
-        || (readHere && fCurrentInfo->compressed_size < static_cast<ZPOS64_T>(TraditionalCipher::cHeaderSize))
+    if (file == nullptr || (!readHere && position < static_cast<ZPOS64_T>(TraditionalCipher::cHeaderSize))
+        || fCurrentInfo->compressed_size < static_cast<ZPOS64_T>(TraditionalCipher::cHeaderSize)
         || file->ReadAt(static_cast<int64_t>(headerStart), header, TraditionalCipher::cHeaderSize)
             != static_cast<size_t>(TraditionalCipher::cHeaderSize)) {
         unzCloseCurrentFile(Handle(fHandle));
