@@ -6,11 +6,12 @@
 //   check byte, confined writes by descriptors, caps, checksums; files
 //   created exclusively under their names, as the folder is private and
 //   goes whole on failure);
-// - a bare loop of the same unzip calls through the same file functions:
+// - a bare loop of minizip's unzip calls through the same file functions:
 //   names taken as stored, each file written straight in place, its folders
 //   made only when the file cannot be created (as minizip's own example
-//   does), data copied in blocks as large as the reader's (64 KiB), the
-//   checksum checked by the library when the entry is closed;
+//   does), data decrypted, inflated and copied by the library in blocks as
+//   large as the reader's (64 KiB), the checksum checked by the library when
+//   the entry is closed (the reader reads stored and deflated data itself);
 // - Info-ZIP unzip -P run as a process, start-up included (it also writes
 //   the settings entry to disk, where the others read it into memory).
 // BM_WalkRatio runs the three in turn in every iteration (the order

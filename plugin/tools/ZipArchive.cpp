@@ -5,6 +5,7 @@
 #include "ILogInterface.h"
 #include "PUNIXArchiveFile.h"
 #include "PUNIXConfinedFolder.h"
+#include "ZipEntryReader.h"
 #include "ZipFileFunctions.h"
 #include "ZipSupport.h"
 
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,6 @@ constexpr uLong cMaxNameOrExtraLength = 65536;
 // Data goes from the library to the file or memory in blocks of this size:
 // a big entry then costs few writes.
 constexpr int cBlockSize = 64 * 1024;
-constexpr int cCryptHeaderSize = 12;
 // Folders of a walk held open at most, besides the top one.
 constexpr size_t cFoldersKeptOpen = 32;
 constexpr uLong cFlagEncrypted = 0x1;
@@ -59,35 +60,48 @@ std::string Native(const QString& path)
     return GBQCEncode::toLocalFilepath(path).toStdString();
 }
 
-// The components of an entry name that stays inside any folder it is joined
-// to. Refused: absolute names, a drive letter, ".." anywhere, and names
-// without a component. "." and empty components drop out.
-bool InsideComponents(const QString& name, QStringList& components)
+// The native components of an entry name that stays inside any folder it is
+// joined to. Refused: absolute names, a drive letter, ".." anywhere, and
+// names without a component. "." and empty components drop out. The name is
+// split as bytes: "/" is itself in UTF-8 and in no other character.
+bool InsideComponents(const QByteArray& name, std::vector<std::string>& components)
 {
     components.clear();
-    if (name.startsWith(QLatin1Char('/')))
+    if (name.startsWith('/'))
         return false;
-    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".."))
+    const char* part = name.constData();
+    const char* const end = part + name.size();
+    for (;;) {
+        const char* slash = static_cast<const char*>(std::memchr(part, '/', static_cast<size_t>(end - part)));
+        if (slash == nullptr)
+            slash = end;
+        const size_t length = static_cast<size_t>(slash - part);
+        if (length == 2 && part[0] == '.' && part[1] == '.')
             return false;
-        if (part != QLatin1String("."))
-            components << part;
+        if (length != 0 && !(length == 1 && part[0] == '.'))
+            components.emplace_back(part, length);
+        if (slash == end)
+            break;
+        part = slash + 1;
     }
-    if (components.isEmpty())
+    if (components.empty())
         return false;
-    const QString& first = components.first();
-    const bool driveLetter = first.size() >= 2 && first.at(1) == QLatin1Char(':') && first.at(0).unicode() < 0x80
-        && first.at(0).isLetter();
+    const std::string& first = components.front();
+    const unsigned char letter = static_cast<unsigned char>(first[0]);
+    const bool driveLetter = first.size() >= 2 && first[1] == ':'
+        && ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'));
     return !driveLetter;
 }
 
-std::vector<std::string> NativeComponents(const QStringList& components)
+// The name's components joined again, without "." and empty ones.
+QString CleanName(const QString& name)
 {
-    std::vector<std::string> native;
-    native.reserve(static_cast<size_t>(components.size()));
-    for (const QString& component : components)
-        native.push_back(Native(component));
-    return native;
+    QStringList kept;
+    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part != QLatin1String("."))
+            kept << part;
+    }
+    return kept.join(QLatin1Char('/'));
 }
 
 // ASCII reads alike in every encoding a stored name is tried in.
@@ -129,28 +143,6 @@ bool IsArchiveWithoutEntries(const QString& path)
     return at(8) == 0 && at(10) == 0 && file.size() == cEndRecordSize + static_cast<qint64>(at(20));
 }
 
-// Traditional encryption: whether `password` turns the 12-byte header into
-// one whose last byte is `checkByte`, by the published key schedule.
-bool CheckBytePasses(const char* password, const unsigned char* header, unsigned char checkByte)
-{
-    const z_crc_t* table = get_crc_table();
-    quint32 keys[3] = {0x12345678u, 0x23456789u, 0x34567890u};
-    const auto update = [&keys, table](unsigned char byte) {
-        keys[0] = table[(keys[0] ^ byte) & 0xFF] ^ (keys[0] >> 8);
-        keys[1] = (keys[1] + (keys[0] & 0xFF)) * 134775813u + 1;
-        keys[2] = table[(keys[2] ^ (keys[1] >> 24)) & 0xFF] ^ (keys[2] >> 8);
-    };
-    for (const char* c = password; *c != '\0'; ++c)
-        update(static_cast<unsigned char>(*c));
-    unsigned char plain = 0;
-    for (int i = 0; i < cCryptHeaderSize; ++i) {
-        const quint32 t = (keys[2] & 0xFFFF) | 2;
-        plain = header[i] ^ static_cast<unsigned char>((t * (t ^ 1)) >> 8);
-        update(plain);
-    }
-    return plain == checkByte;
-}
-
 } // namespace
 
 // What one walk keeps between entries: the file functions' state, buffers
@@ -177,6 +169,11 @@ struct ZipArchive::WalkState {
     // Folders of recent files, by their native components joined with "/",
     // the one used last at the back.
     std::vector<std::pair<std::string, PUNIXConfinedFolder>> fParents;
+    // The open entry's data, when read here rather than by the library, and
+    // the keys of its encryption.
+    ZipEntryReader fEntry;
+    std::optional<TraditionalCipher> fCipher;
+    bool fEntryReadHere = false;
 
     void ForgetFolders()
     {
@@ -203,6 +200,9 @@ ZipArchive::~ZipArchive()
 int ZipArchive::CloseArchive()
 {
     fWalk->ForgetFolders();
+    fWalk->fEntry.Finish();
+    fWalk->fCipher.reset();
+    fWalk->fEntryReadHere = false;
     int result = UNZ_OK;
     if (fHandle != nullptr) {
         result = unzClose(Handle(fHandle));
@@ -390,39 +390,105 @@ QStringList ZipArchive::GetFileList() const
 
 bool ZipArchive::OpenCurrentEntry(const QString& password) const
 {
+    WalkState& walk = *fWalk;
+    walk.fEntryReadHere = false;
+    walk.fCipher.reset();
     if (fHandle == nullptr)
         return Fail(Failure::cNotAnArchive);
+    const bool encrypted = (fCurrentInfo->flag & cFlagEncrypted) != 0;
+    const int method = static_cast<int>(fCurrentInfo->compression_method);
+    // Stored and deflated data is read here, raw from the library; other
+    // methods the library reads itself.
+    const bool readHere = ZipEntryReader::Handles(method);
     // Plain data would be "decrypted" into garbage: the password is only
     // for the entries that are encrypted.
-    if ((fCurrentInfo->flag & cFlagEncrypted) == 0)
-        return unzOpenCurrentFile(Handle(fHandle)) == UNZ_OK || Fail(Failure::cEntryDamaged);
+    if (!encrypted) {
+        if (!readHere)
+            return unzOpenCurrentFile(Handle(fHandle)) == UNZ_OK || Fail(Failure::cEntryDamaged);
+        if (unzOpenCurrentFile2(Handle(fHandle), nullptr, nullptr, 1) != UNZ_OK)
+            return Fail(Failure::cEntryDamaged);
+        const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(Handle(fHandle));
+        PUNIXArchiveFile* file = walk.fIo.fOpenFile;
+        if (file == nullptr
+            || !walk.fEntry.Start(*file, static_cast<int64_t>(dataStart), fCurrentInfo->compressed_size,
+                                  fCurrentInfo->uncompressed_size, static_cast<uint32_t>(fCurrentInfo->crc), method,
+                                  nullptr)) {
+            unzCloseCurrentFile(Handle(fHandle));
+            return Fail(Failure::cEntryDamaged);
+        }
+        walk.fEntryReadHere = true;
+        return true;
+    }
     if (password.isEmpty())
         return Fail(Failure::cWrongPassword);
 
     const Latin1Secret secret(password);
-    if (unzOpenCurrentFilePassword(Handle(fHandle), secret.Get()) != UNZ_OK)
+    const int opened = readHere ? unzOpenCurrentFile2(Handle(fHandle), nullptr, nullptr, 1)
+                                : unzOpenCurrentFilePassword(Handle(fHandle), secret.Get());
+    if (opened != UNZ_OK)
         return Fail(Failure::cEntryDamaged);
     // The header's last byte tells a wrong password (but for one in 256)
     // before any data is read: the checksum's high byte, or the time's when
-    // the sizes and checksum follow the data. The library has read the
-    // header and stands right after it.
-    unsigned char header[cCryptHeaderSize];
-    const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(Handle(fHandle));
-    PUNIXArchiveFile* file = fWalk->fIo.fOpenFile;
-    if (file == nullptr || dataStart < static_cast<ZPOS64_T>(cCryptHeaderSize)
-        || file->ReadAt(static_cast<int64_t>(dataStart) - cCryptHeaderSize, header, cCryptHeaderSize)
-            != static_cast<size_t>(cCryptHeaderSize)) {
+    // the sizes and checksum follow the data. Opened raw, the library stands
+    // at the header; opened with the password, right after it.
+    const ZPOS64_T position = unzGetCurrentFileZStreamPos64(Handle(fHandle));
+    const ZPOS64_T headerStart = readHere ? position : position - TraditionalCipher::cHeaderSize;
+    unsigned char header[TraditionalCipher::cHeaderSize];
+    PUNIXArchiveFile* file = walk.fIo.fOpenFile;
+    if (file == nullptr || (!readHere && position < static_cast<ZPOS64_T>(TraditionalCipher::cHeaderSize))
+        || fCurrentInfo->compressed_size < static_cast<ZPOS64_T>(TraditionalCipher::cHeaderSize)
+        || file->ReadAt(static_cast<int64_t>(headerStart), header, TraditionalCipher::cHeaderSize)
+            != static_cast<size_t>(TraditionalCipher::cHeaderSize)) {
         unzCloseCurrentFile(Handle(fHandle));
         return Fail(Failure::cEntryDamaged);
     }
     const unsigned char checkByte = (fCurrentInfo->flag & cFlagDataDescriptor) != 0
         ? static_cast<unsigned char>(fCurrentInfo->dosDate >> 8)
         : static_cast<unsigned char>(fCurrentInfo->crc >> 24);
-    if (!CheckBytePasses(secret.Get(), header, checkByte)) {
+    walk.fCipher.emplace(secret.Get());
+    if (walk.fCipher->DecryptHeader(header) != checkByte) {
+        walk.fCipher.reset();
         unzCloseCurrentFile(Handle(fHandle));
         return Fail(Failure::cWrongPassword);
     }
+    if (!readHere) {
+        walk.fCipher.reset();
+        return true;
+    }
+    // The keys that took the header go on with the data.
+    if (!walk.fEntry.Start(*file, static_cast<int64_t>(headerStart) + TraditionalCipher::cHeaderSize,
+                           fCurrentInfo->compressed_size - TraditionalCipher::cHeaderSize,
+                           fCurrentInfo->uncompressed_size, static_cast<uint32_t>(fCurrentInfo->crc), method,
+                           &*walk.fCipher)) {
+        walk.fCipher.reset();
+        unzCloseCurrentFile(Handle(fHandle));
+        return Fail(Failure::cEntryDamaged);
+    }
+    walk.fEntryReadHere = true;
     return true;
+}
+
+int ZipArchive::ReadCurrentEntry(char* to, int capacity) const
+{
+    if (fWalk->fEntryReadHere)
+        return fWalk->fEntry.Read(to, capacity);
+    return unzReadCurrentFile(Handle(fHandle), to, static_cast<unsigned>(capacity));
+}
+
+int ZipArchive::CloseCurrentEntry() const
+{
+    WalkState& walk = *fWalk;
+    const int closed = unzCloseCurrentFile(Handle(fHandle));
+    if (!walk.fEntryReadHere)
+        return closed;
+    // Opened raw, the library compares no checksum: it is compared here.
+    const bool checked = walk.fEntry.ReadWholeAndChecked();
+    walk.fEntry.Finish();
+    walk.fCipher.reset();
+    walk.fEntryReadHere = false;
+    if (closed != UNZ_OK)
+        return closed;
+    return checked ? UNZ_OK : UNZ_CRCERROR;
 }
 
 bool ZipArchive::EntryWithinLimits(qint64 maxEntryBytes) const
@@ -473,10 +539,18 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     }
     const QString root = walk.fFolderClean;
     const QString& prefix = walk.fFolderPrefix;
-    QStringList components;
-    const bool inside = InsideComponents(entryName, components);
-    // Components without "/", ".", ".." or empty ones join into a clean path.
-    const QString joined = prefix + components.join(QLatin1Char('/'));
+    const QByteArray nameBytes = GBQCEncode::toLocalFilepath(entryName);
+    std::vector<std::string> natives;
+    const bool inside = InsideComponents(nameBytes, natives);
+    // Components without "/", ".", ".." or empty ones join into a clean
+    // path; when none dropped out, that is the name itself.
+    size_t nameBytesKept = natives.empty() ? 0 : natives.size() - 1;
+    for (const std::string& native : natives)
+        nameBytesKept += native.size();
+    const QString joined = !inside ? QString()
+        : nameBytesKept == static_cast<size_t>(nameBytes.size())
+        ? prefix + entryName
+        : prefix + CleanName(entryName);
     if (!inside || !joined.startsWith(prefix) || joined.size() <= prefix.size()) {
         fLastError = tr("Can't extract %1: its name leads outside %2.").arg(entryName, root);
         log_assert(QStringLiteral("Entry name leads outside the destination folder: ") + entryName,
@@ -485,15 +559,10 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     }
     // A name deeper than the limit, or one that the file system could not
     // open by its path afterwards, makes nothing.
-    bool fits = components.size() <= fLimits.fMaxNameDepth;
-    std::vector<std::string> natives;
-    if (fits)
-        natives = NativeComponents(components);
-    size_t joinedBytes = walk.fFolderPrefixBytes + (natives.empty() ? 0 : natives.size() - 1);
-    for (size_t i = 0; fits && i < natives.size(); ++i) {
+    bool fits = natives.size() <= static_cast<size_t>(qMax(fLimits.fMaxNameDepth, 0));
+    const size_t joinedBytes = walk.fFolderPrefixBytes + nameBytesKept;
+    for (size_t i = 0; fits && i < natives.size(); ++i)
         fits = natives[i].size() <= PUNIXConfinedFolder::MaxNameBytes();
-        joinedBytes += natives[i].size();
-    }
     if (!fits || joinedBytes > PUNIXConfinedFolder::MaxPathBytes()) {
         fLastError = tr("Can't extract %1: its name is too long or too deep.").arg(entryName);
         log_assert(QStringLiteral("Entry name too long or too deep: ") + entryName.left(256),
@@ -537,7 +606,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     const PUNIXConfinedFolder* top = RootFolder(root);
     if (top == nullptr) {
         fLastError = tr("Can't create folder %1.").arg(root);
-        unzCloseCurrentFile(Handle(fHandle));
+        CloseCurrentEntry();
         return Fail(Failure::cWriteFailed);
     }
     // The folders of the last few files stay open: archives hold their
@@ -555,7 +624,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
         bool parentMade = false;
         if (top->MakeFolders(natives, made, parentMade) != 0) {
             fLastError = tr("Can't create folder %1.").arg(QFileInfo(joined).absolutePath());
-            unzCloseCurrentFile(Handle(fHandle));
+            CloseCurrentEntry();
             return Fail(Failure::cWriteFailed);
         }
         if (parents.size() >= cFoldersKeptOpen)
@@ -572,7 +641,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     const bool inPlace = fDestinationRemovedOnFailure && fWalk->fRootPrivate;
     if ((inPlace ? parent.CreateFileInPlace(leafName, target) : parent.CreateFile(leafName, target)) != 0) {
         fLastError = tr("Can't write in %1.").arg(joined);
-        unzCloseCurrentFile(Handle(fHandle));
+        CloseCurrentEntry();
         return Fail(Failure::cWriteFailed);
     }
 
@@ -581,7 +650,7 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     bool copied = true;
     char* const block = fWalk->fBlock.data();
     for (;;) {
-        const int got = unzReadCurrentFile(Handle(fHandle), block, cBlockSize);
+        const int got = ReadCurrentEntry(block, cBlockSize);
         if (got < 0) {
             fLastError = tr("Can't read from %1").arg(fPath);
             Fail(damaged);
@@ -614,11 +683,11 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     }
     if (!copied) {
         target.Discard();
-        unzCloseCurrentFile(Handle(fHandle));
+        CloseCurrentEntry();
         return false;
     }
     // The checksum is compared here: a damaged entry or a wrong password.
-    if (unzCloseCurrentFile(Handle(fHandle)) != UNZ_OK) {
+    if (CloseCurrentEntry() != UNZ_OK) {
         fLastError = tr("Can't close current file %1.").arg(entryName);
         target.Discard();
         return Fail(damaged);
@@ -647,7 +716,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
     }
     if (!EntryWithinLimits(fLimits.fMaxEntryBytesInMemory)) {
         log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + fCurrentName, location);
-        unzCloseCurrentFile(Handle(fHandle));
+        CloseCurrentEntry();
         Fail(Failure::cEntryTooLarge);
         return QByteArray();
     }
@@ -657,10 +726,10 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
     data.reserve(static_cast<int>(qMin<quint64>(fCurrentInfo->uncompressed_size, static_cast<quint64>(entryCap))));
     char* const block = fWalk->fBlock.data();
     for (;;) {
-        const int got = unzReadCurrentFile(Handle(fHandle), block, cBlockSize);
+        const int got = ReadCurrentEntry(block, cBlockSize);
         if (got < 0) {
             log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), location);
-            unzCloseCurrentFile(Handle(fHandle));
+            CloseCurrentEntry();
             Fail(damaged);
             return QByteArray();
         }
@@ -668,7 +737,7 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
             break;
         if (data.size() + static_cast<qint64>(got) > entryCap) {
             log_assert(QStringLiteral("Entry exceeds the extraction limits: ") + fCurrentName, location);
-            unzCloseCurrentFile(Handle(fHandle));
+            CloseCurrentEntry();
             Fail(Failure::cEntryTooLarge);
             return QByteArray();
         }
@@ -676,12 +745,12 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
     }
     if (static_cast<quint64>(data.size()) != fCurrentInfo->uncompressed_size) {
         log_assert(QStringLiteral("Error with zipfile in unzReadCurrentFile"), location);
-        unzCloseCurrentFile(Handle(fHandle));
+        CloseCurrentEntry();
         Fail(damaged);
         return QByteArray();
     }
     // Bytes whose checksum does not match are no data.
-    if (unzCloseCurrentFile(Handle(fHandle)) != UNZ_OK) {
+    if (CloseCurrentEntry() != UNZ_OK) {
         log_assert(QStringLiteral("Error with zipfile in unzCloseCurrentFile"), location);
         Fail(damaged);
         return QByteArray();

@@ -1,4 +1,7 @@
 // Brevane::ZipArchive: reads a ZIP archive through minizip's unzip interface.
+// The library finds each entry and checks its local header; data stored or
+// deflated is then read, decrypted and inflated by ZipEntryReader straight
+// from the archive file, other methods by the library.
 //
 // It walks the entries one by one, keeping the current one with its decoded
 // name, and extracts the current entry into a folder or into memory, with or
@@ -151,6 +154,10 @@ public:
 
 private:
     bool OpenCurrentEntry(const QString& password) const;
+    // The open entry's next data (as unzReadCurrentFile), and its end: the
+    // library's result, or a checksum error when the data was not whole.
+    int ReadCurrentEntry(char* to, int capacity) const;
+    int CloseCurrentEntry() const;
     // Whether the current entry's declared sizes are within the limits.
     bool EntryWithinLimits(qint64 maxEntryBytes) const;
     // Records `failure` and gives false.

@@ -333,16 +333,23 @@ TEST_F(ZipArchiveTest, ExtractsFilesAndFoldersBelowTheFolder)
         dosFolder,
         ZipEntry::File("back\\slash.txt", "bs"),
         ZipEntry::File("old.txt", "new"),
+        ZipEntry::File("./dotted//twice/./x.txt", "dots"),
     });
 
     ZipArchive zip(QP(fArchive));
-    ASSERT_EQ(zip.StartIterate(), 9);
+    ASSERT_EQ(zip.StartIterate(), 10);
     for (; !zip.AtEnd(); zip.Next()) {
         SCOPED_TRACE(zip.GetCurrentFileName().toStdString());
         const bool encrypted = zip.GetCurrentFileName().startsWith(Q("PrinterFiles/"));
-        EXPECT_TRUE(zip.ExtractCurrentFile(QP(fOut), encrypted ? QP(cPassword) : QString(), 0))
+        QString written;
+        EXPECT_TRUE(zip.ExtractCurrentFile(QP(fOut), encrypted ? QP(cPassword) : QString(), 0, &written))
             << zip.GetLastError().toStdString();
+        // The path written is the clean one, "." and empty components gone.
+        if (zip.GetCurrentFileName() == Q("./dotted//twice/./x.txt")) {
+            EXPECT_EQ(written, QP(fOut) + Q("/dotted/twice/x.txt"));
+        }
     }
+    EXPECT_EQ(testsupport::ReadFile(Out("dotted/twice/x.txt")), "dots");
     EXPECT_EQ(testsupport::ReadFile(Out("PrinterFiles/Press.joboptions")), Pattern(20000, 2));
     EXPECT_EQ(testsupport::ReadFile(Out("stored.txt")), "stored data");
     EXPECT_TRUE(S_ISREG(ModeOf(Out("empty.txt"))));
@@ -357,7 +364,8 @@ TEST_F(ZipArchiveTest, ExtractsFilesAndFoldersBelowTheFolder)
     EXPECT_EQ(TreeOf(fOut), (std::set<std::string> {"PrinterFiles", "PrinterFiles/Press.joboptions", "stored.txt",
                                                      "empty.txt", "deep", "deep/er", "deep/er/still",
                                                      "deep/er/still/file.txt", "made", "slashes", "dosfolder", "back",
-                                                     "back/slash.txt", "old.txt"}));
+                                                     "back/slash.txt", "old.txt", "dotted", "dotted/twice",
+                                                     "dotted/twice/x.txt"}));
 }
 
 TEST_F(ZipArchiveTest, ModesFromTheArchiveAddNoWriteForOthersAndNoExecuteToFiles)
@@ -719,6 +727,10 @@ TEST_F(ZipArchiveTest, ArchivesMadeByStandardToolsReadWholeToDiskAndToMemory)
     const std::vector<Maker> makers = {
         {"zip -r -P", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "-P", cPassword, "Project", "PrinterFiles"}); }, true},
         {"zip -r", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "Project", "PrinterFiles"}); }, true},
+        // Stored data, and data of a method that the library reads itself.
+        {"zip -r -0 -P", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "-0", "-P", cPassword, "Project", "PrinterFiles"}); }, true},
+        {"zip -r -Z bzip2 -P", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "-Z", "bzip2", "-P", cPassword, "Project", "PrinterFiles"}); }, true},
+        {"zip -r -Z bzip2", [&](const std::string& a) { return testsupport::InfoZip(src, a, {"-r", "-Z", "bzip2", "Project", "PrinterFiles"}); }, true},
         {"zip -P, folders last", [&](const std::string& a) { return testsupport::InfoZip(src, a, zipFoldersLast); }, false},
         {"zipfile, folders first", [&](const std::string& a) { return testsupport::PythonZip(src, a, foldersFirst); }, true},
         {"zipfile, folders last", [&](const std::string& a) { return testsupport::PythonZip(src, a, foldersLast); }, false},
