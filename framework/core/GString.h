@@ -202,12 +202,13 @@ private:
         if (count > cQuickCompareLength || (wideLength & 1) != 0 || wide.fEncoding == nullptr
             || wide.fEncoding != GUnicodeEncoding::GetInstance())
             return false;
-        const GStringASCIIRun::Range range = GStringASCIIRun::PlainRange(narrow.fEncoding);
-        if (range.IsEmpty())
+        // The encodings of the system and of literals; WinAnsi's narrower
+        // range goes out of line, and the range here is a constant.
+        if (!GStringASCIIRun::HasFullRange(narrow.fEncoding))
             return false;
         // Lengths are never negative; the bytes are read only up to them.
-        return GStringASCIIRun::CompareShortWithUnits(
-            narrow.fBytes.GetData(), count, wide.fBytes.GetData(), wideLength >> 1, range, order);
+        return GStringASCIIRun::CompareShortWithUnits(narrow.fBytes.GetData(), count, wide.fBytes.GetData(),
+            wideLength >> 1, GStringASCIIRun::cFullRange, order);
     }
     static bool IsEqual(const GString& a, const GString& b);
 

@@ -30,14 +30,22 @@ struct Range {
     bool IsEmpty() const { return low > high; }
 };
 
+// The range of ASCII, Mac Roman and UTF-8.
+constexpr Range cFullRange = {0x07, 0x7F};
+
+// Whether the encoding's range is cFullRange.
+inline bool HasFullRange(const GEncoding* encoding)
+{
+    return encoding != nullptr
+        && (encoding == GASCIIEncoding::GetInstance() || encoding == GMacRomanEncoding::GetInstance()
+            || encoding == GUTF8Encoding::GetInstance());
+}
+
 inline Range PlainRange(const GEncoding* encoding)
 {
-    if (encoding == nullptr)
-        return {1, 0};
-    if (encoding == GASCIIEncoding::GetInstance() || encoding == GMacRomanEncoding::GetInstance()
-        || encoding == GUTF8Encoding::GetInstance())
-        return {0x07, 0x7F};
-    if (encoding == GWinAnsiEncoding::GetInstance())
+    if (HasFullRange(encoding))
+        return cFullRange;
+    if (encoding != nullptr && encoding == GWinAnsiEncoding::GetInstance())
         return {0x20, 0x7E};
     return {1, 0};
 }
@@ -208,18 +216,15 @@ inline bool CompareShortWithUnits(
         // than eight), so that every lane is a real byte: no lane needs
         // masking, and the bytes are read in two loads.
         uint64_t narrow;
-        uint64_t head;
-        uint64_t tail;
-        int half;
+        __m128i wide;
         if (count >= 4) {
             uint32_t first;
             uint32_t last;
             std::memcpy(&first, bytes, 4);
             std::memcpy(&last, bytes + count - 4, 4);
             narrow = first | uint64_t(last) << 32;
-            std::memcpy(&head, units, 8);
-            std::memcpy(&tail, units + 2 * count - 8, 8);
-            half = 4;
+            wide = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(units)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + 2 * count - 8)));
         } else if (count >= 2) {
             uint16_t first;
             uint16_t last;
@@ -230,16 +235,13 @@ inline bool CompareShortWithUnits(
             uint32_t lastUnits;
             std::memcpy(&firstUnits, units, 4);
             std::memcpy(&lastUnits, units + 2 * count - 4, 4);
-            head = firstUnits | uint64_t(lastUnits) << 32;
-            tail = head;
-            half = 2;
+            wide = _mm_cvtsi64_si128(static_cast<long long>(firstUnits | uint64_t(lastUnits) << 32));
+            wide = _mm_unpacklo_epi64(wide, wide);
         } else if (count == 1) {
             uint16_t unit;
             std::memcpy(&unit, units, 2);
             narrow = bytes[0] * 0x0101010101010101u;
-            head = unit * 0x0001000100010001u;
-            tail = head;
-            half = 1;
+            wide = _mm_set1_epi16(static_cast<short>(unit));
         } else {
             order = unitCount > 0 ? -1 : 0;
             return true;
@@ -248,11 +250,11 @@ inline bool CompareShortWithUnits(
             return false;
         const __m128i widened
             = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(narrow)), _mm_setzero_si128());
-        const __m128i wide = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
         const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(widened, wide)));
         if (equal != 0xFFFFu) {
             // Two mask bits a lane. A difference in the last half lies after
             // the first half, which was equal.
+            const int half = count >= 4 ? 4 : (count >= 2 ? 2 : 1);
             const int lane = __builtin_ctz(~equal) / 2;
             const int at = lane < half ? lane : lane + count - 2 * half;
             uint16_t unit;
