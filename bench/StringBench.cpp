@@ -353,8 +353,13 @@ void BM_GStringCompareSystemWithUTF16(benchmark::State& state)
 }
 BENCHMARK(BM_GStringCompareSystemWithUTF16);
 
+// Our side holds each piece as the bytes GString(const char*, system
+// encoding) keeps and widens them while comparing; the peer holds the piece
+// as UTF-16, which is what a caller of std::u16string holds for the same
+// literal (u"..."), so it widens nothing.
 void BM_GStringCompareSystemPiecesWithUTF16(benchmark::State& state)
 {
+    state.SetLabel("system bytes vs UTF-16; peer given UTF-16 both sides");
     CompareEachPair(state, SystemPiecePairs().narrow, SystemPiecePairs().wide);
 }
 BENCHMARK(BM_GStringCompareSystemPiecesWithUTF16);

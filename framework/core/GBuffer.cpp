@@ -164,9 +164,9 @@ GBuffer::GBuffer(double value, const GBuffer& format)
     Set(value, format);
 }
 
-GBuffer::~GBuffer()
+void GBuffer::ReleaseBlock(unsigned char* block, int size) noexcept
 {
-    FreeOwned();
+    FreeBlock(block, size);
 }
 
 GBuffer& GBuffer::operator=(const GBuffer& other)
@@ -441,11 +441,20 @@ GBuffer& GBuffer::operator+=(const char* text)
     return *this;
 }
 
-void GBuffer::GrowForByte()
+GBuffer::Block GBuffer::GrowForByte(unsigned char* data, int32_t length, uint32_t allocation)
 {
-    if (int64_t(fLength) + 1 > cMaxLength)
+    if (int64_t(length) + 1 > cMaxLength)
         throw GMemoryException();
-    Allocate(static_cast<int>(std::min<int64_t>(fLength + (int64_t(fLength) + 1) / 3 + 1, cMaxLength)));
+    // Allocate(n) on a buffer without room for n + 2 bytes.
+    const int n = static_cast<int>(std::min<int64_t>(length + (int64_t(length) + 1) / 3 + 1, cMaxLength));
+    const int size = std::max(std::max(n, static_cast<int>(length)) + 2, 8);
+    if ((allocation & cOwnedBit) != 0)
+        return {ResizeBlock(data, static_cast<int>(allocation & cSizeMask), size), cOwnedBit | static_cast<uint32_t>(size)};
+    // Borrowed bytes are copied, never written (see Allocate).
+    unsigned char* block = AllocBlock(size);
+    if (length > 0)
+        std::memcpy(block, data, static_cast<size_t>(length));
+    return {block, cOwnedBit | static_cast<uint32_t>(size)};
 }
 
 GBuffer& GBuffer::operator+=(unsigned short unit)

@@ -55,7 +55,13 @@ public:
     explicit GBuffer(double value);
     // See Set(double, const GBuffer&).
     GBuffer(double value, const GBuffer& format);
-    ~GBuffer();
+    // Inline, with nothing but the block handed on, so that a local buffer
+    // never lets its address escape and its fields can live in registers.
+    ~GBuffer()
+    {
+        if (IsOwned())
+            ReleaseBlock(fData, Size());
+    }
 
     GBuffer& operator=(const GBuffer& other);
     GBuffer& operator=(GBuffer&& other) noexcept;
@@ -89,6 +95,9 @@ public:
     // The bytes as they are, never null; for reading GetLength() bytes only:
     // no terminator is promised, and no copy is ever made.
     const unsigned char* GetBytes() const { return fData ? fData : cNoBytes; }
+    // The bytes as they are, for the hottest readers: never null while the
+    // length is above 0, null for a buffer that never held bytes.
+    const unsigned char* GetData() const { return fData; }
     // Zero-terminated bytes, never null. May make borrowed bytes owned.
     const unsigned char* GetPtr() const;
     // Writable zero-terminated bytes; borrowed bytes are made owned first.
@@ -149,9 +158,12 @@ public:
     // zero bytes after the data are written when a pointer is handed out.
     GBuffer& operator+=(unsigned char byte)
     {
-        if (!HasRoomFor(1))
-            GrowForByte();
-        fData[fLength++] = byte;
+        if (!HasRoomFor(1)) {
+            const Block grown = GrowForByte(fData, fLength, fAllocation);
+            fData = grown.data;
+            fAllocation = grown.allocation;
+        }
+        reinterpret_cast<StoredByte*>(fData)[fLength++] = StoredByte(byte);
         return *this;
     }
     // One 16-bit unit in machine byte order.
@@ -244,6 +256,13 @@ private:
 
     static const unsigned char cNoBytes[1];
 
+    // The type single bytes are stored as. A store through unsigned char may
+    // change any object, the buffer's own fields included, so a loop of
+    // appends would reload the length from memory after every byte; a byte
+    // of its own type cannot alias them, and the length stays in a register.
+    // Every reader sees the bytes as unsigned char, which aliases all types.
+    enum class StoredByte : unsigned char {};
+
     // Runs up to this length are appended without a library call.
     static constexpr int cShortRun = 32;
 
@@ -291,7 +310,16 @@ private:
     }
     void AppendLongRun(const unsigned char* bytes, int length);
     void GrowForAppend(int n);
-    void GrowForByte();
+    // A block and its allocation word.
+    struct Block {
+        unsigned char* data;
+        uint32_t allocation;
+    };
+    // The block operator+=(unsigned char) grows into (as Allocate takes it),
+    // from the fields by value: a buffer whose address is never taken keeps
+    // them in registers.
+    static Block GrowForByte(unsigned char* data, int32_t length, uint32_t allocation);
+    static void ReleaseBlock(unsigned char* block, int size) noexcept;
     void MakeOwned() const;
     void FreeOwned() noexcept;
     void Borrow(const void* bytes, int length, int size);

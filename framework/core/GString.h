@@ -202,34 +202,13 @@ private:
         if (count > cQuickCompareLength || (wideLength & 1) != 0 || wide.fEncoding == nullptr
             || wide.fEncoding != GUnicodeEncoding::GetInstance())
             return false;
-        const GStringASCIIRun::Range range = GStringASCIIRun::PlainRange(narrow.fEncoding);
-        if (range.IsEmpty())
+        // The encodings of the system and of literals; WinAnsi's narrower
+        // range goes out of line, and the range here is a constant.
+        if (!GStringASCIIRun::HasFullRange(narrow.fEncoding))
             return false;
-        const unsigned char* bytes = narrow.fBytes.GetBytes();
-        const unsigned char* units = wide.fBytes.GetBytes();
-        const int unitCount = wideLength / 2;
-        const int common = count < unitCount ? count : unitCount;
-        const unsigned span = unsigned(range.high) - range.low;
-        order = count < unitCount ? -1 : (count > unitCount ? 1 : 0);
-        int i = 0;
-        for (; i < common; ++i) {
-            const unsigned byte = bytes[i];
-            uint16_t unit;
-            __builtin_memcpy(&unit, units + 2 * i, 2);
-            if (byte - range.low > span)
-                return false;
-            if (unit != byte) {
-                order = GStringASCIIRun::OrderOfDifference(byte, unit);
-                ++i;
-                break;
-            }
-        }
-        // What follows the difference must be in the range too: text the
-        // converter reads otherwise may compose into fewer units.
-        for (; i < count; ++i)
-            if (unsigned(bytes[i]) - range.low > span)
-                return false;
-        return true;
+        // Lengths are never negative; the bytes are read only up to them.
+        return GStringASCIIRun::CompareShortWithUnits(narrow.fBytes.GetData(), count, wide.fBytes.GetData(),
+            wideLength >> 1, GStringASCIIRun::cFullRange, order);
     }
     static bool IsEqual(const GString& a, const GString& b);
 

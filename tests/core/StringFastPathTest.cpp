@@ -495,7 +495,8 @@ TEST(StringFastPath, ComparingWithUTF16AtEveryPositionOfEveryLength)
                 std::vector<std::u16string> others = {view, view + u"a", view.substr(0, view.size() - 1)};
                 // One unit changed: one up, one down, and one in its high
                 // byte only (which orders by the low byte first); at every
-                // position of the plain text, at the ends of the others.
+                // position of the plain text, at the ends of the others. The
+                // plain text's also in a longer text.
                 for (size_t at = 0; at < view.size(); ++at) {
                     if (bytesText != base && at != 0 && at + 1 != view.size())
                         continue;
@@ -503,6 +504,8 @@ TEST(StringFastPath, ComparingWithUTF16AtEveryPositionOfEveryLength)
                         std::u16string changed = view;
                         changed[at] = static_cast<char16_t>(changed[at] + change);
                         others.push_back(changed);
+                        if (bytesText == base)
+                            others.push_back(changed + u"a");
                     }
                 }
                 for (const std::u16string& otherUnits : others) {
