@@ -351,24 +351,28 @@ void GBuffer::Allocate(int n)
         n = 0;
     if (IsOwned() && int64_t(n) + 2 <= Size())
         return;
+    const Block grown = GrownBlock(fData, fLength, fAllocation, n);
+    fData = grown.data;
+    fAllocation = grown.allocation;
+}
+
+GBuffer::Block GBuffer::GrownBlock(unsigned char* data, int32_t length, uint32_t allocation, int n)
+{
     // Borrowed bytes are copied even when the lender declared room: what
     // follows an Allocate writes, and the lender's bytes must never change.
-    const int keep = std::max(n, fLength);
+    const int keep = std::max(n, static_cast<int>(length));
     if (keep > cMaxLength)
         throw GMemoryException();
     const int size = std::max(keep + 2, 8);
-    if (IsOwned()) {
+    if ((allocation & cOwnedBit) != 0) {
         // Large blocks grow in place where the system can.
-        fData = ResizeBlock(fData, Size(), size);
-        fAllocation = cOwnedBit | static_cast<uint32_t>(size);
-        return;
+        return {ResizeBlock(data, static_cast<int>(allocation & cSizeMask), size),
+                cOwnedBit | static_cast<uint32_t>(size)};
     }
     unsigned char* block = AllocBlock(size);
-    if (fLength > 0)
-        std::memcpy(block, fData, static_cast<size_t>(fLength));
-    FreeOwned();
-    fData = block;
-    fAllocation = cOwnedBit | static_cast<uint32_t>(size);
+    if (length > 0)
+        std::memcpy(block, data, static_cast<size_t>(length));
+    return {block, cOwnedBit | static_cast<uint32_t>(size)};
 }
 
 void GBuffer::SetLength(int n)
@@ -445,16 +449,8 @@ GBuffer::Block GBuffer::GrowForByte(unsigned char* data, int32_t length, uint32_
 {
     if (int64_t(length) + 1 > cMaxLength)
         throw GMemoryException();
-    // Allocate(n) on a buffer without room for n + 2 bytes.
-    const int n = static_cast<int>(std::min<int64_t>(length + (int64_t(length) + 1) / 3 + 1, cMaxLength));
-    const int size = std::max(std::max(n, static_cast<int>(length)) + 2, 8);
-    if ((allocation & cOwnedBit) != 0)
-        return {ResizeBlock(data, static_cast<int>(allocation & cSizeMask), size), cOwnedBit | static_cast<uint32_t>(size)};
-    // Borrowed bytes are copied, never written (see Allocate).
-    unsigned char* block = AllocBlock(size);
-    if (length > 0)
-        std::memcpy(block, data, static_cast<size_t>(length));
-    return {block, cOwnedBit | static_cast<uint32_t>(size)};
+    return GrownBlock(data, length, allocation,
+                      static_cast<int>(std::min<int64_t>(length + (int64_t(length) + 1) / 3 + 1, cMaxLength)));
 }
 
 GBuffer& GBuffer::operator+=(unsigned short unit)

@@ -319,6 +319,9 @@ private:
     // from the fields by value: a buffer whose address is never taken keeps
     // them in registers.
     static Block GrowForByte(unsigned char* data, int32_t length, uint32_t allocation);
+    // The block that holds `length` bytes of `data` with room for n bytes
+    // (and two more), as Allocate makes it.
+    static Block GrownBlock(unsigned char* data, int32_t length, uint32_t allocation, int n);
     static void ReleaseBlock(unsigned char* block, int size) noexcept;
     void MakeOwned() const;
     void FreeOwned() noexcept;
