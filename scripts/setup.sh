@@ -16,7 +16,42 @@ packages=(
   libqpdf-dev libplist-dev xvfb xauth zip unzip
   libgoogle-perftools-dev
   fonts-droid-fallback
+  qttranslations5-l10n locales
 )
+
+# Locales the tests run under (number reading with a decimal comma).
+locales_needed=(de_DE.UTF-8)
+
+locale_present() {
+  local wanted=${1,,}
+  wanted=${wanted/utf-8/utf8}
+  locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | grep -qx -- "$wanted"
+}
+
+make_locales() {
+  local SUDO="" l missing_locale=()
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  for l in "${locales_needed[@]}"; do
+    locale_present "$l" || missing_locale+=("$l")
+  done
+  [ ${#missing_locale[@]} -eq 0 ] && return 0
+  echo "Generating locales: ${missing_locale[*]}"
+  for l in "${missing_locale[@]}"; do
+    # /etc/locale.gen lists "de_DE.UTF-8 UTF-8", commented out until wanted.
+    local line="$l ${l#*.}"
+    if grep -qx -- "# *$line" /etc/locale.gen 2>/dev/null; then
+      $SUDO sed -i -E "s/^# *(${line//./\\.})\$/\\1/" /etc/locale.gen
+    elif ! grep -qx -- "$line" /etc/locale.gen 2>/dev/null; then
+      echo "$line" | $SUDO tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  $SUDO locale-gen >/dev/null
+}
+
+all_locales_present() {
+  local l
+  for l in "${locales_needed[@]}"; do locale_present "$l" || return 1; done
+}
 
 stamp_file="${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/ostrel-setup.stamp"
 stamp() {
@@ -30,10 +65,11 @@ write_stamp() {
 # list, and dpkg's database may not have changed since it was written.
 stamped_packages=""
 if [ -f "$stamp_file" ] && [ "$stamp_file" -nt /var/lib/dpkg/status ] \
-   && read -r stamped_packages < "$stamp_file" && [ "$stamped_packages" == "${packages[*]}" ]; then
+   && read -r stamped_packages < "$stamp_file" && [ "$stamped_packages" == "${packages[*]}" ] \
+   && all_locales_present; then
   exit 0
 fi
-if [ -f "$stamp_file" ] && [ "$(< "$stamp_file")" == "$(stamp)" ]; then
+if [ -f "$stamp_file" ] && [ "$(< "$stamp_file")" == "$(stamp)" ] && all_locales_present; then
   exit 0
 fi
 
@@ -45,6 +81,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  make_locales
   write_stamp || true
   exit 0
 fi
@@ -55,4 +92,5 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+make_locales
 write_stamp || true
