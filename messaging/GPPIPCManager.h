@@ -134,7 +134,7 @@ public:
     // Receiving.
 
     // The first receiver registers the process in the list and starts
-    // listening to the repeater tick; 40211 when the list takes no
+    // listening to the repeater tick; 30050101 when the list takes no
     // registration (full, or failing), with nothing registered.
     void Register(int messageID, GPPIPCReceiver* receiver);
     // Removes one registration of the receiver; the last one removed stops
@@ -151,7 +151,7 @@ public:
     void ProcessReceivedMessages();
 
     // The exception id of the last failure of a target's queue or of the
-    // list (40202: a lock held too long; 40210: another user's object), so
+    // list (40202: a lock held too long; 30050100: another user's object), so
     // that a caller can name it to the user; 0 when none yet.
     int GetLastFailureID() const { return fLastFailureID; }
 

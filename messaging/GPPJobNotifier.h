@@ -29,7 +29,7 @@ public:
         // The hand-off stopped on an error before every listener was tried.
         bool fFailed = false;
         // The exception id of the first failure met (a listener's queue, the
-        // list, a lock held too long: 40202, another user's object: 40210),
+        // list, a lock held too long: 40202, another user's object: 30050100),
         // so that the user can be told what blocks the hand-off; 0 when none.
         int fErrorID = 0;
 

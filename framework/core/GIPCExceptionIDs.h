@@ -1,8 +1,9 @@
 // GIPCExceptionIDs: the exception ids of local messaging and of the shared
 // memory and cross-process mutexes beneath it, in one place. The texts of
-// most of them are the framework's (GException.cpp); 40210 and 40211 come
-// with the messaging layer. Callers that name a failure to the user switch
-// on these.
+// most of them are the framework's (GException.cpp); the messaging layer's
+// own ids lie in its block, from 30050100 on (past its texts 30050000 to
+// 30050008), and come with its texts. Callers that name a failure to the
+// user switch on these.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +43,9 @@ enum : int32_t {
     cUnlockFailed = 40203,
 
     // A shared object under the name belongs to another user.
-    cAnotherUsersObject = 40210,
+    cAnotherUsersObject = 30050100,
     // The list took no registration.
-    cNotRegistered = 40211,
+    cNotRegistered = 30050101,
 };
 
 } // namespace GIPCExceptionIDs

@@ -57,10 +57,10 @@ public:
     // Opens the object named "/" + name, creating it when there is none. An
     // object whose creator never finished it is removed (only while the
     // name still names it) and made afresh. Throws GSimpleException 40201
-    // (empty name, or 30 bytes or more), 40200 (no object to be had), 40210
-    // (the name is another user's object), 40170, 40167, 40154 (another
-    // layout version) or 40202 (the open count's lock not had in time), with
-    // nothing left open.
+    // (empty name, or 30 bytes or more), 40200 (no object to be had),
+    // 30050100 (the name is another user's object), 40170, 40167, 40154
+    // (another layout version) or 40202 (the open count's lock not had in
+    // time), with nothing left open.
     explicit PUNIXIPMutexImp(const GBuffer& name);
     PUNIXIPMutexImp(const PUNIXIPMutexImp&) = delete;
     PUNIXIPMutexImp& operator=(const PUNIXIPMutexImp&) = delete;

@@ -284,7 +284,7 @@ TEST_F(IPMutexTest, AnotherUsersObjectIsNotUsed)
         GTEST_SKIP() << "only root can give an object to another user";
     ASSERT_TRUE(shmtest::WriteObject("Foreign", MutexBytes(PUNIXIPMutexImp::cMagic, 1, 1)));
     ASSERT_EQ(::chown(("/dev/shm" + shmtest::ObjectName("Foreign")).c_str(), 65534, 65534), 0);
-    EXPECT_EQ(ThrownByOpening("Foreign"), 40210);
+    EXPECT_EQ(ThrownByOpening("Foreign"), 30050100);
     EXPECT_EQ(WordAt(ReadObject("Foreign"), 8), 1);
 }
 

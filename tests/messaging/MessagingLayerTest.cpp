@@ -81,6 +81,9 @@ TEST_F(MessagingLayerTest, OnlyTheFirstStartAndTheLastStopDoTheWork)
     EXPECT_EQ(PoolText(30050003), "Named semaphore already exist but could not unlink");
     EXPECT_EQ(PoolText(30050004), "Launch");
     EXPECT_EQ(PoolText(30050008), "Reset");
+    // The messaging failures' own ids, past the layer's texts.
+    EXPECT_EQ(PoolText(30050100), "The shared object belongs to another user");
+    EXPECT_EQ(PoolText(30050101), "The process could not be registered for messages");
 
     ASSERT_TRUE(GPPPrinterProcessorLayer::Initialize());
     ASSERT_TRUE(GOCLOstrelCoreLayer::Initialize());

@@ -160,7 +160,7 @@ TEST_F(PrinterProcessorFaultTest, AnotherUsersListIsNamedAndAnOwnOneOpenToOthers
         ASSERT_EQ(::chown(("/dev/shm" + ObjectName(object)).c_str(), 65534, 65534), 0);
 
         ChildProcess listener(PRINTER_PROCESSOR_PATH, Listener());
-        EXPECT_EQ(StartLine(listener), "FAILED 40210 another user's shared object blocks messaging");
+        EXPECT_EQ(StartLine(listener), "FAILED 30050100 another user's shared object blocks messaging");
         EXPECT_NE(listener.Wait(20000), 0);
 
         // The plug-in's side starts, and the hand-off names the cause.
@@ -171,7 +171,7 @@ TEST_F(PrinterProcessorFaultTest, AnotherUsersListIsNamedAndAnOwnOneOpenToOthers
             GString());
         GPPJobNotifier notifier(job);
         EXPECT_FALSE(notifier.TrySendNotification());
-        EXPECT_EQ(notifier.GetOutcome().fErrorID, 40210);
+        EXPECT_EQ(notifier.GetOutcome().fErrorID, 30050100);
         candidate.Kill(SIGTERM);
         EXPECT_EQ(candidate.Wait(20000), 0);
         GPPPrinterProcessorLayer::Finalize();
@@ -191,7 +191,7 @@ TEST_F(PrinterProcessorFaultTest, ARegistrationTheListRefusesIsReportedAndADamag
         ASSERT_NE(list.Register(::getpid()), 0);
     {
         ChildProcess listener(PRINTER_PROCESSOR_PATH, Listener());
-        EXPECT_EQ(StartLine(listener), "FAILED 40211 the list of listening processes takes no registration");
+        EXPECT_EQ(StartLine(listener), "FAILED 30050101 the list of listening processes takes no registration");
         EXPECT_NE(listener.Wait(20000), 0);
     }
     list.Unregister(::getpid());
