@@ -9,6 +9,7 @@
 
 #include <CarbonCore/DriverSynchronization.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -62,6 +63,14 @@ namespace {
 
 std::atomic<int> sWaitBound{0};
 std::atomic<PUNIXIPMutexImp::WaitInterruption> sInterruption{nullptr};
+std::atomic<PUNIXIPMutexImp::CreationPause> sCreationPause {nullptr};
+
+void PauseCreation(PUNIXIPMutexImp::CreationStep step)
+{
+    const PUNIXIPMutexImp::CreationPause pause = sCreationPause.load(std::memory_order_acquire);
+    if (pause != nullptr)
+        pause(step);
+}
 
 int WaitBoundSetting()
 {
@@ -171,6 +180,11 @@ void PUNIXIPMutexImp::SetWaitInterruption(WaitInterruption interruption)
     sInterruption.store(interruption, std::memory_order_release);
 }
 
+void PUNIXIPMutexImp::SetCreationPause(CreationPause pause)
+{
+    sCreationPause.store(pause, std::memory_order_release);
+}
+
 bool PUNIXIPMutexImp::HolderIsGone(int32_t pid) const
 {
     // Without the process information nobody is known to be gone.
@@ -187,7 +201,30 @@ bool PUNIXIPMutexImp::HolderIsGone(int32_t pid) const
 
 void PUNIXIPMutexImp::DropHalfMade()
 {
-    PUNIXSharedMemoryObject::UnlinkIfNamed(fName, fDescriptor);
+    // Its creator may only have been held up and have finished it since the
+    // wait ended: looked at once more, just before the name goes. A creator
+    // that finishes later finds its name gone and starts over; only one
+    // that finishes between this look and the unlink is not caught.
+    uint32_t magic = 0;
+    const bool finished = PUNIXSharedMemoryObject::GetSize(fDescriptor) >= cObjectSize
+        && PUNIXSharedMemoryObject::ReadAt(fDescriptor, cMagicOffset, &magic, sizeof magic)
+        && magic == cMagic;
+    if (!finished)
+        PUNIXSharedMemoryObject::UnlinkIfNamed(fName, fDescriptor);
+    PUNIXSharedMemoryObject::Unmap(fMapping, cObjectSize);
+    fMapping = nullptr;
+    PUNIXSharedMemoryObject::Close(fDescriptor);
+    fDescriptor = -1;
+}
+
+bool PUNIXIPMutexImp::IsStillNamed() const
+{
+    return PUNIXSharedMemoryObject::Names(fName, fDescriptor);
+}
+
+void PUNIXIPMutexImp::LetGoOfReplaced()
+{
+    fUnfinished = false;
     PUNIXSharedMemoryObject::Unmap(fMapping, cObjectSize);
     fMapping = nullptr;
     PUNIXSharedMemoryObject::Close(fDescriptor);
@@ -217,16 +254,30 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
         bool created = false;
         Create(created);
         if (created) {
-            Map();
-            *Word(cManagementWordOffset) = 0;
-            *Word(cVersionOffset) = cVersion;
-            *Word(cOpenCountOffset) = 1;
-            *Word(cLockWordOffset) = 0;
-            // The magic last: whoever sees it sees the other words too.
-            __atomic_store_n(reinterpret_cast<uint32_t*>(Word(cMagicOffset)), cMagic, __ATOMIC_RELEASE);
-            fUnfinished = false;
-            fCounted = true;
-            return;
+            // A creator held up past the openers' wait finds its object
+            // taken for half-made and the name given to a new one: it must
+            // not lock an object nobody else can open, so it starts over on
+            // the name. Looked at once sized and once marked.
+            if (IsStillNamed()) {
+                Map();
+                *Word(cManagementWordOffset) = 0;
+                *Word(cVersionOffset) = cVersion;
+                *Word(cOpenCountOffset) = 1;
+                *Word(cLockWordOffset) = 0;
+                PauseCreation(cBeforeMarking);
+                // The magic last: whoever sees it sees the other words too.
+                __atomic_store_n(reinterpret_cast<uint32_t*>(Word(cMagicOffset)), cMagic, __ATOMIC_RELEASE);
+                if (IsStillNamed()) {
+                    fUnfinished = false;
+                    fCounted = true;
+                    return;
+                }
+            }
+            LetGoOfReplaced();
+            if (replacements++ == cMaxReplacements)
+                throw GSimpleException(GIPCExceptionIDs::cMutexCreateFailed);
+            deadline = timer.GetElapsedSeconds() + cOpenWaitMilliseconds / 1000.0;
+            continue;
         }
         // One still unsized or unmarked after the wait was left by a creator
         // that died on the way: it is replaced, as long as the name still
@@ -287,6 +338,7 @@ void PUNIXIPMutexImp::Create(bool& created)
     if (fDescriptor >= 0) {
         created = true;
         fUnfinished = true;
+        PauseCreation(cBeforeSizing);
         if (!PUNIXSharedMemoryObject::Resize(fDescriptor, cObjectSize)) {
             Cleanup(false);
             throw GSimpleException(GIPCExceptionIDs::cResizeFailed);
@@ -461,22 +513,24 @@ bool PUNIXIPMutexImp::WaitToTake(int32_t* word, int32_t self, double boundSecond
     GTimer timer;
     timer.Start();
     long spell = cFirstSleepMicroseconds;
-    // The holder is looked at once per whole second of waiting, never in
-    // the first pass.
-    int lastSecond = 0;
+    // The holder is looked at every second, or every half of a shorter
+    // bound, never in the first pass, and once more before the wait gives
+    // up: a dead holder is taken over whatever the bound.
+    const double lookEvery = std::min(1.0, boundSeconds / 2);
+    double nextLook = lookEvery;
     for (;;) {
         const double elapsed = timer.GetElapsedSeconds();
-        const int seconds = static_cast<int>(elapsed);
+        const bool last = elapsed >= boundSeconds;
         const int32_t holder = Load(word);
         int32_t expected = 0;
-        if (seconds != lastSecond) {
-            lastSecond = seconds;
+        if (elapsed >= nextLook || last) {
+            nextLook = elapsed + lookEvery;
             if (holder != 0 && HolderIsGone(holder))
                 expected = holder;
         }
         if ((expected != 0 || holder == 0) && Swap(expected, self, word))
             return true;
-        if (elapsed >= boundSeconds || IsInterrupted())
+        if (last || IsInterrupted())
             return false;
         if (holder == 0)
             continue;

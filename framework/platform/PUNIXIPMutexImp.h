@@ -12,9 +12,10 @@
 //
 // The lock is not re-entrant and serves threads too: a second thread of the
 // holding process waits like any other process. A holder that died is
-// replaced after about a second; so is one whose process id now belongs to
-// a process of this user that has the object no longer mapped (the id was
-// reused). Every wait is bounded (GetWaitBoundMilliseconds, settable), and
+// replaced once a waiter looks at it, every second or every half of a
+// shorter bound, and once more before the wait gives up; so is one whose
+// process id now belongs to a process of this user that has the object no
+// longer mapped (the id was reused). Every wait is bounded (GetWaitBoundMilliseconds, settable), and
 // a process may cut waits short (SetWaitInterruption): the wait then fails
 // with GSimpleException 40202, so that a hung peer holding the lock cannot
 // hang a process for good.
@@ -56,8 +57,10 @@ public:
 
     // Opens the object named "/" + name, creating it when there is none. An
     // object whose creator never finished it is removed (only while the
-    // name still names it) and made afresh. Throws GSimpleException 40201
-    // (empty name, or 30 bytes or more), 40200 (no object to be had),
+    // name still names it, and only when it is still unfinished just
+    // before) and made afresh. A creator whose object was removed that way
+    // while it was held up starts over on the name. Throws GSimpleException
+    // 40201 (empty name, or 30 bytes or more), 40200 (no object to be had),
     // 30050100 (the name is another user's object), 40170, 40167, 40154
     // (another layout version) or 40202 (the open count's lock not had in
     // time), with nothing left open.
@@ -101,6 +104,14 @@ public:
     // The POSIX name of the object.
     const GBuffer& GetObjectName() const { return fName; }
 
+    // The points between creating an object and marking it where a creator
+    // may be held up (stopped, swapped out) while openers wait for it. A
+    // pause set here runs at each of them, so that a test can stall a
+    // creator in a real process; null (the default): none.
+    enum CreationStep { cBeforeSizing, cBeforeMarking };
+    using CreationPause = void (*)(CreationStep step);
+    static void SetCreationPause(CreationPause pause);
+
 protected:
     // The steps of opening and closing. Create opens or creates the object
     // (created tells which); Map maps its 80 bytes; Cleanup leaves the open
@@ -121,8 +132,14 @@ private:
     // Waits for the word to be free (or its holder gone) and takes it for
     // `self`; false past the bound or when the wait is interrupted.
     bool WaitToTake(int32_t* word, int32_t self, double boundSeconds) const;
-    // Removes the object that an unfinished creator left under the name.
+    // Lets go of the object that an unfinished creator left under the name,
+    // and removes it unless the creator finished it after all.
     void DropHalfMade();
+    // Whether the name still names the object open here.
+    bool IsStillNamed() const;
+    // Lets go of an object created here whose name went to another object
+    // meanwhile (it was taken for half-made): the name is not touched.
+    void LetGoOfReplaced();
     // Waits until the creator of an object opened here has sized it (then
     // maps it) and marked it; false past the deadline.
     bool WaitUntilFinished(double deadline, const class GTimer& timer);

@@ -69,7 +69,7 @@ bool PUNIXSharedMemoryObject::UnlinkIfOwn(const GBuffer& objectName)
     return own && Unlink(objectName);
 }
 
-bool PUNIXSharedMemoryObject::UnlinkIfNamed(const GBuffer& objectName, int descriptor)
+bool PUNIXSharedMemoryObject::Names(const GBuffer& objectName, int descriptor)
 {
     struct stat mine;
     if (descriptor < 0 || ::fstat(descriptor, &mine) != 0)
@@ -80,7 +80,12 @@ bool PUNIXSharedMemoryObject::UnlinkIfNamed(const GBuffer& objectName, int descr
     struct stat current;
     const bool same = ::fstat(named, &current) == 0 && current.st_dev == mine.st_dev && current.st_ino == mine.st_ino;
     ::close(named);
-    return same && Unlink(objectName);
+    return same;
+}
+
+bool PUNIXSharedMemoryObject::UnlinkIfNamed(const GBuffer& objectName, int descriptor)
+{
+    return Names(objectName, descriptor) && Unlink(objectName);
 }
 
 void PUNIXSharedMemoryObject::Close(int descriptor)

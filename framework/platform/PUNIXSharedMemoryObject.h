@@ -36,6 +36,9 @@ public:
     // descriptor, so that an object created afresh under the name by
     // another process is never removed by mistake.
     static bool UnlinkIfNamed(const GBuffer& objectName, int descriptor);
+    // Whether the name names the object open on the descriptor (and not an
+    // object created afresh under it, or none).
+    static bool Names(const GBuffer& objectName, int descriptor);
     static void Close(int descriptor);
 
     // The identity (device and inode) of the object open on the descriptor.

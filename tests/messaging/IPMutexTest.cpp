@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -255,6 +257,101 @@ TEST_F(IPMutexTest, AnObjectItsCreatorNeverFinishedIsReplacedAfterTheBound)
             mutex.Unlock();
         }
         EXPECT_FALSE(ObjectExists("Unfinished"));
+    }
+}
+
+// A creator held up between creating the object and finishing it (swapped
+// out, stopped) past the openers' wait: an opener takes the object for
+// half-made, replaces it and locks the new one. The creator, once it goes
+// on, must use the object the name names now, never the one it made: both
+// count in it, and a counter raised under the lock by both loses nothing.
+TEST_F(IPMutexTest, ACreatorHeldUpWhileAnOpenerReplacesItsObjectUsesTheNewOne)
+{
+    for (const char* step : {"sizing", "marking"}) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(shmtest::WriteObject("Counter", std::string(4, '\0')));
+        Peer creator;
+        Peer opener;
+        ASSERT_TRUE(creator.IsReady() && opener.IsReady());
+        ASSERT_TRUE(creator.Child().WriteLine(std::string("stalledmutex Stalled ") + step));
+        ASSERT_TRUE(shmtest::WaitUntil([&] { return shmtest::IsStopped(creator.Pid()); }));
+
+        ASSERT_EQ(opener.Do("mutex Stalled"), "OK");
+        ASSERT_EQ(opener.Do("lock"), "LOCKED");
+        ASSERT_EQ(::kill(creator.Pid(), SIGCONT), 0);
+        std::string answer;
+        ASSERT_TRUE(creator.Child().ReadLine(answer, 20000));
+        ASSERT_EQ(answer, "OK");
+        EXPECT_EQ(WordAt(ReadObject("Stalled"), 8), 2) << "both count in the object the name names";
+
+        // The creator raises the counter as soon as it has the lock; the
+        // opener lets go and joins in.
+        ASSERT_TRUE(creator.Child().WriteLine("hammer Counter 400 1"));
+        ASSERT_EQ(opener.Do("unlock"), "UNLOCKED");
+        ASSERT_TRUE(opener.Child().WriteLine("hammer Counter 400 1"));
+        ASSERT_TRUE(creator.Child().ReadLine(answer, 60000));
+        EXPECT_EQ(answer, "DONE");
+        ASSERT_TRUE(opener.Child().ReadLine(answer, 60000));
+        EXPECT_EQ(answer, "DONE");
+        EXPECT_EQ(WordAt(ReadObject("Counter"), 0), 800) << "two held the lock at once";
+        EXPECT_EQ(creator.Finish(), 0);
+        EXPECT_EQ(opener.Finish(), 0);
+        EXPECT_FALSE(ObjectExists("Stalled"));
+        shmtest::RemoveObject("Counter");
+    }
+}
+
+// A holder that died is taken over however short the bound of the wait:
+// set by the process, or by the setting in the environment.
+TEST_F(IPMutexTest, ADeadHolderIsTakenOverWhateverTheBound)
+{
+    const struct {
+        int milliseconds;
+        bool bySetting;
+    } cases[] = {
+        {300, false},
+        {1500, false},
+        {800, true},
+    };
+    PUNIXIPMutexImp mutex(Bytes("Dead"));
+    MappedWords words("Dead");
+    ASSERT_TRUE(words.IsMapped());
+    int32_t* lockWord = words.At(12);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.milliseconds);
+        Peer holder;
+        ASSERT_TRUE(holder.IsReady());
+        ASSERT_EQ(holder.Do("mutex Dead"), "OK");
+        ASSERT_EQ(holder.Do("lock"), "LOCKED");
+        const int32_t dead = static_cast<int32_t>(holder.Pid());
+        holder.KillHard();
+        ASSERT_EQ(*lockWord, dead);
+
+        if (c.bySetting) {
+            ::setenv(PUNIXIPMutexImp::GetWaitBoundSettingName(), std::to_string(c.milliseconds).c_str(), 1);
+            Peer waiter;
+            ::unsetenv(PUNIXIPMutexImp::GetWaitBoundSettingName());
+            ASSERT_TRUE(waiter.IsReady());
+            ASSERT_EQ(waiter.Do("mutex Dead"), "OK");
+            EXPECT_EQ(waiter.Do("lock"), "LOCKED");
+            EXPECT_EQ(*lockWord, static_cast<int32_t>(waiter.Pid()));
+            EXPECT_EQ(waiter.Do("unlock"), "UNLOCKED");
+            EXPECT_EQ(waiter.Finish(), 0);
+        } else {
+            PUNIXIPMutexImp::SetWaitBoundMilliseconds(c.milliseconds);
+            int thrown = 0;
+            try {
+                mutex.Lock();
+            } catch (const GException& e) {
+                thrown = e.GetExceptionID();
+            }
+            PUNIXIPMutexImp::SetWaitBoundMilliseconds(0);
+            EXPECT_EQ(thrown, 0);
+            EXPECT_EQ(*lockWord, ::getpid());
+            if (thrown == 0)
+                mutex.Unlock();
+        }
+        __atomic_store_n(lockWord, 0, __ATOMIC_RELEASE);
     }
 }
 

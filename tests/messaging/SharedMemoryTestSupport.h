@@ -12,13 +12,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace shmtest {
@@ -114,6 +121,78 @@ inline std::string LittleEndian(std::initializer_list<uint32_t> words)
             bytes.push_back(static_cast<char>((w >> (8 * i)) & 0xFF));
     }
     return bytes;
+}
+
+// Looks at the condition until it holds, at most `timeoutMs`; whether it
+// came to hold.
+template <class Condition> bool WaitUntil(Condition condition, int timeoutMs = 20000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// Whether the process is stopped (by SIGSTOP, say).
+inline bool IsStopped(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // "pid (command) state ...": the command may hold blanks and brackets.
+    const size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'T';
+}
+
+// Whether a thread of the process sleeps on a futex word that holds
+// `value` (a lock word holding its holder's process id, say), as the
+// system shows the call a thread is blocked in.
+inline bool SleepsOnWordHolding(pid_t pid, int32_t value)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = ::opendir(tasks.c_str());
+    if (folder == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (found || entry->d_name[0] == '.')
+            continue;
+        std::ifstream call(tasks + "/" + entry->d_name + "/syscall");
+        // number, then the arguments in hex: word, operation, value, ...
+        long number = -1;
+        std::string word;
+        std::string operation;
+        std::string expected;
+        if (!(call >> number >> word >> operation >> expected) || number != SYS_futex)
+            continue;
+        const unsigned long op = std::stoul(operation, nullptr, 16);
+        const long long held = static_cast<long long>(std::stoull(expected, nullptr, 16));
+        found = (op & FUTEX_CMD_MASK) == FUTEX_WAIT && static_cast<int32_t>(held) == value;
+    }
+    ::closedir(folder);
+    return found;
+}
+
+// Whether this process has the object open on a descriptor `count` times
+// or more.
+inline bool IsOpenHere(const std::string& name, int count)
+{
+    const std::string target = "/dev/shm" + ObjectName(name);
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return false;
+    int open = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        char link[4096];
+        const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t length = ::readlink(path.c_str(), link, sizeof link - 1);
+        if (length > 0 && std::string(link, static_cast<size_t>(length)) == target)
+            ++open;
+    }
+    ::closedir(folder);
+    return open >= count;
 }
 
 // The other process (helpers/SharedMemoryPeer.cpp).

@@ -6,6 +6,11 @@
 // Commands, one a line on standard input, each answered with one line
 // ("ERR <id>" when a GException is thrown):
 //   mutex <name>            open the mutex of that name: OK
+//   stalledmutex <name> <sizing|marking>
+//                           as mutex, but a creator of the object stops
+//                           itself (SIGSTOP) before it sizes it or before
+//                           it marks it, as one swapped out there: OK once
+//                           continued and done
 //   lock | unlock           the mutex: LOCKED | UNLOCKED
 //   trylock <seconds>       LOCKED | BUSY
 //   closemutex              OK
@@ -41,6 +46,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -118,6 +125,16 @@ void Hammer(PUNIXIPMutexImp& mutex, const std::string& object, int times, int th
         throw GSimpleException(failure);
 }
 
+std::atomic<int> sStallAt {-1};
+
+// Stops this process once, at the chosen step of making a mutex object.
+void StallOnce(PUNIXIPMutexImp::CreationStep step)
+{
+    int expected = static_cast<int>(step);
+    if (sStallAt.compare_exchange_strong(expected, -1))
+        std::raise(SIGSTOP);
+}
+
 } // namespace
 
 int main()
@@ -142,6 +159,17 @@ int main()
                 in >> name;
                 mutex.reset();
                 mutex = std::make_unique<PUNIXIPMutexImp>(Bytes(name));
+                Answer("OK");
+            } else if (command == "stalledmutex") {
+                std::string name;
+                std::string step;
+                in >> name >> step;
+                mutex.reset();
+                sStallAt
+                    = step == "sizing" ? PUNIXIPMutexImp::cBeforeSizing : PUNIXIPMutexImp::cBeforeMarking;
+                PUNIXIPMutexImp::SetCreationPause(&StallOnce);
+                mutex = std::make_unique<PUNIXIPMutexImp>(Bytes(name));
+                PUNIXIPMutexImp::SetCreationPause(nullptr);
                 Answer("OK");
             } else if (command == "lock") {
                 mutex->Lock();
