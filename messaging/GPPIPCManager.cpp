@@ -617,6 +617,7 @@ void GPPIPCManager::StopListening()
     // Its release takes this process's registrations out of the list.
     fQueueMgr.Reset();
     fRegistrationID = 0;
+    fRegisterAgainFailed = false;
 }
 
 void GPPIPCManager::Receive(int signalID, const GEmptyMessage&)
@@ -652,12 +653,41 @@ void GPPIPCManager::ProcessReceivedMessages()
 {
     if (fQueueMgr.IsNull() || fRegistrationID == 0)
         return;
-    const int self = GetOwnProcessID();
-    if (!fQueueMgr->GetFlag(self, fRegistrationID))
+    const int flag = fQueueMgr->GetEntryFlag(GetOwnProcessID(), fRegistrationID);
+    if (flag < 0) {
+        // Without its entry nobody sends here again: the process would stay
+        // deaf until it restarts.
+        const int missing = fRegistrationID;
+        RegisterAgain();
+        if (fRegistrationID != missing)
+            Drain(missing);
         return;
+    }
+    if (flag == 1)
+        Drain(fRegistrationID);
+}
+
+void GPPIPCManager::RegisterAgain()
+{
+    const int registrationID = fQueueMgr->RegisterAgain(GetOwnProcessID(), fRegistrationID);
+    if (registrationID == 0) {
+        if (!fRegisterAgainFailed)
+            GMessagingTrace(GMESSAGING_HERE,
+                "This process went from the list of listening processes and could not register again");
+        fRegisterAgainFailed = true;
+        return;
+    }
+    fRegistrationID = registrationID;
+    fRegisterAgainFailed = false;
+    GMessagingTrace(
+        GMESSAGING_HERE, "This process went from the list of listening processes and registered again");
+}
+
+void GPPIPCManager::Drain(int registrationID)
+{
     GTable<GSmartPtr<GPPIPCMessage>> messages;
     try {
-        GPPIPCMessageQueue queue(GetCurrentSession(), self, fRegistrationID);
+        GPPIPCMessageQueue queue(GetCurrentSession(), GetOwnProcessID(), registrationID);
         queue.ReadPendingMessages(messages);
     } catch (const GException&) {
         return;

@@ -13,7 +13,9 @@
 // As a receiver it registers the process in the list of listening processes
 // and, on every repeater tick (signal 101), resends its waiting messages,
 // drains its own queue when its flag is set and hands each message to the
-// receivers registered for its id.
+// receivers registered for its id. A receiver that finds its entry gone
+// from the list (a damaged list was emptied, or a sender dropped it over a
+// failing queue) registers again, for the same receivers.
 //
 // Messages go only to running processes of the current user. All of it runs
 // on the thread that owns the manager.
@@ -147,7 +149,9 @@ public:
     // to the end of the list, one whose queue fails is dropped.
     void SendDelayedMessages();
     // Drains the own queue when the list shows its flag set, and hands the
-    // messages on in queue order.
+    // messages on in queue order. When the list no longer holds the own
+    // entry, registers again under a new id and drains the old queue once
+    // more (a sender may wait for a message in it).
     void ProcessReceivedMessages();
 
     // The exception id of the last failure of a target's queue or of the
@@ -212,6 +216,12 @@ private:
     void DeliverAndCleanUp(Batch& batch);
     void AddCorrupted(int processID);
     void StopListening();
+    // Takes the messages of the own queue of that registration and hands
+    // them on; a queue that cannot be read gives nothing.
+    void Drain(int registrationID);
+    // Registers again after the own entry went from the list; a failure is
+    // traced once and tried again on the next tick.
+    void RegisterAgain();
     void Dispatch(const GPPIPCMessage& message);
     // A running process of this user: the only ones messages go to.
     static bool IsRunningProcessOfUser(int processID);
@@ -230,5 +240,7 @@ private:
     // registering other ids (which moves the dictionary's slots).
     GDict<int, GTable<GPPIPCReceiver*>*> fReceivers;
     bool fSubscribed = false;
+    // Registering again failed, and was traced.
+    bool fRegisterAgainFailed = false;
     int fLastFailureID = 0;
 };

@@ -178,7 +178,7 @@ int32_t GPPIPCMessageQueueMgr::ReadEndOffset(Segment& list)
     // An end offset no writer could have left: the entries cannot be told
     // from garbage, so the list starts empty again rather than refuse
     // every registration for good. Listeners register again when they
-    // find themselves missing.
+    // find themselves missing (GPPIPCManager, at each drain).
     WriteInt(list, cEndOffsetOffset, cListStartIndex);
     GMessagingTrace(GMESSAGING_HERE, "Damaged list of listening processes emptied");
     return cListStartIndex;
@@ -238,6 +238,15 @@ int GPPIPCMessageQueueMgr::Register(int pid)
         return 0;
     }
     fRegistrations.AddItem(GPair<int, int>(pid, registrationID));
+    return registrationID;
+}
+
+int GPPIPCMessageQueueMgr::RegisterAgain(int pid, int missingRegistrationID)
+{
+    // A new id: the old one's queue may be what made a sender drop it.
+    const int registrationID = Register(pid);
+    if (registrationID != 0)
+        ForgetRegistration(pid, missingRegistrationID);
     return registrationID;
 }
 
@@ -349,13 +358,20 @@ void GPPIPCMessageQueueMgr::SetFlag(int pid, int registrationID, bool flag)
 
 bool GPPIPCMessageQueueMgr::GetFlag(int pid, int registrationID)
 {
+    return GetEntryFlag(pid, registrationID) == 1;
+}
+
+int GPPIPCMessageQueueMgr::GetEntryFlag(int pid, int registrationID)
+{
     try {
         Segment::Holder hold(fList);
         const int offset = FindEntry(pid, registrationID);
-        return offset >= 0 && ReadInt(fList, offset + 8) != 0;
+        if (offset < 0)
+            return -1;
+        return ReadInt(fList, offset + 8) != 0 ? 1 : 0;
     } catch (const GException& e) {
         PassOnBlocked(e);
-        return false;
+        return 0;
     }
 }
 

@@ -61,6 +61,11 @@ public:
     // when the list is full or fails. Entries of processes that no longer
     // run are removed first, so that they do not fill the list.
     int Register(int pid);
+    // Registers the process again under a new id after its entry under
+    // `missingRegistrationID` went from the list (the list was emptied, or
+    // a sender dropped the process over its queue), and forgets the old
+    // one; 0, with the old one kept, when the list takes no registration.
+    int RegisterAgain(int pid, int missingRegistrationID);
     // A non-zero registration id that no entry holds; 0 when the list fails.
     int FindUnusedRegistrationID();
     // Removes the first entry with that pair.
@@ -70,6 +75,9 @@ public:
     bool IsRegistered(int pid);
     void SetFlag(int pid, int registrationID, bool flag);
     bool GetFlag(int pid, int registrationID);
+    // The entry's flag: 1 set, 0 clear, -1 when the list holds no such
+    // entry; 0 when the list fails (nothing is known to be missing).
+    int GetEntryFlag(int pid, int registrationID);
     // Every entry of the lists of all active sessions.
     void GetRegistered(GTable<Registration>& out);
     // The registration ids of the process, from the first active session

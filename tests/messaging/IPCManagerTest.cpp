@@ -10,11 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <random>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,7 +186,10 @@ TEST_F(IPCManagerTest, AMessageTooLargeForAnyQueueIsRefusedWithoutForgettingTheL
     EXPECT_EQ(peer->WaitForMessage(), std::to_string(::getpid()) + " 145 32740 " + std::string(40, 'y'));
 }
 
-TEST_F(IPCManagerTest, AListenerWhoseQueueFailsIsForgotten)
+// The sender forgets the registration whose queue fails; the listener, still
+// running, finds itself missing on its next tick and registers again under
+// a new id, with a new queue, and is sent to again.
+TEST_F(IPCManagerTest, AListenerWhoseQueueFailsIsForgottenAndRegistersAgain)
 {
     int id = 0;
     auto peer = StartListener(10, &id);
@@ -199,9 +203,24 @@ TEST_F(IPCManagerTest, AListenerWhoseQueueFailsIsForgotten)
     ASSERT_TRUE(shmtest::WriteObject(QueueObject(peer->Pid(), id), foreign));
 
     EXPECT_EQ(ThrownID([&] { fManager->SendOnceRaw(peer->Pid(), cJob, Bytes("record")); }), 40168);
-    EXPECT_FALSE(fList->IsRegistered(peer->Pid()));
-    EXPECT_EQ(fManager->GetListeningState(peer->Pid()), 0);
     EXPECT_TRUE(fManager->GetCorruptedProcesses().IsEmpty());
+    auto registrations = [&] {
+        int session = 0;
+        GTable<int> ids;
+        fList->GetRegistered(peer->Pid(), session, ids);
+        return std::vector<int>(ids.begin(), ids.end());
+    };
+    std::vector<int> now = registrations();
+    EXPECT_TRUE(std::find(now.begin(), now.end(), id) == now.end())
+        << "the failing registration is forgotten";
+
+    ASSERT_TRUE(shmtest::WaitUntil([&] {
+        now = registrations();
+        return now.size() == 1 && now.front() != id;
+    })) << "the listener never registered again";
+    EXPECT_EQ(fManager->SendOnceRaw(peer->Pid(), cJob, Bytes("again")), Manager::cTaken);
+    EXPECT_EQ(peer->WaitForMessage(), FromUs(cJob, "again"));
+    EXPECT_EQ(fManager->GetListeningState(peer->Pid()), 2);
     shmtest::RemoveObject(QueueObject(peer->Pid(), id));
 }
 

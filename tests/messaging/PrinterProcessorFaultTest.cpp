@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "GIPPrefix.h"
 #include "GPPIPCManager.h"
+#include "GPPIPCMessageQueue.h"
 #include "GPPIPCMessageQueueMgr.h"
 #include "GPPJobNotifier.h"
 #include "GPPPrinterProcessorLayer.h"
@@ -51,6 +52,26 @@ std::string StartLine(ChildProcess& ostrelet)
 std::string FinishedMutex()
 {
     return shmtest::LittleEndian({PUNIXIPMutexImp::cMagic, 1, 1, 0, 0}) + std::string(60, '\0');
+}
+
+// Hands a job for the file to the listening Ostrelets; whether one took it.
+bool Export(const std::string& file)
+{
+    const GPPJobInfo job(GString("anna"), GPathName(GString(("/x/" + file).c_str())), GString("Desk"),
+        GString("1"), 1, GString());
+    GPPJobNotifier notifier(job);
+    return notifier.TrySendNotification();
+}
+
+// Whether the Ostrelet logged a job for the file.
+bool Logged(const std::string& log, const std::string& file)
+{
+    for (const std::vector<std::string>& record :
+        testsupport::OstreletLogRecords(testsupport::ReadFile(log))) {
+        if (record.size() > 3 && record[0] == "145" && record[3].find(file) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 unsigned ModeOf(const std::string& object)
@@ -207,6 +228,68 @@ TEST_F(PrinterProcessorFaultTest, ARegistrationTheListRefusesIsReportedAndADamag
     EXPECT_TRUE(list.IsRegistered(static_cast<int>(listener.Pid())));
     listener.Kill(SIGTERM);
     EXPECT_EQ(listener.Wait(20000), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The registration ids the list holds for the process.
+std::vector<int> RegistrationsOf(GPPIPCMessageQueueMgr& list, int pid, int& session)
+{
+    GTable<int> ids;
+    list.GetRegistered(pid, session, ids);
+    return std::vector<int>(ids.begin(), ids.end());
+}
+
+// A listener that is already draining goes from the list: a damaged end
+// offset empties the list, or a sender drops the listener because its
+// queue was replaced by one of another layout version. The listener finds
+// itself missing, registers again (under a new id, so with a new queue) and
+// the next export reaches it.
+TEST_F(PrinterProcessorFaultTest, ARunningListenerThatWentFromTheListRegistersAgain)
+{
+    enum Damage { cEndOffset, cQueueVersion };
+    for (const Damage damage : {cEndOffset, cQueueVersion}) {
+        SCOPED_TRACE(damage == cEndOffset ? "damaged end offset" : "queue of another version");
+        const std::string log = fSandbox.Path(damage == cEndOffset ? "offset.log" : "queue.log");
+        ChildProcess listener(PRINTER_PROCESSOR_PATH, {"--log", log, "--tick-ms", "5"});
+        ASSERT_TRUE(testsupport::WaitUntilReady(listener));
+        const int pid = static_cast<int>(listener.Pid());
+        ASSERT_TRUE(Export("before.pdf"));
+        ASSERT_TRUE(shmtest::WaitUntil([&] { return Logged(log, "before.pdf"); }));
+
+        GPPIPCMessageQueueMgr list(false, GPPIPCMessageQueueMgr::cDefaultManager);
+        int session = 0;
+        const std::vector<int> before = RegistrationsOf(list, pid, session);
+        ASSERT_EQ(before.size(), 1u);
+        std::unique_ptr<GPPIPCMessageQueue> planted;
+        if (damage == cEndOffset) {
+            GPPIPCMessageQueueMgr::Segment& segment = list.GetSegment();
+            segment.SetPosition(GPPIPCMessageQueueMgr::cEndOffsetOffset);
+            const int32_t damaged = 13;
+            ASSERT_EQ(segment.Write(reinterpret_cast<const unsigned char*>(&damaged), 4), 4);
+        } else {
+            bool created = false;
+            planted = std::make_unique<GPPIPCMessageQueue>(session, pid, before.front(), created);
+            GPPIPCMessageQueue::Segment& segment = planted->GetSegment();
+            segment.SetPosition(GPPIPCMessageQueue::cVersionOffset);
+            const int32_t otherVersion = 2;
+            ASSERT_EQ(segment.Write(reinterpret_cast<const unsigned char*>(&otherVersion), 4), 4);
+            // The export that meets it drops the listener from the list.
+            EXPECT_FALSE(Export("dropped.pdf"));
+        }
+
+        std::vector<int> now;
+        ASSERT_TRUE(shmtest::WaitUntil([&] {
+            now = RegistrationsOf(list, pid, session);
+            return now.size() == 1 && now.front() != before.front();
+        })) << "the listener never registered again";
+        EXPECT_TRUE(Export("after.pdf"));
+        EXPECT_TRUE(shmtest::WaitUntil([&] { return Logged(log, "after.pdf"); }));
+        listener.Kill(SIGTERM);
+        EXPECT_EQ(listener.Wait(20000), 0);
+    }
 }
 
 } // namespace
