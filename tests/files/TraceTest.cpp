@@ -405,15 +405,19 @@ TEST_F(TraceTest, BlocksIndentTheirLines)
     EXPECT_EQ(ToString(fOutput), "\n *** Net Starting:Load\n.. *** Net inside\n *** Net Ending:Load");
 }
 
-// An output stream that fails every write.
+// An output stream that fails every write; what it was asked to write goes
+// to `offered` when given.
 class FailingStream : public GOutStream {
 public:
-    explicit FailingStream(bool framework)
+    explicit FailingStream(bool framework, std::string* offered = nullptr)
         : fFramework(framework)
+        , fOffered(offered)
     {
     }
-    int Write(const GBuffer&) override
+    int Write(const GBuffer& bytes) override
     {
+        if (fOffered != nullptr)
+            *fOffered += ToString(bytes);
         if (fFramework)
             throw GSimpleException(cGeneralExceptionID);
         throw std::runtime_error("disk gone");
@@ -421,6 +425,7 @@ public:
 
 private:
     bool fFramework;
+    std::string* fOffered;
 };
 
 TEST_F(TraceTest, FailuresNeverReachTheCaller)
@@ -451,7 +456,10 @@ TEST_F(TraceTest, FailuresNeverReachTheCaller)
 TEST_F(TraceTest, QuietTracesAndShutdownStepsWriteTheirLineAndSwallowFailures)
 {
     WriteSettings({{"Defaults", {{"Log", "1"}, {"LogTime", "0"}, {"LogLocation", "0"}}}});
-    EXPECT_NO_THROW(GTraceQuietly("PluginTools", Here(), "no trace yet"));
+    // Without a trace: no trace is made for it, and nothing is written.
+    GTraceQuietly("PluginTools", Here(), "no trace yet");
+    EXPECT_EQ(GTrace::GetInstance(), nullptr);
+    EXPECT_NE(::access(OutputPath().c_str(), F_OK), 0);
 
     const struct {
         const char* name;
@@ -488,17 +496,24 @@ TEST_F(TraceTest, QuietTracesAndShutdownStepsWriteTheirLineAndSwallowFailures)
         SCOPED_TRACE(c.name);
         fOutput = GBuffer();
         MakeTrace();
-        EXPECT_NO_THROW(c.trace());
+        c.trace();
         EXPECT_EQ(ToString(fOutput), c.line);
         GTrace::SetInstance(nullptr);
     }
 
+    // An output that refuses every line: each line is offered to it whole,
+    // and the trace still runs afterwards.
     for (bool framework : {true, false}) {
-        GTrace::SetInstance(new GTrace(
-            Folder(), GString("Plugin"), GAutoPtr<GOutStream, GDeletePtr>(new FailingStream(framework))));
-        EXPECT_NO_THROW(GTraceQuietly("PluginTools", Here(), GString(u"lost \u00E9")));
-        EXPECT_NO_THROW(
-            GRunShutdownStep("QtLayer", Here(), "wrapper", [] { throw std::runtime_error("gone"); }));
+        SCOPED_TRACE(framework ? "framework exception" : "standard exception");
+        std::string offered;
+        GTrace* trace = new GTrace(Folder(), GString("Plugin"),
+            GAutoPtr<GOutStream, GDeletePtr>(new FailingStream(framework, &offered)));
+        GTrace::SetInstance(trace);
+        GTraceQuietly("PluginTools", Here(), GString(u"lost \u00E9"));
+        GRunShutdownStep("QtLayer", Here(), "wrapper", [] { throw std::runtime_error("gone"); });
+        EXPECT_EQ(offered, "\n *** PluginTools lost \xC3\xA9\n *** QtLayer wrapper: gone");
+        EXPECT_TRUE(trace->Enter());
+        trace->Leave();
     }
 }
 

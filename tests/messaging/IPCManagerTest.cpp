@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -484,6 +485,19 @@ TEST_F(IPCManagerTest, ADispatchSurvivesReceiversChangingTheTable)
     EXPECT_FALSE(fList->IsRegistered(self));
 }
 
+// The seed of a test's random rounds: the setting OSTREL_TEST_SEED (to
+// replay a failed run), else a fresh one.
+unsigned RoundsSeed()
+{
+    if (const char* text = std::getenv("OSTREL_TEST_SEED")) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(text, &end, 10);
+        if (end != text && *end == '\0')
+            return static_cast<unsigned>(value);
+    }
+    return std::random_device {}();
+}
+
 TEST_F(IPCManagerTest, TwoSendersAtOnceBothHaveTheirRecordTakenAndReceivedOnce)
 {
     // The first sender's record is taken while the second's still waits:
@@ -494,7 +508,10 @@ TEST_F(IPCManagerTest, TwoSendersAtOnceBothHaveTheirRecordTakenAndReceivedOnce)
     ASSERT_TRUE(first.IsReady());
     ASSERT_TRUE(second.IsReady());
     const std::string to = "send " + std::to_string(listener->Pid()) + " " + std::to_string(cJob) + " ";
-    std::mt19937 random(std::random_device {}());
+    const unsigned seed = RoundsSeed();
+    SCOPED_TRACE("random gaps from seed " + std::to_string(seed)
+        + " (OSTREL_TEST_SEED=" + std::to_string(seed) + " replays them)");
+    std::mt19937 random(seed);
     std::uniform_int_distribution<int> gap(0, 30);
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -214,13 +213,19 @@ TEST_F(IPMutexTest, AnOpenerWaitsUntilTheCreatorHasSizedTheObject)
     const std::string name = shmtest::ObjectName("Sizing");
     const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
-    std::thread creator([fd] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    struct stat info;
+    ASSERT_EQ(::fstat(fd, &info), 0);
+    const uint64_t inode = info.st_ino;
+    std::thread creator([fd, inode] {
+        // Sized only once the opener has the object open too.
+        ASSERT_TRUE(shmtest::WaitUntil([] { return shmtest::IsOpenHere("Sizing", 2); }));
         ASSERT_EQ(::ftruncate(fd, PUNIXIPMutexImp::cObjectSize), 0);
         const std::string bytes = MutexBytes(PUNIXIPMutexImp::cMagic, 1, 1);
-        // The magic last, as a creator writes it.
+        // The magic last, as a creator writes it, once the opener has seen
+        // the size and mapped the object.
         ASSERT_EQ(::pwrite(fd, bytes.data() + 4, 76, 4), 76);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(shmtest::WaitUntil(
+            [inode] { return PUNIXSharedMemoryObject::IsMappedBy(::getpid(), inode) == 1; }));
         ASSERT_EQ(::pwrite(fd, bytes.data(), 4, 0), 4);
     });
     {
@@ -457,8 +462,9 @@ TEST_F(IPMutexTest, AWaiterSeesTheWordFreedByAPlainStore)
         ASSERT_TRUE(__atomic_compare_exchange_n(
             lockWord, &expected, static_cast<int32_t>(::getpid()), false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED));
         ASSERT_TRUE(waiter.Child().WriteLine("lock"));
-        // Long enough for the waiter to be asleep on the word.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + 10 * round));
+        ASSERT_TRUE(shmtest::WaitUntil([&] {
+            return shmtest::SleepsOnWordHolding(waiter.Pid(), ::getpid());
+        })) << "the waiter never slept on the word";
         __atomic_store_n(lockWord, 0, __ATOMIC_RELEASE);
         std::string answer;
         ASSERT_TRUE(waiter.Child().ReadLine(answer, 20000));
@@ -486,7 +492,9 @@ TEST_F(IPMutexTest, AWaitGivesTheThreadItsTimerSlackBack)
     // Taken once the holder lets go.
     ASSERT_EQ(holder.Do("lock"), "LOCKED");
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // Once this thread waits, asleep on the word.
+        EXPECT_TRUE(
+            shmtest::WaitUntil([&] { return shmtest::SleepsOnWordHolding(::getpid(), holder.Pid()); }));
         holder.Do("unlock");
     });
     mutex.Lock();

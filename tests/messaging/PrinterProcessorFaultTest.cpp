@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -111,7 +110,9 @@ TEST_F(PrinterProcessorFaultTest, AHungHolderOfTheListsLockHangsNothingAndIsName
     ::setenv(PUNIXIPMutexImp::GetWaitBoundSettingName(), "600000", 1);
     {
         ChildProcess listener(PRINTER_PROCESSOR_PATH, Listener());
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(shmtest::WaitUntil([&] {
+            return shmtest::SleepsOnWordHolding(listener.Pid(), holder.Pid());
+        })) << "the listener never waited for the held lock";
         listener.Kill(SIGTERM);
         const int status = listener.Wait(20000);
         EXPECT_NE(status, -1);
