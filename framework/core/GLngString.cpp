@@ -363,8 +363,10 @@ bool GLngString::GetReadableString(const GString& language, GString& out) const
         GString piece;
         switch (argument.first) {
         case cLngStringID:
-            // A missing argument text is an empty piece, not a failure.
-            GStringPool::GetString(language, *static_cast<const int32_t*>(argument.second), piece);
+            // A text the language lacks is taken in English, so that the
+            // message stays whole; one missing everywhere is an empty piece,
+            // not a failure.
+            GStringPool::GetStringOrEnglish(language, *static_cast<const int32_t*>(argument.second), piece);
             break;
         case cLngInt32:
             piece = GString(static_cast<int>(*static_cast<const int32_t*>(argument.second)));

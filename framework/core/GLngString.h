@@ -56,8 +56,9 @@ public:
     // otherwise this becomes "%1%2" with both nested.
     GLngString& operator+=(const GLngString& other);
 
-    // In that language's table only; false (and `out` empty) when the
-    // message's id or a nested message's id has no text there.
+    // In that language's table; false (and `out` empty) when the message's
+    // id or a nested message's id has no text there. A string-id argument
+    // the language lacks takes its English text.
     bool GetReadableString(const GString& language, GString& out) const;
     // In the current language, else wholly in English, else empty.
     void GetReadableString(GString& out) const;

@@ -158,6 +158,19 @@ const GString& GStringPool::GetString(const GString& language, int id)
     return text != nullptr ? *text : GString::cEmptyString;
 }
 
+bool GStringPool::GetStringOrEnglish(const GString& language, int id, GString& out)
+{
+    const GString* text = TextOf(GetStringPoolTable(language), id);
+    if (text == nullptr)
+        text = TextOf(sEnglishTable, id);
+    if (text == nullptr) {
+        out.Clear();
+        return false;
+    }
+    out = *text;
+    return true;
+}
+
 GStringPoolTable* GStringPool::GetTable(const GString& language)
 {
     GStringPoolTable* table = nullptr;

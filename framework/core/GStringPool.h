@@ -59,6 +59,10 @@ public:
     static GStringPoolTable* GetStringPoolTable(const GString& language);
     static bool GetString(const GString& language, int id, GString& out);
     static const GString& GetString(const GString& language, int id);
+    // The text of the id in that language's table, else in the English one:
+    // every owner registers its texts in English, and a translation may lack
+    // some of them. False with `out` emptied when neither has it.
+    static bool GetStringOrEnglish(const GString& language, int id, GString& out);
     // The language's table, created empty when missing.
     static GStringPoolTable* GetTable(const GString& language);
 

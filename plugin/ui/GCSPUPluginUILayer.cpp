@@ -9,6 +9,7 @@
 #include "GQUILayer.h"
 #include "GShutdownStep.h"
 #include "GString.h"
+#include "GStringPool.h"
 #include "GUserMessage.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,9 @@ bool GCSPUPluginUILayer::Initialize()
             if (!GCPTDEZarizoToolsLayer::Initialize())
                 return false;
             reached = cTools;
+            // Qt's own texts (the standard buttons) in the language the
+            // plug-in's texts came in.
+            GQUILayer::SetInterfaceLanguage(GStringPool::GetLanguage());
 
             // Deletes the toolkit's service.
             GUserMessage::SetInstance(new GCSPUUserMessage);

@@ -2,7 +2,8 @@
 // the plug-in shell brings up (and later takes down) everything the export
 // dialog needs: Qt's library path for the platform plug-ins in the bundle
 // ("QtLibs" beside the folder of the plug-in's executable), the Qt toolkit
-// layer, the plug-in tools layer and the plug-in's user-message service
+// layer, the plug-in tools layer (which chooses the interface language),
+// Qt's own texts in that language, and the plug-in's user-message service
 // (GCSPUUserMessage), which replaces the toolkit's. It registers no texts of
 // its own.
 //

@@ -420,7 +420,13 @@ void GCSPUSaveAsQuillonPDFDialog::keyPressEvent(QKeyEvent* event)
         OkButton()->setText(tr("Remove"));
     }
     QDialog::keyPressEvent(event);
-    setFocus(Qt::ActiveWindowFocusReason);
+    // Keys a control leaves unused (a lone Shift, Ctrl or Alt) come up to the
+    // dialog; taking the focus then would cut the control's typing, selecting
+    // and tabbing short. They reach the dialog with or without the focus, so
+    // it takes the focus only while no control holds it.
+    QWidget* focused = focusWidget();
+    if (focused == nullptr || focused == this)
+        setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void GCSPUSaveAsQuillonPDFDialog::keyReleaseEvent(QKeyEvent* event)

@@ -53,6 +53,7 @@ enum : int {
     cNoText = 910003, // no text anywhere
     cColour = 910004, // English and French, no placeholders
     cSwapped = 910005, // "%2" before "%1"
+    cEnglishWord = 910006, // English only, no placeholders
 };
 
 class LngStringTest : public ::testing::Test {
@@ -65,8 +66,9 @@ protected:
             {cEnglishOnly, "Only English %1"},
             {cColour, "colour"},
             {cSwapped, "%2 before %1"},
+            {cEnglishWord, "word"},
         };
-        GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", english, 4, false);
+        GStringPoolSupport::AddStringPoolData(GBuffer("enUS"), "WinAnsiEncoding", english, 5, false);
         const GStringPoolDataStruct french[] = {
             {cGreeting, "Bonjour %1 et %2"},
             {cColour, "couleur"},
@@ -129,6 +131,13 @@ TEST_F(LngStringTest, RendersInTheCurrentLanguageElseWhollyInEnglish)
              m.AddString(GString("x"));
          }),
             "Bonjour  et x"},
+        // A French message keeps its text; an argument French lacks comes in
+        // English rather than leaving a hole.
+        {"argument text only in english", greeting([](GLngString& m) {
+             m.AddStringID(cEnglishWord);
+             m.AddStringID(cColour);
+         }),
+            "Bonjour word et couleur"},
         {"missing nested text falls back to english", greeting([&](GLngString& m) {
              m.AddString(GString("a"));
              m.AddLngString(GLngString(cEnglishOnly));

@@ -119,6 +119,46 @@ TEST_F(StringPoolTest, LookupFallsBackFromNeutralToCurrentToEnglish)
     }
 }
 
+// A lookup in one language takes the English text of an id that language
+// lacks, whichever owner registered it; "Neutral" plays no part there.
+TEST_F(StringPoolTest, ALanguageThatLacksAnIdGivesItsEnglishText)
+{
+    // Two owners' English tables, a translation of only part of each.
+    Register("enUS", {{100, "Pages"}, {101, "Page Box:"}});
+    Register("enUS", {{200, "Plug-in Error: %1"}, {201, "No current document"}});
+    Register("deDE", {{101, "Seitenformat:"}, {200, "Plug-in-Fehler: %1"}, {202, ""}});
+    Register("Neutral", {{300, "neutral"}});
+
+    struct Case {
+        const char* language;
+        int id;
+        bool found;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"deDE", 101, true, "Seitenformat:"},
+        {"deDE", 200, true, "Plug-in-Fehler: %1"},
+        {"deDE", 100, true, "Pages"},
+        {"deDE", 201, true, "No current document"},
+        // An empty translation is still the language's text.
+        {"deDE", 202, true, ""},
+        // A language without any table: English throughout.
+        {"jaJA", 100, true, "Pages"},
+        {"enUS", 201, true, "No current document"},
+        {"deDE", 300, false, ""},
+        {"deDE", 999, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.id));
+        GString out("stale");
+        EXPECT_EQ(GStringPool::GetStringOrEnglish(Code(c.language), c.id, out), c.found);
+        EXPECT_EQ(UTF8(out), c.expected);
+    }
+    // The lookup in the language alone is unchanged.
+    GString out;
+    EXPECT_FALSE(GStringPool::GetString(Code("deDE"), 100, out));
+}
+
 TEST_F(StringPoolTest, SwitchingLanguagesKeepsCodeBytesAndTableInStep)
 {
     Register("enUS", {{1, "one"}, {2, "two"}});

@@ -11,6 +11,7 @@
 #include "GQMainThreadCallServer.h"
 #include "GQStringSupport.h"
 #include "GQUIHelpHandler.h"
+#include "GQUIQtTranslation.h"
 #include "GQUINativeLookingApplication.h"
 #include "GQUIUserMessage.h"
 #include "GQUIWidgetWrapper.h"
@@ -67,6 +68,8 @@ GQUILayer::WindowEventHandler sWindowEventFloatingHandler = nullptr;
 GQUILayer::MainWindowHandler sMainWindowHandler = nullptr;
 WrapperHolder sWidgetWrapper;
 std::unique_ptr<GBQLayoutDebugger> sLayoutDebugger;
+// Qt's own texts in the interface language, once one was set.
+std::unique_ptr<GQUIQtTranslation> sQtTranslation;
 GQMainThreadCallServer* sMainThreadCallServer = nullptr;
 bool sUseActiveWindowAsParent = true;
 bool sUseBrevaneStyle = true;
@@ -399,6 +402,7 @@ void GQUILayer::Finalize()
             sMainThreadCallServer = nullptr;
         });
         sQtPluginsFolder.reset();
+        Stop("Qt translation", [] { sQtTranslation.reset(); });
         Stop("framework", [] { GBasicFrameworkCoreLayer::Finalize(); });
         Stop("events sender", [] { DeleteEventsSender(); });
         Stop("application", [] {
@@ -534,6 +538,13 @@ void GQUILayer::SetDefaultFloatingIsTool(bool tool)
 bool GQUILayer::GetDefaultFloatingIsTool()
 {
     return sDefaultFloatingIsTool;
+}
+
+bool GQUILayer::SetInterfaceLanguage(const GString& language)
+{
+    if (!sQtTranslation)
+        sQtTranslation.reset(new GQUIQtTranslation);
+    return sQtTranslation->SetLanguage(language);
 }
 
 void GQUILayer::SetUserMessageFactory(UserMessageFactory factory)

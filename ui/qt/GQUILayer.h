@@ -18,6 +18,7 @@
 #pragma once
 
 #include "GPathName.h"
+#include "GString.h"
 
 #include <cstdint>
 
@@ -78,6 +79,13 @@ public:
     // Non-modal toolkit windows become tool windows.
     static void SetDefaultFloatingIsTool(bool tool);
     static bool GetDefaultFloatingIsTool();
+
+    // The interface language (a string-pool code such as "deDE"): Qt's own
+    // texts, the standard buttons among them, follow it from now on; a later
+    // call replaces it. Without Qt's translation for the language they stay
+    // English (traced, no error). True when Qt's texts are in that language
+    // now. The last Finalize takes the translation out again.
+    static bool SetInterfaceLanguage(const GString& language);
 
     // Makes the toolkit's user-message service, which the first Initialize
     // installs when no other service is installed and the last Finalize takes

@@ -47,6 +47,10 @@ struct Term {
     QStringView fOperator;
     QStringView fNumber;
     QStringView fUnit;
+    // Without operator or sign, the number goes on straight from the number
+    // before it, with no blank or unit between ("1.5.3", "1,000.5"): the
+    // text reads as one malformed number, not as a sum.
+    bool fContinuesNumber = false;
 };
 
 // Reads the text as up to ten terms, in one pass from left to right, each
@@ -64,6 +68,7 @@ QValidator::State ScanTerms(const QString& text, std::vector<Term>* terms)
             ++pos;
     };
     int termCount = 0;
+    qsizetype previousNumberEnd = -1;
     while (pos < count) {
         if (termCount == cMaxTerms)
             return QValidator::Invalid;
@@ -84,6 +89,9 @@ QValidator::State ScanTerms(const QString& text, std::vector<Term>* terms)
         while (pos < count && IsDigit(all[pos]))
             ++pos;
         term.fNumber = all.mid(numberStart, pos - numberStart);
+        term.fContinuesNumber = term.fOperator.isEmpty() && !term.fNumber.isEmpty() && numberStart == previousNumberEnd
+            && all[numberStart] != QLatin1Char('+') && all[numberStart] != QLatin1Char('-');
+        previousNumberEnd = term.fNumber.isEmpty() ? -1 : pos;
         skipBlanks();
         qsizetype unitLength = 0;
         bool unitBegun = false;
@@ -216,12 +224,9 @@ bool GQUIUnitSpinBox::ParseLength(const QString& text, double& points)
             continue;
         }
         double value = 0.0;
-        // A term needs digits; after the first, an operator or a sign: "1.5.3"
-        // and "1,000.5" are no sums.
-        if (!hasDigit(number) || !ReadNumber(number, value))
-            return false;
-        const bool signedNumber = number.startsWith(QLatin1Char('+')) || number.startsWith(QLatin1Char('-'));
-        if (next > 1 && op.isEmpty() && !signedNumber)
+        // A term needs digits. Adjacent terms are a sum ("1cm 5", "2in 3cm",
+        // "1mm2"), but not a number that merely goes on from the one before.
+        if (!hasDigit(number) || !ReadNumber(number, value) || term.fContinuesNumber)
             return false;
 
         if (op.isEmpty() || op == QLatin1String("+")) {

@@ -1,15 +1,16 @@
 // GQUIUnitSpinBox: the number field for lengths. Its value is always in
 // points; it shows the value in the user's default unit with the unit's
 // symbol, accepts input in any known unit and short left-to-right
-// calculations ("2 * 3 mm", "10cm + 5mm"), and follows changes of the default
-// unit (the preferences-changed signal). It can show free text (an empty
-// field, a text that is no number) instead of a value; its value then reads
-// as 0.
+// calculations ("2 * 3 mm", "10cm + 5mm"; terms side by side add up, each
+// number without unit in the default unit: "5ft 3in", "1cm 5"), and follows
+// changes of the default unit (the preferences-changed signal). It can show
+// free text (an empty field, a text that is no number) instead of a value;
+// its value then reads as 0.
 //
 // Input the field cannot read whole (text beyond what the calculation
-// syntax allows, a term without a number or one that follows another without
-// an operator, a number or a result that overflows, a result outside the
-// field's range) leaves the value as it was. Validation reads the text once
+// syntax allows, a term without a number, a number that goes on straight
+// from the one before as in "1.5.3", a number or a result that overflows, a
+// result outside the field's range) leaves the value as it was. Validation reads the text once
 // from left to right, whatever its length. Main thread only.
 #pragma once
 

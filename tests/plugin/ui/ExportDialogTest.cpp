@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -715,6 +716,64 @@ TEST_F(ExportDialogTest, AltTurnsOkIntoRemoveUntilAnyKeyIsReleased)
     EXPECT_EQ(driver.Run([&] { return dialog.exec(); }), int(QDialog::Accepted));
     ASSERT_EQ(fAction->fSeen.size(), 1u);
     EXPECT_EQ(fAction->fSeen[0].fName, "Bravo");
+}
+
+// Real key events on the shown dialog go to the control with the focus. A
+// modifier pressed alone (the control leaves it to the dialog) must not take
+// the focus from that control: typing, selecting and tabbing back go on
+// there, and Alt still turns OK into "Remove" until it is released.
+TEST_F(ExportDialogTest, ModifierKeysLeaveTheFocusInTheControl)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Alpha"), Ostrelet("Bravo")}));
+    Dialog& dialog = MakeDialog();
+
+    qttest::ModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        ASSERT_EQ(modal, fDialog.get());
+        // No receiver: QTest hands each key to the application's focus
+        // widget, as the window system does.
+        QWidget* const focused = nullptr;
+        QLineEdit* range = RangeText();
+        QTest::mouseClick(PageRange(), Qt::LeftButton);
+        QTest::mouseClick(range, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), range);
+
+        // "2", then "5" typed with Shift held (as layouts that need Shift for
+        // digits send it): Shift press, "5", Shift release.
+        QTest::keyClick(focused, Qt::Key_2);
+        QTest::keyClick(focused, Qt::Key_5, Qt::ShiftModifier);
+        EXPECT_EQ(range->text().toStdString(), "25");
+        EXPECT_EQ(QApplication::focusWidget(), range);
+
+        QTest::keyClick(focused, Qt::Key_Left, Qt::ShiftModifier);
+        EXPECT_EQ(range->selectedText().toStdString(), "5");
+        EXPECT_EQ(QApplication::focusWidget(), range);
+
+        // Alt, held and released in each control that can have the focus.
+        for (QWidget* control : std::vector<QWidget*> {range, List(), PageRange(), PackageBox()}) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            control->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), control);
+            QTest::keyPress(focused, Qt::Key_Alt);
+            EXPECT_EQ(OkButton()->text(), QStringLiteral("Remove"));
+            EXPECT_EQ(QApplication::focusWidget(), control);
+            QTest::keyRelease(focused, Qt::Key_Alt);
+            EXPECT_EQ(OkButton()->text(), QStringLiteral("OK"));
+            EXPECT_EQ(QApplication::focusWidget(), control);
+        }
+
+        // Shift+Tab from the range goes back to its radio, not on to the
+        // buttons.
+        range->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), PageRange());
+        EXPECT_EQ(range->text().toStdString(), "25");
+
+        QTest::keyClick(focused, Qt::Key_Escape);
+    });
+    EXPECT_EQ(driver.Run([&] { return dialog.exec(); }), int(QDialog::Rejected));
+    EXPECT_TRUE(fAction->fSeen.empty());
+    EXPECT_TRUE(IsPublished("Alpha"));
 }
 
 TEST_F(ExportDialogTest, RemovingTheLastOstreletDisablesOk)

@@ -3,7 +3,9 @@
 // English, which runs on the source texts) that translates every text of the
 // dialog, the settings panel, the actions and the archive reader; a string
 // file per language with every export message; and a German user who gets
-// all of it through the interface layer.
+// all of it through the interface layer, Qt's own buttons included; and an
+// export message whole in every language, with a toolkit text no string file
+// translates.
 #include "GCUSPDFSettingsAdjWdt.h"
 #include "PluginUITest.h"
 #include "ZipArchive.h"
@@ -11,12 +13,18 @@
 #include "GCPTApplicationLocale.h"
 #include "GCPTDEZarizoToolsLayer.h"
 #include "GCVLocale.h"
+#include "GLngString.h"
 #include "GStringPool.h"
 #include "GStringPoolSupport.h"
+#include "GUserMessage.h"
+
+#include "ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTranslator>
 #include <QWidget>
@@ -69,6 +77,11 @@ const ContextText cToolsTexts[] = {
 
 const int cFirstMessage = 30060000;
 const int cMessageCount = 37;
+
+// The host's error for a page range it cannot read: the plug-in's error text
+// around the toolkit's "Pages".
+const int cPluginErrorID = 30060005;
+const int cPagesID = 11010032;
 
 std::vector<std::string> TranslatedLanguages()
 {
@@ -224,6 +237,69 @@ TEST_F(PluginTranslationsTest, AGermanUserGetsThePluginInGerman)
     // Gone with the layer.
     GCSPUPluginUILayer::Finalize();
     EXPECT_EQ(GCPTDEZarizoToolsLayer::GetLocale(), nullptr);
+}
+
+TEST_F(PluginTranslationsTest, ThePageRangeErrorIsWholeInEveryLanguage)
+{
+    struct Case {
+        const char* fPreferred;
+        const char* fLanguage;
+        const char* fText;
+    };
+    // No string file translates the toolkit's "Pages": its English text
+    // fills the translated message.
+    const Case cases[] = {
+        {"de-DE", "deDE", "Plug-in-Fehler: Pages"},
+        {"fr-FR", "frFR", "Erreur du plug-in\u00A0: Pages"},
+        {"ja-JP", "jaJA", "\u30D7\u30E9\u30B0\u30A4\u30F3\u30A8\u30E9\u30FC: Pages"},
+        {"en-US", "enUS", "Plug-in Error: Pages"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fPreferred);
+        fSandbox.SetEnv("OSTREL_LANGUAGES", c.fPreferred);
+        ASSERT_TRUE(GCSPUPluginUILayer::Initialize());
+        EXPECT_EQ(Text(GStringPool::GetLanguage()), c.fLanguage);
+        GLngString message(cPluginErrorID);
+        message.AddStringID(cPagesID);
+        EXPECT_EQ(Text(message.GetReadableString()), c.fText);
+        GCSPUPluginUILayer::Finalize();
+    }
+}
+
+TEST_F(PluginTranslationsTest, QtsOwnButtonsSpeakTheUsersLanguage)
+{
+    struct Case {
+        const char* fPreferred;
+        const char* fCancel;
+    };
+    const Case cases[] = {
+        {"de-DE", "Abbrechen"},
+        {"fr-FR", "Annuler"},
+        {"ja-JP", "\u30AD\u30E3\u30F3\u30BB\u30EB"},
+        {"en-US", "Cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fPreferred);
+        fSandbox.SetEnv("OSTREL_LANGUAGES", c.fPreferred);
+        ASSERT_TRUE(GCSPUPluginUILayer::Initialize());
+        QString cancel;
+        QString ok;
+        qttest::ModalDriver driver;
+        driver.Then([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            ASSERT_NE(box->button(QMessageBox::Cancel), nullptr);
+            cancel = box->button(QMessageBox::Cancel)->text();
+            ok = box->button(QMessageBox::Ok)->text();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        // Cancelled: the warning answers true.
+        EXPECT_TRUE(driver.Run(
+            [] { return GUserMessage::GetInstance()->ShowWarningMessage(GString("Title"), GString("Text")); }));
+        EXPECT_EQ(cancel.remove(QLatin1Char('&')).toStdString(), c.fCancel);
+        EXPECT_EQ(ok.remove(QLatin1Char('&')).toStdString(), "OK");
+        GCSPUPluginUILayer::Finalize();
+    }
 }
 
 } // namespace

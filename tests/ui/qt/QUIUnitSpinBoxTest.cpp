@@ -109,9 +109,8 @@ TEST_F(UnitSpinBoxTest, InputItCannotReadWholeLeavesTheValue)
         "5 ** 3",                                    // a term without a number...
         "10 // 2",
         "10 mm cm",                                  // ...or with a unit alone
-        "1,000.5",                                   // a number after a number
+        "1,000.5",                                   // a number going on from a number
         "1.5.3",
-        "10 5",
         ".",
         "2 * +",
         "+",
@@ -135,6 +134,50 @@ TEST_F(UnitSpinBoxTest, InputItCannotReadWholeLeavesTheValue)
     Type(QStringLiteral("999999999999 ft"));
     EXPECT_EQ(fBox->value(), 42.0);
     EXPECT_EQ(fBox->text(), QStringLiteral("14.8167 mm"));
+}
+
+// Terms side by side add up, each number without unit in the default unit;
+// refused is only a text that does not read whole.
+TEST_F(UnitSpinBoxTest, AdjacentTermsAddUpAndOnlyMalformedTextIsRefused)
+{
+    constexpr double cKept = 42.0;
+    struct Case {
+        Unit fDefault;
+        const char* fText;
+        double fPoints; // cKept: refused, the value stays
+    };
+    const Case cases[] = {
+        {GUnitSupport::cMillimeters, "1cm 5", 15 * cMM},
+        {GUnitSupport::cMillimeters, "2in 3cm", 144.0 + 3 * cCM},
+        {GUnitSupport::cMillimeters, "5ft 3in", 63 * 72.0},
+        {GUnitSupport::cMillimeters, "1mm2", 3 * cMM},
+        {GUnitSupport::cMillimeters, "10 5", 15 * cMM},
+        {GUnitSupport::cMillimeters, "1,5 2", 3.5 * cMM},
+        {GUnitSupport::cMillimeters, "1cm 5 -2", 13 * cMM},
+        // Once a unit was added, a division is plain.
+        {GUnitSupport::cMillimeters, "5ft 3in / 3", 21 * 72.0},
+        {GUnitSupport::cInches, "1cm 5", cCM + 5 * 72.0},
+        {GUnitSupport::cInches, "1mm2", cMM + 2 * 72.0},
+        {GUnitSupport::cMillimeters, "5 ** 3", cKept},
+        {GUnitSupport::cMillimeters, "10 // 2", cKept},
+        {GUnitSupport::cMillimeters, "1.5.3", cKept},
+        {GUnitSupport::cMillimeters, "2 cm mm + 5", cKept},
+        {GUnitSupport::cMillimeters, "1cm 5.2.1", cKept},
+        {GUnitSupport::cInches, "1,000.5", cKept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fText);
+        GUnitSupport::SetDefaultUnitCode(c.fDefault);
+        fBox->setValue(cKept);
+        EXPECT_NEAR(fBox->valueFromText(QString::fromUtf8(c.fText)), c.fPoints, 1e-9);
+    }
+
+    // Typed into the field: a sum becomes the value, a malformed text keeps it.
+    GUnitSupport::SetDefaultUnitCode(GUnitSupport::cMillimeters);
+    Type(QStringLiteral("5ft 3in"));
+    EXPECT_EQ(fBox->value(), 63 * 72.0);
+    Type(QStringLiteral("1.5.3"));
+    EXPECT_EQ(fBox->value(), 63 * 72.0);
 }
 
 TEST_F(UnitSpinBoxTest, TheValidatorRefusesWhatCannotBeTyped)

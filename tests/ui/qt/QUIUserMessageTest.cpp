@@ -2,15 +2,19 @@
 // each request shows (icon, buttons, default), the inverted answers the
 // service gives (true when the user held back, but true for a confirmed
 // save or password), texts shown as typed, the host's hooks around every
-// box, the remembered answer of a preference message across two calls, and
-// the layer installing the service.
+// box, the remembered answer of a preference message across two calls, the
+// layer installing the service, and Qt's own button texts following the
+// interface language the toolkit is given.
 #include "GQUIUserMessage.h"
 
 #include "GBuffer.h"
 #include "GFileType.h"
+#include "GMemoryOutStream.h"
 #include "GPathName.h"
 #include "GQStringSupport.h"
+#include "GQUILayer.h"
 #include "GString.h"
+#include "GTrace.h"
 #include "GUserMessage.h"
 
 #include "HostHookRecorder.h"
@@ -32,6 +36,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -143,6 +148,77 @@ TEST_F(UserMessageTest, PlainBoxesShowTheirButtonsAndAnswerTrueWhenNotConfirmed)
         EXPECT_EQ(hooks.Count(Hook::StopModal, seen.window), 1);
         EXPECT_EQ(hooks.ModalDepth(), 0);
     }
+}
+
+// Qt's standard buttons come in the language the toolkit is given, each
+// language replacing the one before; a language Qt has no translation for
+// brings its English back and leaves a trace line.
+TEST_F(UserMessageTest, StandardButtonsFollowTheInterfaceLanguage)
+{
+    const std::string folder = fSandbox.Path("debug");
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(testsupport::WriteFile(
+        folder + "/Buttons.tpr", "#BEGINPREFS\r\r\"Defaults\"\r#BEGINDICT\r\"Log\" \"true\"\r#ENDDICT\r\r#ENDPREFS\r"));
+    GBuffer traced;
+    GTrace::SetInstance(new GTrace(GPathName(GString(folder.c_str())), GString("Buttons"),
+        GAutoPtr<GOutStream, GDeletePtr>(new GMemoryOutStream(traced), true)));
+    const auto traceText = [&traced] {
+        return std::string(reinterpret_cast<const char*>(traced.GetBytes()), size_t(traced.GetLength()));
+    };
+
+    struct Case {
+        const char* language;
+        bool translated;
+        const char* ok;
+        const char* cancel;
+        const char* yes;
+        const char* no;
+    };
+    const Case cases[] = {
+        {"deDE", true, "OK", "Abbrechen", "Ja", "Nein"},
+        {"frFR", true, "OK", "Annuler", "Oui", "Non"},
+        {"jaJA", true, "OK", "\u30AD\u30E3\u30F3\u30BB\u30EB", "\u306F\u3044(Y)", "\u3044\u3044\u3048(N)"},
+        {"zhCN", true, "\u786E\u5B9A", "\u53D6\u6D88", "\u662F(Y)", "\u5426(N)"},
+        {"xxXX", false, "OK", "Cancel", "Yes", "No"},
+        {"deDE", true, "OK", "Abbrechen", "Ja", "Nein"},
+        {"enUS", true, "OK", "Cancel", "Yes", "No"},
+    };
+    const auto shown = [](QAbstractButton* button) {
+        return button == nullptr ? std::string("(none)") : button->text().remove(QLatin1Char('&')).toStdString();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const size_t tracedBefore = traceText().size();
+        EXPECT_EQ(GQUILayer::SetInterfaceLanguage(GString(c.language)), c.translated);
+        // Only a language without translation is traced.
+        EXPECT_EQ(traceText().size() > tracedBefore, !c.translated);
+
+        std::string ok, cancel, yes, no;
+        ModalDriver warning;
+        warning.Then([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            ok = shown(box->button(QMessageBox::Ok));
+            cancel = shown(box->button(QMessageBox::Cancel));
+            box->button(QMessageBox::Cancel)->click();
+        });
+        EXPECT_TRUE(warning.Run([&] { return fService.ShowWarningMessage(GString("T"), GString("X")); }));
+        ModalDriver question;
+        question.Then([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            yes = shown(box->button(QMessageBox::Yes));
+            no = shown(box->button(QMessageBox::No));
+            box->button(QMessageBox::Yes)->click();
+        });
+        EXPECT_FALSE(question.Run([&] { return fService.ShowYesNoMessage(GString("T"), GString("X")); }));
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(cancel, c.cancel);
+        EXPECT_EQ(yes, c.yes);
+        EXPECT_EQ(no, c.no);
+    }
+    EXPECT_NE(traceText().find("qtbase_xx_XX"), std::string::npos) << traceText();
+    GTrace::SetInstance(nullptr);
 }
 
 TEST_F(UserMessageTest, TextThatLooksLikeMarkupIsShownAsTyped)
