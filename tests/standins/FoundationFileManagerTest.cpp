@@ -638,6 +638,11 @@ TEST(FoundationPropertyListTest, TopLevelTextsAreRead)
         {"mismatched closing tag", "<plist><dict><key>A</key><string>1</key></dict></plist>", Malformed, {}},
         {"mismatched closing container", "<plist><dict><key>A</key><string>1</string></array></plist>",
             Malformed, {}},
+        // libplist keeps the byte in the text; the platform refuses the list.
+        {"NUL inside a string",
+            std::string("<plist><dict><key>A</key><string>ok</string><key>B</key><string>a") + '\0'
+                + "b</string></dict></plist>",
+            Malformed, {}},
         {"binary cut short",
             std::string("bplist00\xD1\x01\x02_\x10\x1a"
                         "CFBundleShortVersionString",

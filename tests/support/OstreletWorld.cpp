@@ -69,7 +69,10 @@ bool BuildOne(GPPActorRegistry& registry, const OstreletSetup& setup, BuiltOstre
         if (!WriteZipArchive(built.fArchive, ContextArchiveEntries(password, setup.fJobOptions, prefs)))
             return false;
     }
-    return registry.Register(Utf8(setup.fName), settings);
+    // Built again, an Ostrelet keeps its one entry: the dialog lists each
+    // registered entry, so a second one of the name would show twice.
+    return (!setup.fRegisterAgain && registry.Update(Utf8(setup.fName), settings))
+        || registry.Register(Utf8(setup.fName), settings);
 }
 
 } // namespace

@@ -49,6 +49,9 @@ struct OstreletSetup {
     std::string fPassword;
     // False: the registry names an archive that is not there.
     bool fWriteArchive = true;
+    // True: a further entry even when the name is registered already, as an
+    // Ostrelet registering twice leaves; false: that entry is replaced.
+    bool fRegisterAgain = false;
 };
 
 struct BuiltOstrelet {
@@ -57,8 +60,9 @@ struct BuiltOstrelet {
     std::string fArchive;      // native path of the context archive
 };
 
-// Registers every Ostrelet (in the given order) and writes its files.
-// False on the first failure.
+// Registers every Ostrelet (in the given order) and writes its files; an
+// entry of the same name already in the registry is replaced in place (its
+// key kept) unless fRegisterAgain. False on the first failure.
 bool BuildOstreletWorld(const std::vector<OstreletSetup>& ostrelets, std::vector<BuiltOstrelet>* built = nullptr);
 
 // A plug-in settings text (group "PluginSettings") in the preference

@@ -13,19 +13,23 @@
 //                         <path> in the open panel
 //   browse cancel         the same, cancelling the panel
 //   forward | back        the user tries to leave the pane (shouldExitPane)
-//   volume <path>         the Installer's target volume becomes <path>
+//   volume <path>         the Installer's target volume becomes <path> (a
+//                         relative one is taken from the current folder)
 //   alert ok              answers the next alert with its default button
 //
 // Paths and texts with blanks are written in double quotes. An alert step
 // answers the alert that the step before it shows; an alert without its
 // step is recorded and answered with its default button, but counts as
-// unexpected.
+// unexpected. A step the user could not take on the pane as it is (select
+// an item the list does not hold, or on a disabled list; browse without an
+// enabled button) ends the play: the steps after it are not taken.
 //
 // The transcript is text, one record a line, its fields separated by tabs
 // (a tab, a line end and a backslash in a value are written \t, \n, \\):
 //
 //   title  <title>                 what the pane answered to `title`
 //   step   <line>                  a step, before it runs
+//   refused <line> <reason>        a step that could not be taken
 //   left   yes|no                  whether the pane let the user leave
 //   items  <name>...               the list after the step
 //   selected <index>               the selected item after the step (-1: none)

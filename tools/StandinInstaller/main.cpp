@@ -1,35 +1,13 @@
 // StandinInstaller: a stand-in for the macOS Installer that loads an
 // Installer plug-in bundle the way the Installer does and plays the user at
 // its pane from a script (see InstallerScript.h), writing a transcript of
-// what the pane showed and left behind.
-//
-//   StandinInstaller --bundle <folder> [switches]
-//
-//   --bundle <folder>       the plug-in bundle (Pickwell.bundle); its
-//                           executable is loaded with its symbols kept local,
-//                           and its pane is made from the class its
-//                           Info.plist names as "NSPrincipalClass"
-//   --volume <path>         the target volume (default "/", the start-up
-//                           volume, which is the local root when
-//                           OSTREL_LOCAL_ROOT is set)
-//   --shared <key>=<value>  a value in the section's shared dictionary
-//                           before the pane is shown (may be repeated)
-//   --script <file>         the steps (default: enter, then forward)
-//   --transcript <file>     where the transcript goes (default: standard
-//                           output)
-//   --timeout <seconds>     the watchdog's limit for the whole run (default
-//                           60); when it strikes the run ends with status 3
+// what the pane showed and left behind. Its switches and exit statuses are
+// in kUsage below (`StandinInstaller --help`).
 //
 // The program is free of the product's libraries: it knows the pane only
 // through the Installer's plug-in interface of the shared stand-in library,
 // which the bundle uses too (one run loop, one notification centre, one set
 // of responders).
-//
-// Exit status: 0 when every step was used and every alert had its step; 1
-// on wrong switches, an unreadable script or a bundle that cannot be
-// loaded; 2 when the bundle's principal class is not known once it is
-// loaded; 3 when a step was left unused, an alert came without its step, or
-// the watchdog ended the run.
 #include "InstallerScript.h"
 
 #include <AppKit/NSComboBox.h>
@@ -73,40 +51,138 @@ struct Options {
     int fTimeout = 60;
 };
 
-void Usage()
+const char kUsage[] =
+    "usage: StandinInstaller --bundle <folder> [--volume <path>] [--shared <key>=<value>]...\n"
+    "                        [--script <file>] [--transcript <file>] [--timeout <seconds>]\n"
+    "\n"
+    "Loads an Installer plug-in bundle as the macOS Installer does and plays the\n"
+    "user at its pane from a script, writing a transcript of what the pane did.\n"
+    "\n"
+    "  --bundle <folder>       the plug-in bundle (Pickwell.bundle); required. Its\n"
+    "                          executable is loaded with its symbols kept local,\n"
+    "                          its pane made from the class its Info.plist names\n"
+    "                          as \"NSPrincipalClass\"\n"
+    "  --volume <path>         the target volume (default \"/\", the start-up\n"
+    "                          volume, which is the local root when\n"
+    "                          OSTREL_LOCAL_ROOT is set); a relative path is taken\n"
+    "                          from the current folder\n"
+    "  --shared <key>=<value>  a value in the section's shared dictionary before\n"
+    "                          the pane is shown (may be repeated)\n"
+    "  --script <file>         the steps, one a line (default: enter, then forward):\n"
+    "                            enter | select <index> | browse <path> | browse cancel\n"
+    "                            | forward | back | volume <path> | alert ok\n"
+    "                          (tools/StandinInstaller/InstallerScript.h)\n"
+    "  --transcript <file>     where the transcript goes (default: standard output)\n"
+    "  --timeout <seconds>     the watchdog's limit for the whole run (default 60)\n"
+    "  --help                  this text\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every step was taken and every alert had its step\n"
+    "  1  wrong switches, an unreadable script or transcript, or a bundle that\n"
+    "     cannot be loaded\n"
+    "  2  the bundle's principal class is not known once it is loaded\n"
+    "  3  a step could not be taken (the steps after it are not played), a step\n"
+    "     was left unused, an alert came without its step, or the watchdog ended\n"
+    "     the run; the reason is on standard error\n";
+
+int Refuse(const std::string& text)
 {
-    std::fprintf(stderr,
-        "usage: StandinInstaller --bundle <folder> [--volume <path>] [--shared <key>=<value>]...\n"
-        "                        [--script <file>] [--transcript <file>] [--timeout <seconds>]\n");
+    std::fprintf(stderr, "StandinInstaller: %s\n%s", text.c_str(), kUsage);
+    return 1;
 }
 
-bool ReadOptions(int argc, char** argv, Options& options)
+bool ReadTimeout(const std::string& text, int& seconds)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    seconds = std::atoi(text.c_str());
+    return seconds > 0;
+}
+
+// The path from the current folder, without "." and empty components; an
+// absolute path stays as it is.
+std::string AbsolutePath(const std::string& path)
+{
+    if (path.empty() || path.front() == '/')
+        return path;
+    std::vector<char> folder(4096);
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE || folder.size() > (1u << 20))
+            return std::string();
+        folder.resize(folder.size() * 2);
+    }
+    std::string absolute = folder.data();
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            absolute += (absolute.back() == '/' ? "" : "/") + part;
+        start = end + 1;
+    }
+    return absolute;
+}
+
+// False with the error text when a switch is wrong; `help` when --help is
+// asked for.
+bool ReadOptions(int argc, char** argv, Options& options, bool& help, std::string& error)
 {
     for (int index = 1; index < argc; ++index) {
         const std::string name = argv[index];
-        if (index + 1 >= argc)
+        if (name == "--help" || name == "-h") {
+            help = true;
+            return true;
+        }
+    }
+    for (int index = 1; index < argc; ++index) {
+        const std::string name = argv[index];
+        if (name != "--bundle" && name != "--volume" && name != "--script" && name != "--transcript"
+            && name != "--timeout" && name != "--shared") {
+            error = "unknown switch " + name;
             return false;
+        }
+        if (index + 1 >= argc) {
+            error = name + " needs a value";
+            return false;
+        }
         const std::string value = argv[++index];
         if (name == "--bundle") {
             options.fBundle = value;
         } else if (name == "--volume") {
-            options.fVolume = value;
+            if (value.empty()) {
+                error = "--volume needs a path";
+                return false;
+            }
+            options.fVolume = AbsolutePath(value);
+            if (options.fVolume.empty()) {
+                error = "--volume: the current folder cannot be read: " + std::string(std::strerror(errno));
+                return false;
+            }
         } else if (name == "--script") {
             options.fScript = value;
         } else if (name == "--transcript") {
             options.fTranscript = value;
         } else if (name == "--timeout") {
-            options.fTimeout = std::atoi(value.c_str());
-        } else if (name == "--shared") {
-            const size_t equals = value.find('=');
-            if (equals == std::string::npos || equals == 0)
+            if (!ReadTimeout(value, options.fTimeout)) {
+                error = "--timeout takes a number of seconds from 1, not \"" + value + "\"";
                 return false;
-            options.fShared.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+            }
         } else {
-            return false;
+            const size_t equals = value.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                error = "--shared takes <key>=<value>, not \"" + value + "\"";
+                return false;
+            }
+            options.fShared.emplace_back(value.substr(0, equals), value.substr(equals + 1));
         }
     }
-    return !options.fBundle.empty() && !options.fVolume.empty() && options.fTimeout > 0;
+    if (options.fBundle.empty()) {
+        error = "--bundle is required";
+        return false;
+    }
+    return true;
 }
 
 // The transcript, written line by line so that a run the watchdog ends
@@ -138,6 +214,8 @@ private:
 };
 
 int sWatchdogDescriptor = -1;
+// Made before the alarm is set: the handler only writes.
+std::string sWatchdogReason;
 
 void WatchdogStrikes(int)
 {
@@ -146,6 +224,8 @@ void WatchdogStrikes(int)
         const ssize_t written = ::write(sWatchdogDescriptor, line, sizeof line - 1);
         (void)written;
     }
+    const ssize_t written = ::write(STDERR_FILENO, sWatchdogReason.data(), sWatchdogReason.size());
+    (void)written;
     ::_exit(3);
 }
 
@@ -201,7 +281,7 @@ public:
             if (answered)
                 ++fNext;
             else
-                fUnexpected = true;
+                Fail("an alert came without its step: \"" + request.title + "\": \"" + request.message + "\"");
             fTranscript.Add({"alert", request.title, request.message, answered ? "answered" : "unexpected"});
             return static_cast<long>(NSAlertDefaultReturn);
         });
@@ -219,18 +299,25 @@ public:
         NSLogSetHandler(std::move(fPreviousLog));
     }
 
-    // Plays every step; false when one was left unused or an alert came
-    // without its step.
+    // Plays the steps up to the first that cannot be taken; false when one
+    // could not be taken or was left unused, or an alert came without its
+    // step (Reasons() tells why).
     bool Play(InstallerPane& pane, InstallerSection& section)
     {
         NSView& view = pane.contentView();
         NSComboBox* list = view.comboBoxes().empty() ? nullptr : view.comboBoxes().front();
         NSButton* browse = view.buttons().empty() ? nullptr : view.buttons().front();
         NSTextFieldCell* shown = view.textFieldCells().empty() ? nullptr : view.textFieldCells().front();
-        bool allUsed = true;
         while (fNext < fSteps.size()) {
+            const size_t number = fNext + 1;
             const InstallerStep step = fSteps[fNext++];
             fTranscript.Add({"step", step.fLine});
+            const std::string refusal = Refusal(step, list, browse);
+            if (!refusal.empty()) {
+                fTranscript.Add({"refused", step.fLine, refusal});
+                Fail("step " + std::to_string(number) + " \"" + step.fLine + "\" cannot be taken: " + refusal);
+                return false;
+            }
             if (step.fVerb == "enter") {
                 pane.didEnterPane(InstallerDirectionForward);
                 RunLoopUntilIdle();
@@ -239,27 +326,49 @@ public:
                     step.fVerb == "forward" ? InstallerDirectionForward : InstallerDirectionBackward);
                 fTranscript.Add({"left", left ? "yes" : "no"});
             } else if (step.fVerb == "select") {
-                if (list) {
-                    list->selectItemAtIndex(std::atol(step.fArgument.c_str()));
-                    list->sendAction();
-                }
+                list->selectItemAtIndex(std::atol(step.fArgument.c_str()));
+                list->sendAction();
             } else if (step.fVerb == "browse") {
                 fBrowseAnswer = step.fArgument;
-                if (browse)
-                    browse->performClick();
+                browse->performClick();
             } else if (step.fVerb == "volume") {
-                section.installerState().setTargetVolumePath(step.fArgument);
+                section.installerState().setTargetVolumePath(AbsolutePath(step.fArgument));
             } else if (step.fVerb == "alert") {
                 // No alert came for it.
-                allUsed = false;
                 fTranscript.Add({"unused", step.fLine});
+                Fail("step " + std::to_string(number) + " \"" + step.fLine + "\" was left unused: no alert came");
             }
             RecordView(list, shown);
         }
-        return allUsed && !fUnexpected;
+        return fReasons.empty();
     }
 
+    const std::vector<std::string>& Reasons() const { return fReasons; }
+
 private:
+    // Why the user could not take the step on the pane as it is; empty when
+    // the step can be taken.
+    static std::string Refusal(const InstallerStep& step, const NSComboBox* list, const NSButton* browse)
+    {
+        if (step.fVerb == "select") {
+            if (!list)
+                return "the pane shows no list";
+            if (!list->isEnabled())
+                return "the list is disabled";
+            const long count = list->numberOfItems();
+            if (std::atol(step.fArgument.c_str()) >= count)
+                return "the list holds " + std::to_string(count) + (count == 1 ? " item" : " items");
+        } else if (step.fVerb == "browse") {
+            if (!browse)
+                return "the pane shows no browse button";
+            if (!browse->isEnabled())
+                return "the browse button is disabled";
+        }
+        return std::string();
+    }
+
+    void Fail(const std::string& reason) { fReasons.push_back(reason); }
+
     void RecordView(NSComboBox* list, NSTextFieldCell* shown)
     {
         if (!list)
@@ -276,7 +385,7 @@ private:
     Transcript& fTranscript;
     std::vector<InstallerStep> fSteps;
     size_t fNext = 0;
-    bool fUnexpected = false;
+    std::vector<std::string> fReasons;
     std::string fBrowseAnswer = "cancel";
     NSAlertPanelResponder fPreviousAlert;
     NSOpenPanelResponder fPreviousPanel;
@@ -288,9 +397,13 @@ private:
 int main(int argc, char** argv)
 {
     Options options;
-    if (!ReadOptions(argc, argv, options)) {
-        Usage();
-        return 1;
+    bool help = false;
+    std::string optionError;
+    if (!ReadOptions(argc, argv, options, help, optionError))
+        return Refuse(optionError);
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     std::vector<InstallerStep> steps;
     std::string error;
@@ -328,6 +441,8 @@ int main(int argc, char** argv)
     }
 
     sWatchdogDescriptor = transcript.Descriptor();
+    sWatchdogReason = "StandinInstaller: the watchdog ended the run after " + std::to_string(options.fTimeout)
+        + " seconds\n";
     std::signal(SIGALRM, WatchdogStrikes);
     ::alarm(static_cast<unsigned>(options.fTimeout));
 
@@ -341,8 +456,11 @@ int main(int argc, char** argv)
         run.Answer();
         std::unique_ptr<InstallerPane> pane = maker(&section);
         transcript.Add({"title", pane->title()});
-        if (!run.Play(*pane, section))
+        if (!run.Play(*pane, section)) {
             status = 3;
+            for (const std::string& reason : run.Reasons())
+                std::fprintf(stderr, "StandinInstaller: %s\n", reason.c_str());
+        }
         pane.reset();
         RunLoopUntilIdle();
         run.Restore();

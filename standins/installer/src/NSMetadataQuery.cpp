@@ -48,8 +48,26 @@ std::vector<std::string> IndexRoots()
         }
         return roots;
     }
+    // As the system's index: the Applications of every mounted volume, the
+    // start-up volume (the local root) first, then the folders under its
+    // "Volumes" by name. Hidden names and links are no volumes of their own.
     const char* local = std::getenv(cLocalRootSetting);
-    roots.push_back(Join(local && *local ? local : "/", "Applications"));
+    const std::string root = local && *local ? local : "/";
+    roots.push_back(Join(root, "Applications"));
+    const std::string volumes = Join(root, "Volumes");
+    std::vector<std::string> names;
+    if (DIR* listing = ::opendir(volumes.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            struct stat info;
+            if (entry->d_name[0] != '.' && ::lstat(Join(volumes, entry->d_name).c_str(), &info) == 0
+                && S_ISDIR(info.st_mode))
+                names.push_back(entry->d_name);
+        }
+        ::closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        roots.push_back(Join(Join(volumes, name), "Applications"));
     return roots;
 }
 

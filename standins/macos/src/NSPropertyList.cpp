@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -46,11 +47,17 @@ NSPropertyListReadStatus NSPropertyListReadTopLevelStrings(
             break;
         if (!keyText || plist_get_node_type(value) != PLIST_STRING)
             continue;
-        char* text = nullptr;
-        plist_get_string_val(value, &text);
-        const Text valueText(text);
-        if (valueText)
-            entries[keyText.get()] = valueText.get();
+        // Read with its length: a text holding a NUL byte cannot stand for
+        // a string, and libplist's plain getter aborts on one.
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(value, &length);
+        if (!text)
+            continue;
+        if (std::memchr(text, '\0', static_cast<size_t>(length)) != nullptr) {
+            std::free(iterator);
+            return NSPropertyListReadStatus::Malformed;
+        }
+        entries[keyText.get()] = std::string(text, static_cast<size_t>(length));
     }
     std::free(iterator);
     out.swap(entries);

@@ -64,7 +64,8 @@ protected:
         return folder;
     }
 
-    // Runs the stand-in Installer with the script; the exit status.
+    // Runs the stand-in Installer with the script; the exit status. What it
+    // writes to standard output and error goes to fOutput.
     int RunInstaller(const std::string& script, const std::vector<std::string>& more = {})
     {
         const std::string scriptPath = fSandbox.Path("steps.txt");
@@ -74,8 +75,7 @@ protected:
         std::vector<std::string> args {"--bundle", PICKWELL_BUNDLE_PATH, "--volume", fVolume, "--script", scriptPath,
             "--transcript", transcriptPath, "--timeout", "60"};
         args.insert(args.end(), more.begin(), more.end());
-        testsupport::ChildProcess installer(STANDIN_INSTALLER_PATH, args);
-        const int status = installer.Wait(120000);
+        const int status = testsupport::RunToEnd(STANDIN_INSTALLER_PATH, args, fOutput, 120000);
         fTranscript = Transcript();
         std::ifstream in(transcriptPath);
         std::string line;
@@ -93,6 +93,7 @@ protected:
 
     std::string fVolume;
     Transcript fTranscript;
+    std::string fOutput;
 };
 
 TEST_F(StandinInstallerTest, ListsTheInstallationsAndLinksTheFirstGoingForward)
@@ -230,6 +231,159 @@ TEST_F(StandinInstallerTest, AFifoOnTheVolumeBlocksNothing)
     ASSERT_EQ(RunInstaller("enter\nforward\n"), 0);
     EXPECT_EQ(fTranscript.All("items").front(), std::vector<std::string> {"InDesign CC 2023"});
     EXPECT_EQ(LinkTarget(fVolume), installation);
+}
+
+// An information file made by printf with a NUL byte inside a text: the
+// bundle is damaged and left out, whether the index or the pane's own scan
+// of the volume meets it, and browsing to it is refused.
+TEST_F(StandinInstallerTest, ABundleWhoseInformationHoldsANulByteIsLeftOut)
+{
+    const std::string good = Install(fVolume + "/Applications/Adobe InDesign 2023");
+    const std::string damaged = Install(fVolume + "/Applications/InDesign Kaputt") + "/" + cAppName;
+    std::string output;
+    ASSERT_EQ(testsupport::RunToEnd("/bin/sh",
+                  {"-c", "printf '%s\\000%s' \"$1\" \"$2\" > \"$0\"", damaged + "/Contents/Info.plist",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                      "<key>CFBundleExecutable</key><string>App</string>"
+                      "<key>CFBundleIdentifier</key><string>com.adobe.InDesign",
+                      "</string><key>CFBundleVersion</key><string>18000</string>"
+                      "<key>CFBundlePackageType</key><string>APPL</string></dict></plist>\n"},
+                  output),
+        0)
+        << output;
+    ASSERT_NE(testsupport::ReadFile(damaged + "/Contents/Info.plist").find(std::string("InDesign\0</string>", 18)),
+        std::string::npos);
+    const std::string emptyIndex = fSandbox.Path("empty index");
+    ASSERT_TRUE(MakeFolders(emptyIndex));
+
+    for (const std::string& index : {fVolume, emptyIndex}) {
+        SCOPED_TRACE(index);
+        fSandbox.SetEnv("OSTREL_SPOTLIGHT_ROOTS", index);
+        ASSERT_EQ(RunInstaller("enter\nbrowse \"" + damaged + "\"\nalert ok\nforward\n"), 0) << fOutput;
+        EXPECT_EQ(fTranscript.All("items").front(), std::vector<std::string> {"InDesign CC 2023"});
+        EXPECT_EQ(fTranscript.All("alert").size(), 1u);
+        EXPECT_EQ(fTranscript.All("alert").front().front(), "Error");
+        EXPECT_EQ(fTranscript.Last("PPATH"), good);
+        EXPECT_EQ(LinkTarget(fVolume), good);
+    }
+}
+
+// A step the user could not take ends the run with status 3 and its reason
+// on standard error, before the steps after it act on the volume; so do an
+// alert step left unused and an alert without its step.
+TEST_F(StandinInstallerTest, AStepThatCannotBeTakenEndsTheRunWithItsReason)
+{
+    Install(fVolume + "/Applications/Adobe InDesign 2023");
+    Install(fVolume + "/Applications/InDesign Zweit");
+    const struct {
+        const char* script;
+        std::string reason;
+        bool left;
+    } cases[] = {
+        {"enter\nselect 5\nforward\n", "step 2 \"select 5\" cannot be taken: the list holds 2 items", false},
+        {"select 0\nenter\nforward\n", "step 1 \"select 0\" cannot be taken: the list holds 0 items", false},
+        {"enter\nalert ok\nback\n", "step 2 \"alert ok\" was left unused: no alert came", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(RunInstaller(c.script), 3);
+        EXPECT_EQ(fOutput, "StandinInstaller: " + c.reason + "\n");
+        EXPECT_EQ(fTranscript.Has("left"), c.left);
+        EXPECT_FALSE(fTranscript.Has("link"));
+        EXPECT_EQ(fTranscript.Last("end"), "3");
+    }
+    EXPECT_EQ(fTranscript.All("refused").size(), 0u);
+    RunInstaller("enter\nselect 5\nforward\n");
+    EXPECT_EQ(fTranscript.All("refused"),
+        (std::vector<std::vector<std::string>> {{"select 5", "the list holds 2 items"}}));
+    EXPECT_NE(fTranscript.Last("selected"), "5");
+
+    // An alert nobody expected is named with its texts.
+    const std::string empty = fSandbox.Path("Volumes/Empty Disk");
+    ASSERT_TRUE(MakeFolders(empty));
+    fVolume = empty;
+    fSandbox.SetEnv("OSTREL_SPOTLIGHT_ROOTS", empty);
+    EXPECT_EQ(RunInstaller("enter\nforward\n"), 3);
+    EXPECT_EQ(fOutput.rfind("StandinInstaller: an alert came without its step: \"Error\": \"No installation", 0), 0u)
+        << fOutput;
+}
+
+// With no index setting, every volume's Applications folder is indexed, as
+// the system indexes each mounted volume: an installation deep in the
+// target volume's Applications, where the pane's own scan does not reach,
+// is found.
+TEST_F(StandinInstallerTest, TheIndexCoversEveryVolumeByDefault)
+{
+    ::unsetenv("OSTREL_SPOTLIGHT_ROOTS");
+    fVolume = fSandbox.LocalRoot() + "/Volumes/Mac Disk é";
+    const std::string installation = Install(fVolume + "/Applications/Adobe/Creative Cloud/Adobe InDesign 2023");
+
+    ASSERT_EQ(RunInstaller("enter\nforward\n"), 0) << fOutput;
+    EXPECT_EQ(fTranscript.All("items").front(), std::vector<std::string> {"InDesign CC 2023"});
+    EXPECT_EQ(fTranscript.Last("PPATH"), installation);
+    EXPECT_EQ(LinkTarget(fVolume), installation);
+}
+
+// A relative volume, given as a switch or by a step, is taken from the
+// current folder: the link lies on the volume by its absolute path.
+TEST_F(StandinInstallerTest, ARelativeVolumeIsTakenFromTheCurrentFolder)
+{
+    const std::string installation = Install(fVolume + "/Applications/Adobe InDesign 2023");
+    const std::string volume = fVolume;
+    const struct {
+        const char* volumeSwitch;
+        const char* script;
+    } cases[] = {
+        {"./Mac Disk é/", "enter\nforward\n"},
+        {"/", "volume \"Mac Disk é\"\nenter\nforward\n"},
+    };
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        ::unlink((volume + "/private/tmp/" + cLinkName).c_str());
+        ASSERT_EQ(::chdir(fSandbox.Path("Volumes").c_str()), 0);
+        fVolume = c.volumeSwitch;
+        const int status = RunInstaller(c.script);
+        ASSERT_EQ(::chdir(saved), 0);
+        ASSERT_EQ(status, 0) << fOutput;
+        EXPECT_EQ(fTranscript.All("link"),
+            (std::vector<std::vector<std::string>> {{volume + "/private/tmp/" + cLinkName, installation}}));
+        EXPECT_EQ(LinkTarget(volume), installation);
+    }
+}
+
+TEST(StandinInstallerSwitches, HelpShowsTheWholeUsageAndAWrongSwitchIsNamed)
+{
+    for (const char* help : {"--help", "-h"}) {
+        std::string output;
+        EXPECT_EQ(testsupport::RunToEnd(STANDIN_INSTALLER_PATH, {"--bundle", "x", help}, output), 0);
+        EXPECT_EQ(output.rfind("usage: StandinInstaller ", 0), 0u) << output;
+        for (const char* part : {"--bundle", "--volume", "--shared", "--script", "--transcript", "--timeout",
+                 "--help", "select <index>", "Exit status", "could not be taken", "watchdog"})
+            EXPECT_NE(output.find(part), std::string::npos) << part << " missing in\n" << output;
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--frobnicate"}, "unknown switch --frobnicate"},
+        {{"--bundle", "x", "--frob", "1"}, "unknown switch --frob"},
+        {{}, "--bundle is required"},
+        {{"--bundle"}, "--bundle needs a value"},
+        {{"--bundle", "x", "--timeout", "abc"}, "--timeout takes a number of seconds from 1, not \"abc\""},
+        {{"--bundle", "x", "--timeout", "0"}, "--timeout takes a number of seconds from 1, not \"0\""},
+        {{"--bundle", "x", "--timeout", "5s"}, "--timeout takes a number of seconds from 1, not \"5s\""},
+        {{"--bundle", "x", "--shared", "PPATH"}, "--shared takes <key>=<value>, not \"PPATH\""},
+        {{"--bundle", "x", "--volume", ""}, "--volume needs a path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string output;
+        EXPECT_EQ(testsupport::RunToEnd(STANDIN_INSTALLER_PATH, c.args, output), 1);
+        EXPECT_EQ(output.rfind(std::string("StandinInstaller: ") + c.message + "\nusage: StandinInstaller ", 0), 0u)
+            << output;
+    }
 }
 
 TEST(StandinInstallerScript, ReadsItsStepsAndRefusesOthers)

@@ -7,9 +7,13 @@
 // (HOME, the root temporary folder, the shared-memory names), and every
 // process it starts is ended and reaped.
 #include "ChildProcess.h"
+#include "GBasicFrameworkCoreLayer.h"
+#include "GPPActorRegistry.h"
+#include "GPPSettings.h"
 #include "OstreletLog.h"
 #include "PdfProbes.h"
 #include "Sandbox.h"
+#include "TextProbes.h"
 #include "ZipFixture.h"
 
 #include <gtest/gtest.h>
@@ -650,6 +654,51 @@ TEST_F(EndToEndTest, TheWorldToolTakesTheArchivePasswordFromAFileOrTheSetting)
         EXPECT_EQ(run.List("commands").size(), c.status == kExported ? 1 : 0);
         StopOstrelet();
     }
+}
+
+// The world tool run again over the same home keeps one registry entry per
+// name: the same switches leave the registry's bytes as they were, other
+// ones replace the entry, and the export dialog lists the Ostrelet once.
+TEST_F(EndToEndTest, TheWorldToolRunAgainReplacesTheEntryOfTheSameName)
+{
+    const std::string registry = fSandbox.Home()
+        + "/Library/Preferences/Brevane Prefs Folder/Printer Processor/BrevanePrinterProcessor.prefs";
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    const std::string first = ReadFile(registry);
+    ASSERT_FALSE(first.empty());
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    EXPECT_TRUE(ReadFile(registry) == first) << "the registry's bytes changed";
+
+    BuildWorld({"--ostrelet", "Other Desk", "--ostrelet", "Proof Desk", "--build", "637641", "--guid", "GUID-NEW"});
+    {
+        ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
+        {
+            GPPActorRegistry actors;
+            GTable<GString> names;
+            actors.GetActorList(names);
+            std::vector<std::string> listed;
+            for (const GString& name : names)
+                listed.push_back(testsupport::Text(name));
+            std::sort(listed.begin(), listed.end());
+            EXPECT_EQ(listed, (std::vector<std::string> {"Other Desk", "Proof Desk"}));
+            GPPSettings settings;
+            ASSERT_TRUE(actors.GetActor(GString("Proof Desk"), settings));
+            EXPECT_EQ(GPPSettings::GetBuildNumber(settings), 637641);
+        }
+        GBasicFrameworkCoreLayer::Finalize();
+    }
+
+    StartOstrelet();
+    const std::string document = Document("Report.indd", "pages=1\n");
+    const HostRun run = RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\n");
+    EXPECT_EQ(run.fStatus, kExported) << run.fOutput;
+    ASSERT_EQ(run.List("dialogs").size(), 1);
+    std::vector<std::string> listed;
+    for (const QJsonValue& name : run.List("dialogs")[0].toObject().value("listed").toArray())
+        listed.push_back(name.toString().toStdString());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string> {"Other Desk", "Proof Desk"}));
+    EXPECT_EQ(StopOstrelet().size(), 1u);
 }
 
 TEST_F(EndToEndTest, WithoutARunningOstreletTheUserIsToldToLaunchIt)

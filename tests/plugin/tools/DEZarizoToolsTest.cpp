@@ -194,6 +194,7 @@ TEST_F(DEZarizoToolsTest, AnOstreletPublishedTwiceUnderOneNameIsWithdrawnInOneCa
         }
         world.push_back(Ostrelet("Proof Desk", "GUID-PROOF-1", 637640, "Press Quality"));
         world.push_back(Ostrelet("Proof Desk", "GUID-PROOF-2", 637641, "Smallest File"));
+        world.back().fRegisterAgain = true;
         for (OstreletSetup& setup : world)
             setup.fWriteArchive = false;
         ASSERT_TRUE(testsupport::BuildOstreletWorld(world));

@@ -124,15 +124,33 @@ TEST_F(SpotlightQueryTest, FindsBundlesByIdentifierInTheIndexedFolders)
     EXPECT_EQ(PathsOf(query), std::vector<std::string> {found2});
 }
 
-TEST_F(SpotlightQueryTest, IndexesTheLocalApplicationsFolderByDefault)
+// By default every volume's Applications folder is indexed, as the system
+// indexes every volume: the local root's and each one under its "Volumes".
+TEST_F(SpotlightQueryTest, IndexesEveryVolumesApplicationsFolderByDefault)
 {
     ::unsetenv("OSTREL_SPOTLIGHT_ROOTS");
-    const std::string local = MakeAppBundle(fSandbox.LocalRoot() + "/Applications/InDesign.app");
+    const std::string local = fSandbox.LocalRoot();
+    const std::string startup = MakeAppBundle(local + "/Applications/InDesign.app");
+    const std::string disk = MakeAppBundle(local + "/Volumes/Mac Disk é/Applications/Adobe/InDesign.app");
+    const std::string backup = MakeAppBundle(local + "/Volumes/Backup/Applications/InDesign.app");
+    // Not indexed: outside a volume's Applications, a hidden volume, a link
+    // standing for a volume, a volume folder outside the local root.
+    MakeAppBundle(local + "/Volumes/Backup/Users/InDesign.app");
+    MakeAppBundle(local + "/Volumes/.hidden/Applications/InDesign.app");
+    ASSERT_EQ(::symlink((local + "/Volumes/Backup").c_str(), (local + "/Volumes/Link").c_str()), 0);
     MakeAppBundle(fRoot + "/Applications/InDesign.app");
+
     NSMetadataQuery query;
     query.setPredicate(ByIdentifier("com.adobe.InDesign"));
     ASSERT_TRUE(query.startQuery());
-    EXPECT_EQ(PathsOf(query), std::vector<std::string> {local});
+    EXPECT_EQ(PathsOf(query), (std::vector<std::string> {startup, backup, disk}));
+
+    // The setting names the folders instead.
+    fSandbox.SetEnv("OSTREL_SPOTLIGHT_ROOTS", fRoot);
+    NSMetadataQuery named;
+    named.setPredicate(ByIdentifier("com.adobe.InDesign"));
+    ASSERT_TRUE(named.startQuery());
+    EXPECT_EQ(PathsOf(named), std::vector<std::string> {fRoot + "/Applications/InDesign.app"});
 }
 
 TEST_F(SpotlightQueryTest, AnnouncesTheEndOfTheGatheringOnTheMainRunLoop)

@@ -4,8 +4,9 @@
 // The index: every bundle (a folder with "Contents/Info.plist", or a folder
 // with a package extension) below the folders named by the setting
 // OSTREL_SPOTLIGHT_ROOTS (absolute paths separated by colons), else below
-// the local domain's "Applications" folder (under OSTREL_LOCAL_ROOT, "/" when
-// unset). The walk does not follow links, skips hidden names, goes at most
+// every volume's "Applications" folder: the start-up volume's, which is the
+// local root's (OSTREL_LOCAL_ROOT, "/" when unset), and that of each folder
+// under the local root's "Volumes" (hidden names and links left out). The walk does not follow links, skips hidden names, goes at most
 // eight folders deep and does not look inside bundles, whose contents
 // Spotlight keeps out of searches. An item's attributes are its path
 // (kMDItemPath), its name (kMDItemFSName) and its bundle identifier

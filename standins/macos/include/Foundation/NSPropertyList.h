@@ -8,8 +8,8 @@
 
 enum class NSPropertyListReadStatus {
     Read,
-    // Not a well-formed property list of either form, or no dictionary at
-    // the top.
+    // Not a well-formed property list of either form, no dictionary at the
+    // top, or a top-level string holding a NUL byte.
     Malformed,
 };
 
