@@ -428,9 +428,12 @@ bool ZipArchive::OpenCurrentEntry(const QString& password) const
     if (opened != UNZ_OK)
         return Fail(Failure::cEntryDamaged);
     // The header's last byte tells a wrong password (but for one in 256)
-    // before any data is read: the checksum's high byte, or the time's when
-    // the sizes and checksum follow the data. Opened raw, the library stands
-    // at the header; opened with the password, right after it.
+    // before any data is read: the checksum's high byte, or, when the sizes
+    // and checksum follow the data, the time's, which is what most writers
+    // put there then; a writer that knows the checksum beforehand may put
+    // the checksum's all the same, so both pass then. Opened raw, the
+    // library stands at the header; opened with the password, right after
+    // it.
     const ZPOS64_T position = unzGetCurrentFileZStreamPos64(Handle(fHandle));
     const ZPOS64_T headerStart = readHere ? position : position - TraditionalCipher::cHeaderSize;
     unsigned char header[TraditionalCipher::cHeaderSize];
@@ -442,11 +445,12 @@ bool ZipArchive::OpenCurrentEntry(const QString& password) const
         unzCloseCurrentFile(Handle(fHandle));
         return Fail(Failure::cEntryDamaged);
     }
-    const unsigned char checkByte = (fCurrentInfo->flag & cFlagDataDescriptor) != 0
-        ? static_cast<unsigned char>(fCurrentInfo->dosDate >> 8)
-        : static_cast<unsigned char>(fCurrentInfo->crc >> 24);
+    const unsigned char crcByte = static_cast<unsigned char>(fCurrentInfo->crc >> 24);
+    const unsigned char timeByte = static_cast<unsigned char>(fCurrentInfo->dosDate >> 8);
+    const bool sizesFollow = (fCurrentInfo->flag & cFlagDataDescriptor) != 0;
     walk.fCipher.emplace(secret.Get());
-    if (walk.fCipher->DecryptHeader(header) != checkByte) {
+    const unsigned char checkByte = walk.fCipher->DecryptHeader(header);
+    if (checkByte != crcByte && !(sizesFollow && checkByte == timeByte)) {
         walk.fCipher.reset();
         unzCloseCurrentFile(Handle(fHandle));
         return Fail(Failure::cWrongPassword);

@@ -38,9 +38,9 @@
 // A password is used for the encrypted entries only (flag bit 0); the others
 // are read without it. Before any data of an encrypted entry is read, the
 // last byte of its decrypted 12-byte header is compared with the check byte
-// (the checksum's high byte, or the time's high byte when the sizes follow
-// the data): a mismatch, or no password, is a wrong password and the entry
-// does not open. A wrong password that passes this one-byte check (one in
+// (the checksum's high byte; when the sizes follow the data, the time's
+// high byte or the checksum's, as writers differ there): a mismatch, or no
+// password, is a wrong password and the entry does not open. A wrong password that passes this one-byte check (one in
 // 256) fails on the data: that is "wrong password or damaged", never data.
 //
 // During a walk (from StartIterate until the next one or CloseArchive) the

@@ -936,6 +936,66 @@ TEST_F(ZipArchiveTest, AWrongPasswordFailsTheCheckByteOrTheDataAndNeverGivesAny)
     EXPECT_TRUE(TreeOf(fOut).empty());
 }
 
+// minizip's zip API, given an entry's checksum for its encryption header,
+// puts the checksum's high byte in the check byte although it writes the
+// sizes after the data (flag bit 3), where other writers put the time's.
+// Such an archive, written as a Qt-based Ostrelet writes its context,
+// reads with the password, to memory and to disk; a wrong password still
+// gives nothing.
+TEST_F(ZipArchiveTest, AChecksumCheckByteWithTheSizesAfterTheDataReads)
+{
+    using Failure = ZipArchive::Failure;
+    const std::string src = fSandbox.Path("src");
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"Project/Project.prefs", Pattern(700, 3)},
+        {"PrinterFiles/Press Quality.joboptions", Pattern(20000, 4)},
+    };
+    std::vector<std::string> names;
+    for (const auto& [name, data] : files) {
+        std::filesystem::create_directories(std::filesystem::path(src + "/" + name).parent_path());
+        ASSERT_TRUE(testsupport::WriteFile(src + "/" + name, data));
+        names.push_back(name);
+    }
+    ASSERT_TRUE(testsupport::MinizipZipWithChecksum(src, fArchive, names, cPassword));
+    // The archive is of the kind meant: bit 3 set in every entry, and the
+    // checksum's high byte differing from the time's.
+    const std::string bytes = testsupport::ReadFile(fArchive);
+    const auto at = [&bytes](size_t offset, int size) {
+        unsigned value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[offset + static_cast<size_t>(i)]);
+        return value;
+    };
+    int central = 0;
+    for (size_t entry = bytes.find("PK\x01\x02"); entry != std::string::npos; entry = bytes.find("PK\x01\x02", entry + 4)) {
+        ++central;
+        EXPECT_EQ(at(entry + 8, 2) & 0x9u, 0x9u);
+        EXPECT_NE(at(entry + 16, 4) >> 24, at(entry + 12, 2) >> 8);
+    }
+    ASSERT_EQ(central, 2);
+
+    ZipArchive zip(QP(fArchive));
+    ASSERT_EQ(zip.StartIterate(), 2);
+    for (size_t index = 0; index < files.size(); ++index) {
+        const auto& [name, data] = files[index];
+        SCOPED_TRACE(name);
+        ASSERT_EQ(zip.GetCurrentFileName(), QP(name));
+        EXPECT_EQ(zip.ExtractCurrentToMemory(QP(cPassword)), QByteArray::fromStdString(data));
+        EXPECT_EQ(zip.GetLastFailure(), Failure::cNone);
+        EXPECT_TRUE(zip.ExtractCurrentFile(QP(fOut), QP(cPassword), 0));
+        EXPECT_EQ(testsupport::ReadFile(Out(name)), data);
+        for (int i = 0; i < 100; ++i) {
+            const std::string wrong = "wrong-" + std::to_string(i);
+            SCOPED_TRACE(wrong);
+            const std::vector<bool> passes = testsupport::ZipPasswordCheckResults(fArchive, wrong);
+            ASSERT_EQ(passes.size(), files.size());
+            EXPECT_TRUE(zip.ExtractCurrentToMemory(QP(wrong)).isEmpty());
+            EXPECT_EQ(zip.GetLastFailure(), passes[index] ? Failure::cWrongPasswordOrDamaged : Failure::cWrongPassword);
+        }
+        zip.Next();
+    }
+}
+
 // What the test archives hold is what standard tools read.
 TEST_F(ZipArchiveTest, TestArchivesAreReadWholeByStandardTools)
 {
