@@ -172,6 +172,9 @@ private:
     mutable void* fHandle = nullptr;
     mutable int fCurrentIndex = 0;
     mutable int fCount = 0;
+    // Whether the current entry's header was read (none before the walk,
+    // and none after an entry whose header could not be read).
+    mutable bool fHasCurrent = false;
     std::unique_ptr<unz_file_info64_s> fCurrentInfo;
     std::unique_ptr<WalkState> fWalk;
     mutable QString fCurrentName;

@@ -419,6 +419,18 @@ bool MinizipZipWithChecksum(const std::string& folder, const std::string& archiv
     return ok;
 }
 
+bool RunLastExtraFieldPastTheEnd(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const int entry = bytes.lastIndexOf(QByteArray("PK\x01\x02", 4));
+    if (entry < 0 || entry + 46 > bytes.size())
+        return false;
+    return file.seek(entry + 30) && file.write("\xFF\xFF", 2) == 2;
+}
+
 bool StandardToolsReadWhole(const std::string& archive, const std::string& password)
 {
     static const char cScript[] = R"(import sys, zipfile

@@ -103,6 +103,11 @@ bool PythonZip(const std::string& folder, const std::string& archive, const std:
 bool MinizipZipWithChecksum(const std::string& folder, const std::string& archive,
                             const std::vector<std::string>& names, const std::string& password);
 
+// Damages the archive at `path` in place: the extra field of the last
+// central-directory entry is made to run past the end of the file (its
+// length becomes 65535). False when there is no such entry.
+bool RunLastExtraFieldPastTheEnd(const std::string& path);
+
 // Whether Info-ZIP unzip ("-t", and "-P" when a password is given) and
 // Python's zipfile (reading every entry, with the password) both read the
 // archive whole.

@@ -978,6 +978,12 @@ TEST_F(EndToEndTest, EveryArchiveFailureIsNamedInTheMessageBox)
         {"wrong password or damaged", "J",
             [&](const std::string& archive) { return zipWithWrongPassword(archive, true); },
             {unable + "%1: the password is wrong or the archive is damaged." + recreate}, "box ok\n", false},
+        {"an entry without a header to read", "J",
+            [&](const std::string& archive) {
+                return testsupport::InfoZip(context, archive, {"-r", "-P", pw, "Project", "PrinterFiles"})
+                    && testsupport::RunLastExtraFieldPastTheEnd(archive);
+            },
+            {unable + "%1: it is not a ZIP archive or it is incomplete." + recreate}, "box ok\n", false},
         {"damaged entry", "JOBOPTIONS-DATA",
             [&](const std::string& archive) {
                 // Stored, without a password; one byte of the data changed.

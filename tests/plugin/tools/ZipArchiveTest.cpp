@@ -683,6 +683,52 @@ TEST_F(ZipArchiveTest, ReportsDamageInTheArchiveFile)
     EXPECT_TRUE(TreeOf(fOut).empty());
 }
 
+// A central-directory entry whose extra field runs past the end of the file
+// (an archive written by Python's zipfile, that length patched) has no
+// header to read: the walk says the archive is damaged, and the entry gives
+// no name, no data and no file, though the library still stands on it.
+// Entries before it read as they are.
+TEST_F(ZipArchiveTest, AnEntryWhoseExtraFieldRunsPastTheEndIsDamageAndGivesNothing)
+{
+    using Failure = ZipArchive::Failure;
+    static const char cScript[] = R"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for name in sys.argv[2:]:
+        z.writestr(name, 'data of ' + name)
+)";
+    struct Case {
+        const char* fLabel;
+        std::vector<std::string> fNames; // the last one is damaged
+    };
+    const std::vector<Case> cases = {
+        {"the only entry", {"PrinterFiles/A.joboptions"}},
+        {"after a good one", {"Project/Project.prefs", "PrinterFiles/A.joboptions"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        std::vector<std::string> args {"-c", cScript, fArchive};
+        args.insert(args.end(), c.fNames.begin(), c.fNames.end());
+        ASSERT_EQ(testsupport::RunTool("/usr/bin/python3", args, fSandbox.Path("")), 0);
+        ASSERT_TRUE(testsupport::RunLastExtraFieldPastTheEnd(fArchive));
+
+        ZipArchive zip(QP(fArchive));
+        ASSERT_EQ(zip.StartIterate(), static_cast<int>(c.fNames.size()));
+        for (size_t i = 0; i + 1 < c.fNames.size(); ++i) {
+            EXPECT_EQ(zip.GetCurrentFileName(), QP(c.fNames[i]));
+            EXPECT_EQ(zip.ExtractCurrentToMemory(QString()), QByteArray::fromStdString("data of " + c.fNames[i]));
+            EXPECT_FALSE(zip.Next());
+        }
+        EXPECT_EQ(zip.GetLastFailure(), Failure::cNotAnArchive);
+        EXPECT_TRUE(zip.GetCurrentFileName().isEmpty());
+        EXPECT_TRUE(zip.ExtractCurrentToMemory(QString()).isEmpty());
+        EXPECT_EQ(zip.GetLastFailure(), Failure::cNotAnArchive);
+        EXPECT_FALSE(zip.ExtractCurrentFile(QP(fOut), QString(), 0));
+        EXPECT_EQ(zip.GetLastFailure(), Failure::cNotAnArchive);
+        EXPECT_EQ(zip.GetLastError(), Q("Can't read from ") + QP(fArchive));
+        EXPECT_TRUE(TreeOf(fOut).empty());
+    }
+}
+
 // ---- Archives made by standard tools ----
 
 // Info-ZIP zip (folder entries first with -r, last when named last, with and
