@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -85,8 +86,9 @@ struct RemovalLevel {
     int fRereads = 0;
     // An item in it could not be removed: it cannot end up empty.
     bool fIncomplete = false;
-    // The folders in it still to go.
-    std::vector<std::string> fFolders;
+    // The folders in it still to go, with their inode numbers, the next
+    // one at the back.
+    std::vector<std::pair<ino_t, std::string>> fFolders;
 };
 
 // Removes one item with everything below it: each folder is read once,
@@ -125,7 +127,7 @@ public:
         while (!fLevels.empty()) {
             RemovalLevel& level = fLevels.back();
             if (!level.fFolders.empty()) {
-                const std::string child = std::move(level.fFolders.back());
+                const std::string child = std::move(level.fFolders.back().second);
                 level.fFolders.pop_back();
                 EnterChild(child);
                 continue;
@@ -222,11 +224,17 @@ private:
             if (!folder && ::unlinkat(level.fFd, name, 0) == 0)
                 continue;
             if (folder || errno == EISDIR)
-                level.fFolders.emplace_back(name);
+                level.fFolders.emplace_back(item->d_ino, name);
             else if (errno != ENOENT)
                 Failed(errno);
         }
         ::closedir(stream);
+        // Folders go in the order of their inode numbers rather than in
+        // the order the folder lists them (hashes of their names on some
+        // file systems), so that a wide folder's entries are freed in one
+        // sweep over the inode table.
+        std::sort(level.fFolders.begin(), level.fFolders.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
     }
 
     // The folder of the last level is emptied: goes up and removes it, or
