@@ -23,6 +23,9 @@
 //   process dies (SetDestinationRemovedOnFailure), has a file whose name is
 //   free created exclusively under that name instead, and removed on any
 //   failure: no partial file is ever seen by anyone under its name;
+// - an entry whose header cannot be read (its extra field running past the
+//   end of the file, say) gives no name, no data and no file: the archive
+//   is damaged (cNotAnArchive), though the library may still stand on it;
 // - data to memory is returned only when it was read whole with a matching
 //   checksum; otherwise the result is empty ("whole" is checked against the
 //   size the archive gives, as the library skips the checksum for data that
