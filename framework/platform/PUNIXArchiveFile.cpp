@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 PUNIXArchiveFile::~PUNIXArchiveFile()
 {
@@ -107,8 +108,15 @@ size_t PUNIXArchiveFile::ReadAt(int64_t offset, void* to, size_t size)
             continue;
         }
         Buffer& buffer = fBuffers[1 - fLastUsed];
-        if (buffer.fBytes.size() != cBufferSize)
-            buffer.fBytes.resize(cBufferSize);
+        if (buffer.fBytes.size() != cBufferSize) {
+            // Reads come from a C library's callbacks: nothing may be thrown.
+            try {
+                buffer.fBytes.resize(cBufferSize);
+            } catch (const std::bad_alloc&) {
+                Fail(ENOMEM);
+                break;
+            }
+        }
         const ssize_t got = ::pread(fFd, buffer.fBytes.data(), cBufferSize, at);
         if (got < 0 && errno == EINTR)
             continue;

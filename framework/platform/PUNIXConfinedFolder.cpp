@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -54,14 +55,19 @@ std::string TempNameFor(const std::string& name)
     return "." + stem + suffix;
 }
 
-// One folder on the way down a tree being removed: the folders below it
-// that are still to go.
-struct RemovalLevel {
-    std::string fName;
-    dev_t fDevice = 0;
-    ino_t fInode = 0;
-    std::vector<std::string> fFolders;
-};
+// Directory descriptors of a tree being removed that stay open: those of
+// the folders nearest the top, so that going back up to them needs no
+// lookup. Below that depth the walk keeps only the folder it is in open and
+// goes back up through "..", checked, so a tree of any depth takes a fixed
+// number of descriptors.
+constexpr size_t cLevelsKeptOpen = 64;
+// How often one folder is read again when it is still not empty after its
+// items were removed (something came in meanwhile, or the reading missed
+// an item), and how many such readings one removal makes at most.
+constexpr int cRereadsPerFolder = 4;
+constexpr int cRereadsPerRemoval = 1024;
+
+constexpr int cOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 void KeepFirst(int& first, int error)
 {
@@ -69,128 +75,214 @@ void KeepFirst(int& first, int error)
         first = error;
 }
 
-// Reads the folder once: removes every item but folders, which it lists.
-int EmptyOfFiles(int folderFd, RemovalLevel& level)
-{
-    const int readFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    if (readFd < 0)
-        return errno;
-    DIR* stream = ::fdopendir(readFd);
-    if (stream == nullptr) {
-        const int error = errno;
-        ::close(readFd);
-        return error;
+// One folder on the way down a tree being removed.
+struct RemovalLevel {
+    std::string fName;
+    dev_t fDevice = 0;
+    ino_t fInode = 0;
+    // Open while the walk is in this folder, or below it near the top.
+    int fFd = -1;
+    // How often this folder was read again.
+    int fRereads = 0;
+    // An item in it could not be removed: it cannot end up empty.
+    bool fIncomplete = false;
+    // The folders in it still to go, with their inode numbers, the next
+    // one at the back.
+    std::vector<std::pair<ino_t, std::string>> fFolders;
+};
+
+// Removes one item with everything below it: each folder is read once,
+// its files removed as they are read and its folders listed, then walked
+// one after the other, depth first.
+class TreeRemoval {
+public:
+    explicit TreeRemoval(int parentFd)
+        : fParentFd(parentFd)
+    {
     }
-    int first = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* item = ::readdir(stream);
-        if (item == nullptr) {
-            if (errno != 0)
-                KeepFirst(first, errno);
-            break;
+    ~TreeRemoval()
+    {
+        for (RemovalLevel& level : fLevels)
+            CloseFd(level.fFd);
+    }
+    TreeRemoval(const TreeRemoval&) = delete;
+    TreeRemoval& operator=(const TreeRemoval&) = delete;
+
+    int Run(const std::string& name, PUNIXConfinedFolder::TopItem top)
+    {
+        if (top == PUNIXConfinedFolder::TopItem::cAny) {
+            if (::unlinkat(fParentFd, name.c_str(), 0) == 0)
+                return 0;
+            if (errno != EISDIR)
+                return errno;
         }
-        const char* name = item->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        bool folder = item->d_type == DT_DIR;
-        if (item->d_type == DT_UNKNOWN) {
+        if (const int error = Enter(fParentFd, name, nullptr)) {
+            // Not entered: nothing was done. A link is no folder to remove.
             struct stat info;
-            folder = ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+            if (error == ENOTDIR && ::fstatat(fParentFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISLNK(info.st_mode))
+                return ELOOP;
+            return error;
         }
-        if (!folder && ::unlinkat(folderFd, name, 0) == 0)
-            continue;
-        if (folder || errno == EISDIR)
-            level.fFolders.emplace_back(name);
-        else if (errno != ENOENT)
-            KeepFirst(first, errno);
-    }
-    ::closedir(stream);
-    return first;
-}
-
-int OpenLevel(int parentFd, const std::string& name, RemovalLevel& level, int& fd)
-{
-    fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        CloseFd(fd);
-        return error;
-    }
-    level.fName = name;
-    level.fDevice = info.st_dev;
-    level.fInode = info.st_ino;
-    return 0;
-}
-
-int RemoveItemIn(int parentFd, const std::string& name)
-{
-    if (::unlinkat(parentFd, name.c_str(), 0) == 0)
-        return 0;
-    if (errno != EISDIR)
-        return errno;
-
-    int first = 0;
-    std::vector<RemovalLevel> levels(1);
-    int fd = -1;
-    if (const int error = OpenLevel(parentFd, name, levels.back(), fd))
-        return error;
-    KeepFirst(first, EmptyOfFiles(fd, levels.back()));
-    while (!levels.empty()) {
-        RemovalLevel& level = levels.back();
-        if (!level.fFolders.empty()) {
-            const std::string child = std::move(level.fFolders.back());
-            level.fFolders.pop_back();
-            RemovalLevel below;
-            int childFd = -1;
-            const int error = OpenLevel(fd, child, below, childFd);
-            if (error == ENOTDIR || error == ELOOP) {
-                // Not a folder any more: removed as itself.
-                if (::unlinkat(fd, child.c_str(), 0) != 0 && errno != ENOENT)
-                    KeepFirst(first, errno);
+        while (!fLevels.empty()) {
+            RemovalLevel& level = fLevels.back();
+            if (!level.fFolders.empty()) {
+                const std::string child = std::move(level.fFolders.back().second);
+                level.fFolders.pop_back();
+                EnterChild(child);
                 continue;
             }
-            if (error != 0) {
-                if (error != ENOENT)
-                    KeepFirst(first, error);
-                continue;
-            }
-            CloseFd(fd);
-            fd = childFd;
-            levels.push_back(std::move(below));
-            KeepFirst(first, EmptyOfFiles(fd, levels.back()));
-            continue;
+            if (!LeaveEmptied())
+                break;
         }
-        if (levels.size() == 1) {
-            CloseFd(fd);
-            if (::unlinkat(parentFd, level.fName.c_str(), AT_REMOVEDIR) != 0)
-                KeepFirst(first, errno);
-            levels.pop_back();
-            break;
+        return fFirst;
+    }
+
+private:
+    void Failed(int error)
+    {
+        KeepFirst(fFirst, error);
+        if (!fLevels.empty())
+            fLevels.back().fIncomplete = true;
+    }
+
+    void EnterChild(const std::string& child)
+    {
+        const int parentFd = fLevels.back().fFd;
+        const int error = Enter(parentFd, child, nullptr);
+        if (error == ENOTDIR || error == ELOOP) {
+            // Not a folder any more: removed as itself.
+            if (::unlinkat(parentFd, child.c_str(), 0) != 0 && errno != ENOENT)
+                Failed(errno);
+        } else if (error != 0 && error != ENOENT) {
+            Failed(error);
         }
-        // Back up through "..", which must be the folder we came down from.
-        const RemovalLevel& above = levels[levels.size() - 2];
-        const int upFd = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+
+    // Opens the folder `name` in `parentFd` as a new level and reads it.
+    // Read again (`again`, the level it was): it must be that same folder.
+    int Enter(int parentFd, const std::string& name, const RemovalLevel* again)
+    {
+        RemovalLevel level;
+        level.fFd = ::openat(parentFd, name.c_str(), cOpenFolderFlags);
+        if (level.fFd < 0)
+            return errno;
         struct stat info;
-        if (upFd < 0 || ::fstat(upFd, &info) != 0 || info.st_dev != above.fDevice || info.st_ino != above.fInode) {
-            KeepFirst(first, upFd < 0 ? errno : EXDEV);
-            if (upFd >= 0)
-                ::close(upFd);
-            CloseFd(fd);
-            return first;
+        if (::fstat(level.fFd, &info) != 0) {
+            const int error = errno;
+            CloseFd(level.fFd);
+            return error;
         }
-        CloseFd(fd);
-        fd = upFd;
-        if (::unlinkat(fd, level.fName.c_str(), AT_REMOVEDIR) != 0)
-            KeepFirst(first, errno);
-        levels.pop_back();
+        if (again != nullptr && (info.st_dev != again->fDevice || info.st_ino != again->fInode)) {
+            CloseFd(level.fFd);
+            return EXDEV;
+        }
+        level.fName = name;
+        level.fDevice = info.st_dev;
+        level.fInode = info.st_ino;
+        level.fRereads = again != nullptr ? again->fRereads + 1 : 0;
+        // Deep down, only the folder the walk is in stays open.
+        if (fLevels.size() > cLevelsKeptOpen)
+            CloseFd(fLevels.back().fFd);
+        fLevels.push_back(std::move(level));
+        ReadLevel();
+        return 0;
     }
-    CloseFd(fd);
-    return first;
-}
+
+    // Reads the folder of the last level once: removes every item but
+    // folders, which it lists.
+    void ReadLevel()
+    {
+        RemovalLevel& level = fLevels.back();
+        const int readFd = ::fcntl(level.fFd, F_DUPFD_CLOEXEC, 0);
+        if (readFd < 0) {
+            Failed(errno);
+            return;
+        }
+        DIR* stream = ::fdopendir(readFd);
+        if (stream == nullptr) {
+            Failed(errno);
+            ::close(readFd);
+            return;
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* item = ::readdir(stream);
+            if (item == nullptr) {
+                if (errno != 0)
+                    Failed(errno);
+                break;
+            }
+            const char* name = item->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            bool folder = item->d_type == DT_DIR;
+            if (item->d_type == DT_UNKNOWN) {
+                struct stat info;
+                folder = ::fstatat(level.fFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+            }
+            if (!folder && ::unlinkat(level.fFd, name, 0) == 0)
+                continue;
+            if (folder || errno == EISDIR)
+                level.fFolders.emplace_back(item->d_ino, name);
+            else if (errno != ENOENT)
+                Failed(errno);
+        }
+        ::closedir(stream);
+        // Folders go in the order of their inode numbers rather than in
+        // the order the folder lists them (hashes of their names on some
+        // file systems), so that a wide folder's entries are freed in one
+        // sweep over the inode table.
+        std::sort(level.fFolders.begin(), level.fFolders.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+    }
+
+    // The folder of the last level is emptied: goes up and removes it, or
+    // reads it again when something is still in it. False when the way
+    // up is not the way the walk came down (the tree was moved meanwhile):
+    // the walk then ends, and the rest is left alone.
+    bool LeaveEmptied()
+    {
+        const size_t index = fLevels.size() - 1;
+        int aboveFd = fParentFd;
+        if (index > 0) {
+            RemovalLevel& above = fLevels[index - 1];
+            if (above.fFd < 0) {
+                const int upFd = ::openat(fLevels[index].fFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                struct stat info;
+                if (upFd < 0 || ::fstat(upFd, &info) != 0 || info.st_dev != above.fDevice
+                    || info.st_ino != above.fInode) {
+                    KeepFirst(fFirst, upFd < 0 ? errno : EXDEV);
+                    if (upFd >= 0)
+                        ::close(upFd);
+                    return false;
+                }
+                above.fFd = upFd;
+            }
+            aboveFd = above.fFd;
+        }
+        RemovalLevel done = std::move(fLevels.back());
+        fLevels.pop_back();
+        CloseFd(done.fFd);
+        if (::unlinkat(aboveFd, done.fName.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+            return true;
+        const int error = errno;
+        if ((error == ENOTEMPTY || error == EEXIST) && !done.fIncomplete && done.fRereads < cRereadsPerFolder
+            && fRereadsLeft > 0) {
+            --fRereadsLeft;
+            const int again = Enter(aboveFd, done.fName, &done);
+            if (again == 0 || again == ENOENT)
+                return true;
+        }
+        Failed(error);
+        return true;
+    }
+
+    const int fParentFd;
+    std::vector<RemovalLevel> fLevels;
+    int fFirst = 0;
+    int fRereadsLeft = cRereadsPerRemoval;
+};
 
 } // namespace
 
@@ -476,7 +568,7 @@ size_t PUNIXConfinedFolder::MaxNameBytes()
     return NAME_MAX;
 }
 
-int PUNIXConfinedFolder::RemoveTree(const std::string& path)
+int PUNIXConfinedFolder::RemoveTree(const std::string& path, TopItem top)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
         return EINVAL;
@@ -491,7 +583,11 @@ int PUNIXConfinedFolder::RemoveTree(const std::string& path)
     const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0)
         return errno;
-    const int result = RemoveItemIn(parentFd, name);
+    int result = 0;
+    {
+        TreeRemoval removal(parentFd);
+        result = removal.Run(name, top);
+    }
     ::close(parentFd);
     return result;
 }

@@ -106,16 +106,25 @@ public:
     static size_t MaxPathBytes();
     static size_t MaxNameBytes();
 
+    // What RemoveTree takes at the path itself.
+    enum class TopItem {
+        cAny,        // whatever is there; a link is removed as itself
+        cFolderOnly, // a folder only: a link (ELOOP) or a file (ENOTDIR) stays
+    };
+
     // Removes the item at `path` and, for a folder, everything below it. The
     // path up to its last component is the caller's choice and is followed;
     // below that no link is followed (a link is removed as itself). The
-    // walk goes by descriptors, one folder open at a time and each folder
-    // read once, so it costs in proportion to the items, however deep the
-    // tree; going back up, each folder is checked to be the one it came
-    // from, so a tree moved meanwhile is left alone. 0, or the first error
-    // met (the walk goes on past it where it can); ENOENT when nothing is
-    // at `path`.
-    static int RemoveTree(const std::string& path);
+    // walk goes by descriptors and reads each folder once, so it costs in
+    // proportion to the items, however wide or deep the tree; the folders
+    // nearest the top stay open, deeper down only the one the walk is in,
+    // and going back up to one that was closed, it is checked to be the one
+    // the walk came from, so a tree moved meanwhile is left alone. A folder
+    // that is still not empty when its turn comes to go (something came in
+    // after it was read) is read again, a few times at most. 0, or the
+    // first error met (the walk goes on past it where it can); ENOENT when
+    // nothing is at `path`.
+    static int RemoveTree(const std::string& path, TopItem top = TopItem::cAny);
 
 private:
     void Close() noexcept;

@@ -4,6 +4,7 @@
 #include "GString.h"
 #include "GUTF8Encoding.h"
 #include "PRandom.h"
+#include "PUNIXConfinedFolder.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,49 +74,6 @@ private:
     int fFd;
 };
 
-const int cDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// Empties the folder open as `fd` of everything but folders; the name of
-// one folder found in it goes to `folder` (empty when there is none).
-int RemoveFilesIn(int fd, std::string& folder)
-{
-    folder.clear();
-    const int listed = ::dup(fd);
-    if (listed < 0)
-        return errno;
-    DIR* dir = ::fdopendir(listed);
-    if (dir == nullptr) {
-        const int error = errno;
-        ::close(listed);
-        return error;
-    }
-    int result = 0;
-    errno = 0;
-    while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat info;
-            if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-                isFolder = S_ISDIR(info.st_mode);
-        }
-        if (isFolder) {
-            if (folder.empty())
-                folder = name;
-            continue;
-        }
-        if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
-            result = errno;
-            break;
-        }
-        errno = 0;
-    }
-    ::closedir(dir);
-    return result;
-}
-
 } // namespace
 
 int PUNIXPrivateItems::MakeUniqueFolder(const GPathName& parent, int digits, GPathName& made)
@@ -151,41 +108,8 @@ int PUNIXPrivateItems::RemoveTree(const GPathName& path)
     const std::string top = Native(path);
     if (top.empty())
         return EINVAL;
-    if (IsLink(top))
-        return ELOOP;
-    Descriptor current(::open(top.c_str(), cDirectoryFlags));
-    if (current.Get() < 0)
-        return errno == ENOENT ? 0 : errno;
-    // The names of the folders walked into, below the top one. A folder of
-    // the user's own cannot be moved by anyone else while this runs, so the
-    // way back up is "..".
-    std::vector<std::string> below;
-    for (;;) {
-        std::string folder;
-        if (const int error = RemoveFilesIn(current.Get(), folder))
-            return error;
-        if (!folder.empty()) {
-            const int inner = ::openat(current.Get(), folder.c_str(), cDirectoryFlags);
-            if (inner < 0)
-                return errno;
-            current.Reset(inner);
-            below.push_back(folder);
-            continue;
-        }
-        if (below.empty())
-            break;
-        const int up = ::openat(current.Get(), "..", cDirectoryFlags);
-        if (up < 0)
-            return errno;
-        current.Reset(up);
-        if (::unlinkat(current.Get(), below.back().c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-            return errno;
-        below.pop_back();
-    }
-    current.Reset();
-    if (::rmdir(top.c_str()) != 0 && errno != ENOENT)
-        return errno;
-    return 0;
+    const int result = PUNIXConfinedFolder::RemoveTree(top, PUNIXConfinedFolder::TopItem::cFolderOnly);
+    return result == ENOENT ? 0 : result;
 }
 
 bool PUNIXPrivateItems::IsBelowWithoutLinks(const GPathName& folder, const GPathName& item, bool itemMayBeLink)

@@ -31,10 +31,10 @@ public:
     // Removes the link itself, never its target; true also when nothing was there.
     static bool RemoveLink(const GPathName& item);
 
-    // Removes `folder` with everything in it, step by step through
-    // directory descriptors: no link is followed (a link is removed as
-    // such), and the work grows with the number of items, not with their
-    // depth. The folder itself must not be a link (ELOOP). 0 also when
-    // nothing was there.
+    // Removes `folder` with everything in it by PUNIXConfinedFolder's walk:
+    // no link below it is followed (a link is removed as such), and the
+    // work grows with the number of items, not with their depth or width.
+    // The folder itself must be a folder, not a link (ELOOP) nor a file
+    // (ENOTDIR). 0 also when nothing was there.
     static int RemoveTree(const GPathName& folder);
 };

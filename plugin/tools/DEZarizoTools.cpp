@@ -105,6 +105,13 @@ Problem OpeningProblem(const Brevane::ZipArchive& reader, Problem nothingThere)
     return problem == Problem::cNone ? nothingThere : problem;
 }
 
+// Whether the walk met an entry it could not read: the archive is damaged,
+// whatever the entries before it held.
+bool WalkBroken(const Brevane::ZipArchive& reader)
+{
+    return reader.GetLastFailure() == Failure::cNotAnArchive;
+}
+
 // What an unreadable settings entry means for the settings.
 Problem SettingsProblemOf(Problem problem)
 {
@@ -324,7 +331,8 @@ bool DEZarizoTools::ReadProjectProperties(
     bool haveSettings = false;
     GPathName written;
     QByteArray settingsBytes;
-    while (!reader.AtEnd() && !(haveJobOptions && haveSettings)) {
+    bool damaged = WalkBroken(reader);
+    while (!damaged && !reader.AtEnd() && !(haveJobOptions && haveSettings)) {
         const QString entry = reader.GetCurrentFileName();
         if (reader.IsCurrentFolder()) {
             // Neither part is a folder.
@@ -343,8 +351,16 @@ bool DEZarizoTools::ReadProjectProperties(
                     parts.fJobOptions = Problem::cWriteFailed;
             }
         }
-        if (!reader.Next())
+        if (!reader.Next()) {
+            damaged = WalkBroken(reader);
             break;
+        }
+    }
+    if (damaged) {
+        haveJobOptions = haveSettings = false;
+        parts.fSettings = Problem::cNotAnArchive;
+        if (folder)
+            parts.fJobOptions = Problem::cNotAnArchive;
     }
 
     if (haveSettings && !LoadSettings(settingsBytes, prefs)) {
@@ -390,8 +406,8 @@ bool DEZarizoTools::ExtractFileToTemp(
         return false;
     }
     const QString printerFiles = QString::fromLatin1(kPrinterFilesString);
-    Problem jobOptionsProblem = Problem::cJobOptionsMissing;
-    while (!reader.AtEnd()) {
+    Problem jobOptionsProblem = WalkBroken(reader) ? Problem::cNotAnArchive : Problem::cJobOptionsMissing;
+    while (jobOptionsProblem != Problem::cNotAnArchive && !reader.AtEnd()) {
         const QString entry = reader.GetCurrentFileName();
         QString path;
         if (!reader.IsCurrentFolder() && entry.contains(printerFiles)) {
@@ -408,8 +424,11 @@ bool DEZarizoTools::ExtractFileToTemp(
             if (jobOptionsProblem == Problem::cNone)
                 jobOptionsProblem = Problem::cWriteFailed;
         }
-        if (!reader.Next())
+        if (!reader.Next()) {
+            if (WalkBroken(reader))
+                jobOptionsProblem = Problem::cNotAnArchive;
             break;
+        }
     }
     TraceArchiveProblem("the job options", archive, jobOptionsProblem);
     Report(problem, jobOptionsProblem);

@@ -203,6 +203,7 @@ int ZipArchive::CloseArchive()
     fWalk->fEntry.Finish();
     fWalk->fCipher.reset();
     fWalk->fEntryReadHere = false;
+    fHasCurrent = false;
     int result = UNZ_OK;
     if (fHandle != nullptr) {
         result = unzClose(Handle(fHandle));
@@ -236,6 +237,7 @@ int ZipArchive::StartIterate() const
 {
     fCurrentIndex = 0;
     fCount = 0;
+    fHasCurrent = false;
     fBytesThisWalk = 0;
     fLastFailure = Failure::cNone;
     fWalk->ForgetFolders();
@@ -272,6 +274,7 @@ bool ZipArchive::Next() const
         // No entry is current now: nothing may be extracted under the old name.
         fCurrentName.clear();
         *fCurrentInfo = unz_file_info64 {};
+        fHasCurrent = false;
         return Fail(Failure::cNotAnArchive);
     }
     return UpdateCurrentInfo();
@@ -303,6 +306,7 @@ bool ZipArchive::UpdateCurrentInfo() const
     const auto fail = [this] {
         fCurrentName.clear();
         *fCurrentInfo = unz_file_info64 {};
+        fHasCurrent = false;
         return Fail(Failure::cNotAnArchive);
     };
     // One reading of the header: the buffers hold the largest name and
@@ -317,6 +321,7 @@ bool ZipArchive::UpdateCurrentInfo() const
         || info.size_filename > cMaxNameOrExtraLength || info.size_file_extra > cMaxNameOrExtraLength)
         return fail();
     *fCurrentInfo = info;
+    fHasCurrent = true;
     name[info.size_filename] = '\0';
 
     const char* const storedBytes = name.data();
@@ -428,9 +433,12 @@ bool ZipArchive::OpenCurrentEntry(const QString& password) const
     if (opened != UNZ_OK)
         return Fail(Failure::cEntryDamaged);
     // The header's last byte tells a wrong password (but for one in 256)
-    // before any data is read: the checksum's high byte, or the time's when
-    // the sizes and checksum follow the data. Opened raw, the library stands
-    // at the header; opened with the password, right after it.
+    // before any data is read: the checksum's high byte, or, when the sizes
+    // and checksum follow the data, the time's, which is what most writers
+    // put there then; a writer that knows the checksum beforehand may put
+    // the checksum's all the same, so both pass then. Opened raw, the
+    // library stands at the header; opened with the password, right after
+    // it.
     const ZPOS64_T position = unzGetCurrentFileZStreamPos64(Handle(fHandle));
     const ZPOS64_T headerStart = readHere ? position : position - TraditionalCipher::cHeaderSize;
     unsigned char header[TraditionalCipher::cHeaderSize];
@@ -442,11 +450,12 @@ bool ZipArchive::OpenCurrentEntry(const QString& password) const
         unzCloseCurrentFile(Handle(fHandle));
         return Fail(Failure::cEntryDamaged);
     }
-    const unsigned char checkByte = (fCurrentInfo->flag & cFlagDataDescriptor) != 0
-        ? static_cast<unsigned char>(fCurrentInfo->dosDate >> 8)
-        : static_cast<unsigned char>(fCurrentInfo->crc >> 24);
+    const unsigned char crcByte = static_cast<unsigned char>(fCurrentInfo->crc >> 24);
+    const unsigned char timeByte = static_cast<unsigned char>(fCurrentInfo->dosDate >> 8);
+    const bool sizesFollow = (fCurrentInfo->flag & cFlagDataDescriptor) != 0;
     walk.fCipher.emplace(secret.Get());
-    if (walk.fCipher->DecryptHeader(header) != checkByte) {
+    const unsigned char checkByte = walk.fCipher->DecryptHeader(header);
+    if (checkByte != crcByte && !(sizesFollow && checkByte == timeByte)) {
         walk.fCipher.reset();
         unzCloseCurrentFile(Handle(fHandle));
         return Fail(Failure::cWrongPassword);
@@ -517,6 +526,13 @@ bool ZipArchive::ExtractCurrentFile(const QString& folder, const QString& passwo
     fLastFailure = Failure::cNone;
     if (writtenPath != nullptr)
         writtenPath->clear();
+    // An entry whose header could not be read has no name and no data; the
+    // library may still stand on it.
+    if (!fHasCurrent) {
+        fLastError = tr("Can't read from %1").arg(fPath);
+        log_assert(QStringLiteral("No current entry"), QStringLiteral("ExtractCurrentFile"));
+        return Fail(Failure::cNotAnArchive);
+    }
     const bool encrypted = (fCurrentInfo->flag & cFlagEncrypted) != 0;
     // What a failing read or checksum means depends on whether a password
     // was in play.
@@ -706,6 +722,11 @@ QByteArray ZipArchive::ExtractCurrentToMemory(const QString& password) const
 {
     const QString location = QStringLiteral("ExtractCurrentToMemory");
     fLastFailure = Failure::cNone;
+    if (!fHasCurrent) {
+        log_assert(QStringLiteral("No current entry"), location);
+        Fail(Failure::cNotAnArchive);
+        return QByteArray();
+    }
     // A folder holds no data.
     if (IsCurrentFolder())
         return QByteArray();

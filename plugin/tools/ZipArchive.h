@@ -23,6 +23,9 @@
 //   process dies (SetDestinationRemovedOnFailure), has a file whose name is
 //   free created exclusively under that name instead, and removed on any
 //   failure: no partial file is ever seen by anyone under its name;
+// - an entry whose header cannot be read (its extra field running past the
+//   end of the file, say) gives no name, no data and no file: the archive
+//   is damaged (cNotAnArchive), though the library may still stand on it;
 // - data to memory is returned only when it was read whole with a matching
 //   checksum; otherwise the result is empty ("whole" is checked against the
 //   size the archive gives, as the library skips the checksum for data that
@@ -38,9 +41,9 @@
 // A password is used for the encrypted entries only (flag bit 0); the others
 // are read without it. Before any data of an encrypted entry is read, the
 // last byte of its decrypted 12-byte header is compared with the check byte
-// (the checksum's high byte, or the time's high byte when the sizes follow
-// the data): a mismatch, or no password, is a wrong password and the entry
-// does not open. A wrong password that passes this one-byte check (one in
+// (the checksum's high byte; when the sizes follow the data, the time's
+// high byte or the checksum's, as writers differ there): a mismatch, or no
+// password, is a wrong password and the entry does not open. A wrong password that passes this one-byte check (one in
 // 256) fails on the data: that is "wrong password or damaged", never data.
 //
 // During a walk (from StartIterate until the next one or CloseArchive) the
@@ -172,6 +175,9 @@ private:
     mutable void* fHandle = nullptr;
     mutable int fCurrentIndex = 0;
     mutable int fCount = 0;
+    // Whether the current entry's header was read (none before the walk,
+    // and none after an entry whose header could not be read).
+    mutable bool fHasCurrent = false;
     std::unique_ptr<unz_file_info64_s> fCurrentInfo;
     std::unique_ptr<WalkState> fWalk;
     mutable QString fCurrentName;

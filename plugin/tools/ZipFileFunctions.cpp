@@ -4,6 +4,9 @@
 
 #include <quazip/ioapi.h>
 
+#include <cerrno>
+#include <new>
+
 namespace {
 
 using State = ZipFileFunctions::State;
@@ -28,7 +31,13 @@ voidpf ZCALLBACK OpenFile(voidpf opaque, voidpf file, int mode)
     default:
         break;
     }
-    Stream* stream = new Stream;
+    // Called from the library's C code: nothing may be thrown through it.
+    Stream* stream = new (std::nothrow) Stream;
+    if (stream == nullptr) {
+        if (state != nullptr)
+            state->fOpenError = ENOMEM;
+        return nullptr;
+    }
     const int error = stream->fFile.Open(path, access, (mode & ZLIB_FILEFUNC_MODE_CREATE) != 0);
     if (state != nullptr)
         state->fOpenError = error;

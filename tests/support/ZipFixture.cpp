@@ -277,8 +277,11 @@ std::vector<bool> ZipPasswordCheckResults(const std::string& path, const std::st
         uint8_t last = 0;
         for (size_t b = 0; b < cCryptHeaderSize; ++b)
             last = keys.Decrypt(static_cast<uint8_t>(bytes[header + b]));
-        const uint8_t expected = (flags & 8) != 0 ? static_cast<uint8_t>(time >> 8) : static_cast<uint8_t>(crc >> 24);
-        results.push_back(last == expected);
+        // With the sizes after the data, writers put the time's high byte
+        // there, or the checksum's when they know it beforehand.
+        const bool passes = last == static_cast<uint8_t>(crc >> 24)
+            || ((flags & 8) != 0 && last == static_cast<uint8_t>(time >> 8));
+        results.push_back(passes);
     }
     return results;
 }
@@ -373,6 +376,59 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     std::vector<std::string> args {"-c", cScript, archive};
     args.insert(args.end(), names.begin(), names.end());
     return RunTool("/usr/bin/python3", args, folder) == 0;
+}
+
+bool MinizipZipWithChecksum(const std::string& folder, const std::string& archive,
+                            const std::vector<std::string>& names, const std::string& password)
+{
+    QFile file(QString::fromStdString(archive));
+    zlib_filefunc64_def functions;
+    fill_qiodevice64_filefunc(&functions);
+    zipFile zip = zipOpen2_64(&file, APPEND_STATUS_CREATE, nullptr, &functions);
+    if (zip == nullptr)
+        return false;
+    bool ok = true;
+    for (const std::string& name : names) {
+        QFile source(QString::fromStdString(folder + "/" + name));
+        if (!source.open(QIODevice::ReadOnly)) {
+            ok = false;
+            break;
+        }
+        const QByteArray data = source.readAll();
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size()));
+        zip_fileinfo info {};
+        info.tmz_date.tm_year = 2023;
+        info.tmz_date.tm_mon = 5;
+        info.tmz_date.tm_mday = 1;
+        info.tmz_date.tm_hour = 12;
+        if (zipOpenNewFileInZip3(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                 Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                 password.c_str(), crc)
+            != ZIP_OK) {
+            ok = false;
+            break;
+        }
+        const bool written = zipWriteInFileInZip(zip, data.constData(), static_cast<unsigned>(data.size())) == ZIP_OK;
+        if (zipCloseFileInZip(zip) != ZIP_OK || !written) {
+            ok = false;
+            break;
+        }
+    }
+    if (zipClose(zip, nullptr) != ZIP_OK)
+        ok = false;
+    return ok;
+}
+
+bool RunLastExtraFieldPastTheEnd(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const int entry = bytes.lastIndexOf(QByteArray("PK\x01\x02", 4));
+    if (entry < 0 || entry + 46 > bytes.size())
+        return false;
+    return file.seek(entry + 30) && file.write("\xFF\xFF", 2) == 2;
 }
 
 bool StandardToolsReadWhole(const std::string& archive, const std::string& password)

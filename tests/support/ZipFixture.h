@@ -69,7 +69,8 @@ bool WriteZipArchive(const std::string& path, const std::vector<ZipEntry>& entri
 
 // For each encrypted entry of the archive at `path`, in the order of its
 // directory: whether `password` passes the entry's check byte (read here
-// from the local headers, by the standard algorithm). Empty when the
+// from the local headers, by the standard algorithm: the checksum's high
+// byte, and with flag bit 3 the DOS time's high byte too). Empty when the
 // archive cannot be read or has no encrypted entry.
 std::vector<bool> ZipPasswordCheckResults(const std::string& path, const std::string& password);
 // Whether `password` passes the check byte of every encrypted entry (and
@@ -92,6 +93,20 @@ bool InfoZip(const std::string& folder, const std::string& archive, const std::v
 // `folder`, in the order given: a name ending in "/" is a folder entry, any
 // other the file of that relative path, deflated. True when it succeeded.
 bool PythonZip(const std::string& folder, const std::string& archive, const std::vector<std::string>& names);
+
+// An archive at `archive` written through minizip's zip API (QuaZip's
+// build) from the files of `folder` named relative to it, in the order
+// given, as a Qt-based writer does: each file deflated by
+// zipOpenNewFileInZip3 with `password` and the file's checksum for the
+// encryption header, the library's default flags kept (sizes and checksum
+// after the data). True when the library succeeded.
+bool MinizipZipWithChecksum(const std::string& folder, const std::string& archive,
+                            const std::vector<std::string>& names, const std::string& password);
+
+// Damages the archive at `path` in place: the extra field of the last
+// central-directory entry is made to run past the end of the file (its
+// length becomes 65535). False when there is no such entry.
+bool RunLastExtraFieldPastTheEnd(const std::string& path);
 
 // Whether Info-ZIP unzip ("-t", and "-P" when a password is given) and
 // Python's zipfile (reading every entry, with the password) both read the

@@ -910,25 +910,41 @@ void WriteContext(const std::string& folder, const std::string& jobOptionsName, 
 
 // A context archive made by Info-ZIP's zip ("zip -r -P <password> ctx.zip
 // Project PrinterFiles" writes the folder entries, "Project" first), with
-// and without a password and with the folder entries last, is what the
+// and without a password and with the folder entries last, or written
+// through minizip's zip API as a Qt-based Ostrelet writes it (the checksum
+// given for the encryption header, the sizes after the data), is what the
 // export takes its job options and settings from. The job options are
 // extracted once, for the export, and go with it.
-TEST_F(EndToEndTest, ContextArchivesMadeByInfoZipAreExported)
+TEST_F(EndToEndTest, ContextArchivesMadeByInfoZipOrMinizipAreExported)
 {
     fSandbox.SetEnv("OSTREL_ARCHIVE_PASSWORD", cArchivePassword);
     const std::string pw = cArchivePassword;
+    const std::string context = fSandbox.Path("context");
+    const auto infoZip = [&](const std::vector<std::vector<std::string>>& runs) {
+        return [&context, runs](const std::string& archive) {
+            for (const auto& args : runs) {
+                if (!testsupport::InfoZip(context, archive, args))
+                    return false;
+            }
+            return true;
+        };
+    };
     const struct {
         const char* name;
-        std::vector<std::vector<std::string>> zipRuns;
+        std::function<bool(const std::string&)> write;
     } cases[] = {
-        {"Zip Desk", {{"-r", "-P", pw, "Project", "PrinterFiles"}}},
-        {"Open Desk", {{"-r", "Project", "PrinterFiles"}}},
+        {"Zip Desk", infoZip({{"-r", "-P", pw, "Project", "PrinterFiles"}})},
+        {"Open Desk", infoZip({{"-r", "Project", "PrinterFiles"}})},
         {"Late Desk",
-            {{"-P", pw, "Project/Project.prefs", "PrinterFiles/Zip Desk.joboptions"},
-                {"-P", pw, "Project/", "PrinterFiles/"}}},
+            infoZip({{"-P", pw, "Project/Project.prefs", "PrinterFiles/Zip Desk.joboptions"},
+                {"-P", pw, "Project/", "PrinterFiles/"}})},
+        {"Qt Desk",
+            [&](const std::string& archive) {
+                return testsupport::MinizipZipWithChecksum(
+                    context, archive, {"Project/Project.prefs", "PrinterFiles/Zip Desk.joboptions"}, pw);
+            }},
     };
     const std::string document = Document("Report.indd", "pages=5\n");
-    const std::string context = fSandbox.Path("context");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> archives
@@ -938,8 +954,7 @@ TEST_F(EndToEndTest, ContextArchivesMadeByInfoZipAreExported)
             SettingsText({{"UserSettings", "false"}, {"PrintSpreads", "true"}, {"BleedChoice", "BleedValueSet"},
                 {"BleedTopValue", "3.000000"}}));
         std::filesystem::remove(archives[0]);
-        for (const auto& args : c.zipRuns)
-            ASSERT_TRUE(testsupport::InfoZip(context, archives[0], args));
+        ASSERT_TRUE(c.write(archives[0]));
 
         StartOstrelet();
         const HostRun run = RunHost({"--document", document}, std::string("dialog choose \"") + c.name + "\" ok\n");
@@ -1012,6 +1027,12 @@ TEST_F(EndToEndTest, EveryArchiveFailureIsNamedInTheMessageBox)
         {"wrong password or damaged", "J",
             [&](const std::string& archive) { return zipWithWrongPassword(archive, true); },
             {unable + "%1: the password is wrong or the archive is damaged." + recreate}, "box ok\n", false},
+        {"an entry without a header to read", "J",
+            [&](const std::string& archive) {
+                return testsupport::InfoZip(context, archive, {"-r", "-P", pw, "Project", "PrinterFiles"})
+                    && testsupport::RunLastExtraFieldPastTheEnd(archive);
+            },
+            {unable + "%1: it is not a ZIP archive or it is incomplete." + recreate}, "box ok\n", false},
         {"damaged entry", "JOBOPTIONS-DATA",
             [&](const std::string& archive) {
                 // Stored, without a password; one byte of the data changed.

@@ -386,6 +386,31 @@ TEST_F(DEZarizoToolsTest, ReadsWhatAContextArchiveHoldsAndNamesWhatIsWrong)
     EXPECT_EQ(problem, Problem::cNotAnArchive);
     EXPECT_EQ(TempItems(), before);
 
+    // An archive whose last entry has no header to read (its extra field
+    // runs past the end of the file) is damaged, whatever came before it:
+    // nothing is delivered from it.
+    const ZipEntry jobOptionsEntry = ZipEntry::File("PrinterFiles/A.joboptions", "A", 0644, pw);
+    const ZipEntry settingsEntry = ZipEntry::File("Project/Project.prefs", prefs, 0644, pw);
+    for (const auto& entries : {std::vector<ZipEntry> {jobOptionsEntry, settingsEntry},
+                                std::vector<ZipEntry> {settingsEntry, jobOptionsEntry}}) {
+        SCOPED_TRACE(entries.back().fName + " damaged");
+        const std::string damaged = Archive(entries);
+        ASSERT_TRUE(testsupport::RunLastExtraFieldPastTheEnd(damaged));
+        GPathName untouched(Utf8("/untouched"));
+        module.Set(GBuffer("PluginSettings"), GBuffer("UserSettings"), Utf8("before"));
+        problem = Problem::cNone;
+        EXPECT_FALSE(DEZarizoTools::GetProjectProperties(GPathName(Utf8(damaged)), untouched, module, &problem));
+        EXPECT_EQ(problem, Problem::cNotAnArchive);
+        EXPECT_EQ(Native(untouched), "/untouched");
+        EXPECT_EQ(Text(module.Get(GBuffer("PluginSettings"), GBuffer("UserSettings"))), "before");
+        EXPECT_EQ(TempItems(), before);
+        if (entries.back().fName == jobOptionsEntry.fName) {
+            EXPECT_FALSE(DEZarizoTools::ExtractFileToTemp(GPathName(Utf8(damaged)), untouched, &problem));
+            EXPECT_EQ(problem, Problem::cNotAnArchive);
+            EXPECT_EQ(TempItems(), before);
+        }
+    }
+
     // Nothing was written outside the extraction folders.
     EXPECT_FALSE(std::filesystem::exists(fSandbox.Path("escaped.joboptions")));
     EXPECT_FALSE(std::filesystem::exists(fSandbox.Path("global-temp/escaped.joboptions")));

@@ -683,6 +683,52 @@ TEST_F(ZipArchiveTest, ReportsDamageInTheArchiveFile)
     EXPECT_TRUE(TreeOf(fOut).empty());
 }
 
+// A central-directory entry whose extra field runs past the end of the file
+// (an archive written by Python's zipfile, that length patched) has no
+// header to read: the walk says the archive is damaged, and the entry gives
+// no name, no data and no file, though the library still stands on it.
+// Entries before it read as they are.
+TEST_F(ZipArchiveTest, AnEntryWhoseExtraFieldRunsPastTheEndIsDamageAndGivesNothing)
+{
+    using Failure = ZipArchive::Failure;
+    static const char cScript[] = R"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for name in sys.argv[2:]:
+        z.writestr(name, 'data of ' + name)
+)";
+    struct Case {
+        const char* fLabel;
+        std::vector<std::string> fNames; // the last one is damaged
+    };
+    const std::vector<Case> cases = {
+        {"the only entry", {"PrinterFiles/A.joboptions"}},
+        {"after a good one", {"Project/Project.prefs", "PrinterFiles/A.joboptions"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        std::vector<std::string> args {"-c", cScript, fArchive};
+        args.insert(args.end(), c.fNames.begin(), c.fNames.end());
+        ASSERT_EQ(testsupport::RunTool("/usr/bin/python3", args, fSandbox.Path("")), 0);
+        ASSERT_TRUE(testsupport::RunLastExtraFieldPastTheEnd(fArchive));
+
+        ZipArchive zip(QP(fArchive));
+        ASSERT_EQ(zip.StartIterate(), static_cast<int>(c.fNames.size()));
+        for (size_t i = 0; i + 1 < c.fNames.size(); ++i) {
+            EXPECT_EQ(zip.GetCurrentFileName(), QP(c.fNames[i]));
+            EXPECT_EQ(zip.ExtractCurrentToMemory(QString()), QByteArray::fromStdString("data of " + c.fNames[i]));
+            EXPECT_FALSE(zip.Next());
+        }
+        EXPECT_EQ(zip.GetLastFailure(), Failure::cNotAnArchive);
+        EXPECT_TRUE(zip.GetCurrentFileName().isEmpty());
+        EXPECT_TRUE(zip.ExtractCurrentToMemory(QString()).isEmpty());
+        EXPECT_EQ(zip.GetLastFailure(), Failure::cNotAnArchive);
+        EXPECT_FALSE(zip.ExtractCurrentFile(QP(fOut), QString(), 0));
+        EXPECT_EQ(zip.GetLastFailure(), Failure::cNotAnArchive);
+        EXPECT_EQ(zip.GetLastError(), Q("Can't read from ") + QP(fArchive));
+        EXPECT_TRUE(TreeOf(fOut).empty());
+    }
+}
+
 // ---- Archives made by standard tools ----
 
 // Info-ZIP zip (folder entries first with -r, last when named last, with and
@@ -934,6 +980,66 @@ TEST_F(ZipArchiveTest, AWrongPasswordFailsTheCheckByteOrTheDataAndNeverGivesAny)
     // Both branches were taken.
     EXPECT_GT(passedTheCheck, 0);
     EXPECT_TRUE(TreeOf(fOut).empty());
+}
+
+// minizip's zip API, given an entry's checksum for its encryption header,
+// puts the checksum's high byte in the check byte although it writes the
+// sizes after the data (flag bit 3), where other writers put the time's.
+// Such an archive, written as a Qt-based Ostrelet writes its context,
+// reads with the password, to memory and to disk; a wrong password still
+// gives nothing.
+TEST_F(ZipArchiveTest, AChecksumCheckByteWithTheSizesAfterTheDataReads)
+{
+    using Failure = ZipArchive::Failure;
+    const std::string src = fSandbox.Path("src");
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"Project/Project.prefs", Pattern(700, 3)},
+        {"PrinterFiles/Press Quality.joboptions", Pattern(20000, 4)},
+    };
+    std::vector<std::string> names;
+    for (const auto& [name, data] : files) {
+        std::filesystem::create_directories(std::filesystem::path(src + "/" + name).parent_path());
+        ASSERT_TRUE(testsupport::WriteFile(src + "/" + name, data));
+        names.push_back(name);
+    }
+    ASSERT_TRUE(testsupport::MinizipZipWithChecksum(src, fArchive, names, cPassword));
+    // The archive is of the kind meant: bit 3 set in every entry, and the
+    // checksum's high byte differing from the time's.
+    const std::string bytes = testsupport::ReadFile(fArchive);
+    const auto at = [&bytes](size_t offset, int size) {
+        unsigned value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[offset + static_cast<size_t>(i)]);
+        return value;
+    };
+    int central = 0;
+    for (size_t entry = bytes.find("PK\x01\x02"); entry != std::string::npos; entry = bytes.find("PK\x01\x02", entry + 4)) {
+        ++central;
+        EXPECT_EQ(at(entry + 8, 2) & 0x9u, 0x9u);
+        EXPECT_NE(at(entry + 16, 4) >> 24, at(entry + 12, 2) >> 8);
+    }
+    ASSERT_EQ(central, 2);
+
+    ZipArchive zip(QP(fArchive));
+    ASSERT_EQ(zip.StartIterate(), 2);
+    for (size_t index = 0; index < files.size(); ++index) {
+        const auto& [name, data] = files[index];
+        SCOPED_TRACE(name);
+        ASSERT_EQ(zip.GetCurrentFileName(), QP(name));
+        EXPECT_EQ(zip.ExtractCurrentToMemory(QP(cPassword)), QByteArray::fromStdString(data));
+        EXPECT_EQ(zip.GetLastFailure(), Failure::cNone);
+        EXPECT_TRUE(zip.ExtractCurrentFile(QP(fOut), QP(cPassword), 0));
+        EXPECT_EQ(testsupport::ReadFile(Out(name)), data);
+        for (int i = 0; i < 100; ++i) {
+            const std::string wrong = "wrong-" + std::to_string(i);
+            SCOPED_TRACE(wrong);
+            const std::vector<bool> passes = testsupport::ZipPasswordCheckResults(fArchive, wrong);
+            ASSERT_EQ(passes.size(), files.size());
+            EXPECT_TRUE(zip.ExtractCurrentToMemory(QP(wrong)).isEmpty());
+            EXPECT_EQ(zip.GetLastFailure(), passes[index] ? Failure::cWrongPasswordOrDamaged : Failure::cWrongPassword);
+        }
+        zip.Next();
+    }
 }
 
 // What the test archives hold is what standard tools read.
