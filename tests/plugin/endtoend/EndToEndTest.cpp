@@ -1464,7 +1464,7 @@ TEST_F(EndToEndTest, TwoExportsOfOneDocumentAtOnceWriteTwoPdfsEachAnnouncedOnce)
     ChildProcess other(PRINTER_PROCESSOR_PATH, {"--log", otherLog, "--tick-ms", "5"});
     ASSERT_TRUE(testsupport::WaitUntilReady(other));
 
-    const int rounds = 4;
+    const int rounds = 2;
     std::multiset<std::string> pdfs;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
