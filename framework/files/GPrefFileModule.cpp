@@ -167,6 +167,7 @@ void GPrefFileModule::KeepDamagedCopy() const
     GFileInStream in(fPath);
     // The copy replaces an older one in one step; a link found in its place
     // is replaced, never written through.
+    PUNIXAtomicFile::RemoveStaleTemps(copy);
     const GPathName temp = PUNIXAtomicFile::CreateTempBeside(copy);
     try {
         {

@@ -7,7 +7,9 @@
 #include "PUNIXFileSystemImp.h"
 #include "PUNIXSystemException.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +52,39 @@ void SyncFolder(const std::string& folder) noexcept
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// The process id in the name of a temporary file of the file `leaf`
+// (".<leaf>.<pid>.<counter>.<8 hex digits>.tmp"); 0 for any other name.
+long WriterOfTemp(const std::string& name, const std::string& leaf)
+{
+    const std::string head = "." + leaf + ".";
+    if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0)
+        return 0;
+    const char* at = name.c_str() + head.size();
+    // <pid>.<counter>.
+    long pid = 0;
+    int digits = 0;
+    for (; *at >= '0' && *at <= '9' && digits < 10; ++at, ++digits)
+        pid = pid * 10 + (*at - '0');
+    if (digits == 0 || *at++ != '.')
+        return 0;
+    for (digits = 0; *at >= '0' && *at <= '9' && digits < 10; ++at)
+        ++digits;
+    if (digits == 0 || *at++ != '.')
+        return 0;
+    for (digits = 0; digits < 8; ++digits, ++at) {
+        const char c = *at;
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return 0;
+    }
+    return std::string(at) == ".tmp" ? pid : 0;
+}
+
+bool IsRunning(long pid)
+{
+    // A process of another user is running too.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 } // namespace
@@ -146,6 +181,42 @@ void PUNIXAtomicFile::Discard(const GPathName& temp) noexcept
     }
 }
 
+void PUNIXAtomicFile::RemoveStaleTemps(const GPathName& target) noexcept
+{
+    std::string path;
+    try {
+        const GBuffer native = PUNIXFileSystemImp::GetNativePath(target);
+        path = Native(native);
+    } catch (...) {
+        return;
+    }
+    const std::string folder = FolderOf(path);
+    const std::string leaf = path.substr(path.rfind('/') + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const int listed = ::dup(fd);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (dir == nullptr) {
+        if (listed >= 0)
+            ::close(listed);
+        ::close(fd);
+        return;
+    }
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* entry = ::readdir(dir)) {
+        const long pid = WriterOfTemp(entry->d_name, leaf);
+        if (pid <= 0 || pid == self || IsRunning(pid))
+            continue;
+        // Only a file: a folder or link of that name is nothing written here.
+        struct stat info;
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+    ::close(fd);
+}
+
 void PUNIXAtomicFile::Replace(const GPathName& path, const std::function<void(const GPathName& temp)>& write)
 {
     const GPathName target = ResolveTarget(path);
@@ -154,6 +225,7 @@ void PUNIXAtomicFile::Replace(const GPathName& path, const std::function<void(co
         if (!PMacFileSystemImp::FolderExists(folder))
             PMacFileSystemImp::CreateFolder(folder);
     }
+    RemoveStaleTemps(target);
     const GPathName temp = CreateTempBeside(target);
     try {
         write(temp);

@@ -4,6 +4,11 @@
 // The new content goes into a temporary file created beside the target (same
 // folder, so the rename stays on one file system); Commit flushes it to disk,
 // gives it the old file's permission bits and renames it over the target.
+//
+// A writer killed before its commit leaves its temporary file behind. The
+// name tells whose it is (".<leaf>.<process id>.<counter>.<random>.tmp"), so
+// the next replacement of the same file removes those of processes that are
+// no longer running.
 #pragma once
 
 #include <functional>
@@ -35,9 +40,15 @@ public:
     // Removes a temporary file that was not committed; never throws.
     static void Discard(const GPathName& temp) noexcept;
 
+    // Removes the temporary files of `target` (named by CreateTempBeside)
+    // whose writer is no longer running. Those of running processes, this
+    // process's own, and every other item of the folder stay; never throws.
+    static void RemoveStaleTemps(const GPathName& target) noexcept;
+
     // The whole replacement of the file at `path` (its link target when it
     // is a link): the folder is created when missing, `write` fills the
     // temporary file, which is then committed. A failure discards the
-    // temporary file and passes on; the old file stays as it was.
+    // temporary file and passes on; the old file stays as it was. Stale
+    // temporary files of earlier writers of the file go first.
     static void Replace(const GPathName& path, const std::function<void(const GPathName& temp)>& write);
 };

@@ -223,7 +223,7 @@ bool GIDCSPExportBookAction::SaveAsPDF(const GCPTSaveAsProperties& request, cons
     }
 
     GPathName output;
-    GetUniquePDFFilePath(folder, GPathName(ToGString(book->GetBookName())).GetLeafWithoutExtension(), output);
+    ReservePDFFilePath(folder, GPathName(ToGString(book->GetBookName())).GetLeafWithoutExtension(), output);
     const IDFile bookFile = book->GetBookFile();
     const IDFile outputFile = GIDCSConvertMethods::ConvertToIDFile(output);
 

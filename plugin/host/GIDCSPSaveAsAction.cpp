@@ -105,7 +105,7 @@ bool GIDCSPSaveAsAction::SaveAsPDF(const GCPTSaveAsProperties& request, const GP
 
     const PMString name = document->GetName();
     GPathName output;
-    GetUniquePDFFilePath(folder, LeafWithoutExtension(name), output);
+    ReservePDFFilePath(folder, LeafWithoutExtension(name), output);
     fileData->Set(GIDCSConvertMethods::ConvertToIDFile(output));
 
     UIDList pages(GetDataBase(document));

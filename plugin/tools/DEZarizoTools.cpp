@@ -14,6 +14,7 @@
 #include "GShutdownStep.h"
 #include "GStringSupport.h"
 #include "ILogInterface.h"
+#include "PRandom.h"
 #include "PSystem.h"
 #include "PUNIXEnvironmentSetting.h"
 #include "PUNIXPrivateItems.h"
@@ -23,6 +24,8 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -37,6 +40,8 @@ namespace {
 const char cSettingsEntry[] = "Project/Project.prefs";
 const char cExtractionTemplate[] = "XXXXX";
 const int cExtractionDigits = 5;
+// Names tried for one extraction folder; each costs a write of the list.
+const int cExtractionAttempts = 64;
 
 using Problem = DEZarizoTools::Problem;
 using Failure = Brevane::ZipArchive::Failure;
@@ -159,6 +164,19 @@ Problem ReadSettingsEntry(const Brevane::ZipArchive& reader, const QString& pass
     return SettingsProblemOf(ProblemOf(reader.GetLastFailure()));
 }
 
+// A name of cExtractionDigits decimal digits, at random.
+GString RandomFolderName()
+{
+    uint32_t number = 0;
+    PRandom::GetRandomBytes(&number, sizeof number);
+    uint32_t space = 1;
+    for (int i = 0; i < cExtractionDigits; ++i)
+        space *= 10;
+    char name[16];
+    std::snprintf(name, sizeof name, "%0*u", cExtractionDigits, static_cast<unsigned>(number % space));
+    return GString(name);
+}
+
 } // namespace
 
 const char* DEZarizoTools::DescribeProblem(Problem problem)
@@ -194,6 +212,8 @@ const char* DEZarizoTools::DescribeProblem(Problem problem)
         return "damaged plug-in settings (Project/Project.prefs)";
     case Problem::cSettingsTooLarge:
         return "plug-in settings (Project/Project.prefs) too large to be read";
+    case Problem::cFailed:
+        return "an error stopped the work";
     }
     return "unknown problem";
 }
@@ -215,21 +235,37 @@ QString DEZarizoTools::GetArchivePassword()
 DEZarizoTools::ExtractionFolder DEZarizoTools::MakeExtractionFolder()
 {
     const GPathName temp = GFileSystem::GetSpecialPath(GFileSystem::cGlobalTempPathID);
-    GPathName folder;
-    // Private from the start: job options of another user's Ostrelet are
-    // nobody else's business. One pass over the names at most.
-    const int error = temp.IsEmpty() ? ENOENT : PUNIXPrivateItems::MakeUniqueFolder(temp, cExtractionDigits, folder);
-    if (error != 0) {
-        GString text("no extraction folder could be made below ");
-        text += temp.GetCrossPlatformString();
-        text += GString(": ");
-        text += GString(std::strerror(error));
-        TraceText(text);
-        return nullptr;
+    int error = ENOENT;
+    ExtractionFolder folder;
+    for (int attempt = 0; !temp.IsEmpty() && attempt < cExtractionAttempts; ++attempt) {
+        GPathName candidate = temp;
+        candidate.Append(RandomFolderName());
+        // Listed before it exists: a host killed at any moment after this
+        // leaves nothing that the next start does not remove. A name that
+        // turns out to be taken was never this host's, so the entry moves
+        // on with the next name and nothing is deleted.
+        if (!folder)
+            folder.reset(new GCPTSmartPathName(candidate));
+        else
+            folder->Retarget(candidate);
+        // Private from the start: job options of another user's Ostrelet
+        // are nobody else's business. Held while it is used, so that the
+        // clean-up of another host leaves it alone.
+        error = folder->MakeFolder();
+        if (error == 0)
+            return folder;
+        // Taken, or taken away by another host's clean-up before it was held.
+        if (error != EEXIST && error != ESTALE && error != EWOULDBLOCK)
+            break;
     }
-    // Listed at once, so that an extraction that never ends (a killed host)
-    // leaves nothing behind after the next start.
-    return ExtractionFolder(new GCPTSmartPathName(folder));
+    if (folder)
+        folder->Forget();
+    GString text("no extraction folder could be made below ");
+    text += temp.GetCrossPlatformString();
+    text += GString(": ");
+    text += GString(std::strerror(error));
+    TraceText(text);
+    return nullptr;
 }
 
 bool DEZarizoTools::FindOstrelet(const GString& name, GPPSettings& settings)

@@ -8,9 +8,11 @@
 // text), every file entry whose name contains "PrinterFiles/" holds job
 // options; folder entries count for neither. Job options are extracted into a
 // new private folder (mode 0700 from the start) right below the global
-// temporary folder. The folder is listed for deletion at the next start as
-// soon as it is made, and goes again when nothing was delivered from it, or
-// when the caller that took it over lets it go.
+// temporary folder. The folder is listed for deletion at the next start
+// before it is made, is held (an advisory lock, see GCPTSmartPathName) while
+// it is used, so that another host's start-up leaves it alone, and goes
+// again when nothing was delivered from it, or when the caller that took it
+// over lets it go.
 //
 // Why an operation gave false is named (Problem) and traced, never with the
 // password.
@@ -48,6 +50,7 @@ public:
         cSettingsMissing,         // no "Project/Project.prefs" file entry, or an empty one
         cSettingsDamaged,         // "Project/Project.prefs" could not be read or parsed
         cSettingsTooLarge,        // "Project/Project.prefs" is above the reader's limits
+        cFailed,                  // an exception stopped the work; its own text tells why
     };
     // The problem in words, for the trace.
     static const char* DescribeProblem(Problem problem);
@@ -123,7 +126,7 @@ private:
     // GetProjectProperties without its trace and reports.
     static bool ReadProjectProperties(const GPathName& archive, GPathName& jobOptions, GPrefModule& prefs,
                                       Parts& parts);
-    // A new private extraction folder, already listed for deletion; null
+    // A new private extraction folder, listed for deletion and held; null
     // (with the problem traced) when none could be made.
     static ExtractionFolder MakeExtractionFolder();
 };

@@ -1,13 +1,16 @@
 #include "GCPTSaveAsAction.h"
 
 #include "DEZarizoTools.h"
+#include "GFileInStream.h"
 #include "GFileSystem.h"
 #include "GGPCPluginCSSettings.h"
 #include "GQStringSupport.h"
 #include "GShutdownStep.h"
 #include "GStringPool.h"
 #include "GUserMessage.h"
+#include "GException.h"
 #include "PUNIXOwnFolder.h"
+#include "PUNIXPrivateItems.h"
 
 #include <QString>
 
@@ -38,6 +41,26 @@ void MakeFolderIfMissing(const GPathName& folder)
 {
     if (!GFileSystem::TryFolderExists(folder))
         GFileSystem::CreateFolder(folder);
+}
+
+// Takes the name `file` by creating it, empty and exclusively: true when it
+// was made here; false when an item of that name (a file, a folder, a link)
+// was there already.
+bool Reserve(const GPathName& file)
+{
+    try {
+        return GFileSystem::CreateFile(file);
+    } catch (const GException&) {
+        if (GFileSystem::TryFolderExists(file) || PUNIXPrivateItems::IsSymbolicLink(file))
+            return false;
+        throw;
+    }
+}
+
+bool IsEmptyFile(const GPathName& file)
+{
+    GFileInStream in(file);
+    return in.GetLength() == 0;
 }
 
 GPathName UniqueFolderBelow(const GPathName& folder)
@@ -83,6 +106,8 @@ int32_t ProblemTextID(DEZarizoTools::Problem problem)
         return cSettingsDamagedID;
     case Problem::cSettingsTooLarge:
         return cSettingsTooLargeID;
+    case Problem::cFailed:
+        return cPluginErrorID;
     }
     return cUnableToRetrievePDFSettingID;
 }
@@ -176,7 +201,12 @@ bool GCPTSaveAsAction::Execute()
         const DEZarizoTools::Problem named
             = problem == DEZarizoTools::Problem::cNone ? DEZarizoTools::Problem::cJobOptionsMissing : problem;
         TraceExportProblem("the export stops: no job options", fName, named);
-        fLastError = GetProblemText(named, fName);
+        if (named == DEZarizoTools::Problem::cFailed) {
+            fLastError = GStringPool::GetString(cPluginErrorID);
+            fLastError.SubstituteParams(fRequest->GetFailureText());
+        } else {
+            fLastError = GetProblemText(named, fName);
+        }
         return false;
     }
 
@@ -188,8 +218,12 @@ bool GCPTSaveAsAction::Execute()
     }
 
     const GCPTSaveAsProperties& request = *fRequest;
-    if (!SaveAsPDF(request, folder))
+    fReservedPDF.Clear();
+    if (!SaveAsPDF(request, folder)) {
+        DropReservation();
         return false;
+    }
+    fReservedPDF.Clear();
     if (!request.GetPluginSettings().IsFilePackageIncluded())
         return true;
     return CreatePackage(fPDFPath.IsEmpty() ? folder : fPDFPath.GetBranch());
@@ -253,9 +287,36 @@ void GCPTSaveAsAction::GetUniquePDFFilePath(const GPathName& folder, const GStri
     leaf += GString(".pdf");
     out = folder;
     out.Append(leaf);
-    if (GFileSystem::FileExists(out)) {
-        out = UniqueFolderBelow(folder);
-        out.Append(leaf);
+    // Checking first and writing later would let a second export take the
+    // same name in between: the name is taken by creating the file.
+    if (Reserve(out))
+        return;
+    out = UniqueFolderBelow(folder);
+    out.Append(leaf);
+    // The new folder is this export's own.
+    Reserve(out);
+}
+
+void GCPTSaveAsAction::ReservePDFFilePath(const GPathName& folder, const GString& name, GPathName& out)
+{
+    GetUniquePDFFilePath(folder, name, out);
+    fReservedPDF = out;
+}
+
+void GCPTSaveAsAction::DropReservation()
+{
+    if (fReservedPDF.IsEmpty())
+        return;
+    const GPathName reserved = fReservedPDF;
+    fReservedPDF.Clear();
+    try {
+        // What the host wrote before it failed stays for a look.
+        if (GFileSystem::TryFileExists(reserved) && !PUNIXPrivateItems::IsSymbolicLink(reserved)
+            && IsEmptyFile(reserved))
+            GFileSystem::TryToRemoveFile(reserved);
+    } catch (const GException&) {
+        GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSaveAsAction", __LINE__},
+            "the reserved file of a failed export could not be removed");
     }
 }
 

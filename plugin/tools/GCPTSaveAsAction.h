@@ -39,7 +39,10 @@ public:
     bool IsStopRequested() const { return fStopRequested; }
 
     // <folder>/<name>.pdf, or the same leaf in a new unique subfolder when
-    // that file exists already. The folder is created when missing.
+    // that name is taken already. The folder is created when missing. The
+    // name is reserved at once: the file is created here, empty and
+    // exclusively, so that two exports at the same moment never get the
+    // same one; the export then writes over it.
     static void GetUniquePDFFilePath(const GPathName& folder, const GString& name, GPathName& out);
     // <folder>/<name>, or the same name in a new unique subfolder when that
     // folder exists already. `out` itself is not created.
@@ -62,6 +65,9 @@ protected:
     virtual bool CreatePackage(const GPathName& folder) = 0;
 
     void SetLastError(const GString& text) { fLastError = text; }
+    // GetUniquePDFFilePath for the export under way: the reserved file goes
+    // again, while still empty, when the export fails.
+    void ReservePDFFilePath(const GPathName& folder, const GString& name, GPathName& out);
     // The request being exported; only while there is one.
     const GCPTSaveAsProperties* GetCurrentRequest() const { return fRequest.Get(); }
 
@@ -69,6 +75,9 @@ private:
     // Tells the user that the plug-in settings could not be read; false when
     // the user stops the export there.
     bool GoOnWithoutSettings(DEZarizoTools::Problem problem) const;
+    // Removes the file reserved by a failed export when nothing was written
+    // into it.
+    void DropReservation();
 
     GString fLastError;
     bool fStopRequested = false;
@@ -76,6 +85,8 @@ private:
     GPathName fPDFPath;
     GPathName fPackagePath;
     GAutoPtr<GCPTSaveAsProperties> fRequest;
+    // The PDF file reserved by the export under way.
+    GPathName fReservedPDF;
     // True while Execute runs: a request arriving then must not free the
     // one in use.
     bool fExecuting = false;

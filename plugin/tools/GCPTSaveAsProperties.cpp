@@ -5,6 +5,7 @@
 #include "GPrefMemoryModule.h"
 #include "GCPTSmartPathName.h"
 #include "GException.h"
+#include "GShutdownStep.h"
 
 GCPTSaveAsProperties::GCPTSaveAsProperties(const GString& name)
     : fName(name)
@@ -16,9 +17,17 @@ GCPTSaveAsProperties::GCPTSaveAsProperties(const GString& name)
     DEZarizoTools::Parts parts;
     try {
         DEZarizoTools::GetProjectProperties(fName, fJobOptions, *fPrefs, build, nullptr, &parts);
-    } catch (const GException&) {
-        parts.fJobOptions = DEZarizoTools::Problem::cNoOstrelet;
-        parts.fSettings = DEZarizoTools::Problem::cNoOstrelet;
+    } catch (const GException& e) {
+        // Not "no Ostrelet": the user is told what went wrong.
+        fFailureText = e.GetDescription();
+        parts.fJobOptions = DEZarizoTools::Problem::cFailed;
+        parts.fSettings = DEZarizoTools::Problem::cFailed;
+        // What was extracted before the error is of no use now.
+        parts.fFolder.reset();
+        fJobOptions.Clear();
+        GString text("the Ostrelet's job options and settings could not be had: ");
+        text += fFailureText;
+        GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSaveAsProperties", __LINE__}, text);
     }
     fBuild = build;
     fJobOptionsProblem = parts.fJobOptions;
@@ -36,6 +45,7 @@ GCPTSaveAsProperties::GCPTSaveAsProperties(const GCPTSaveAsProperties& other)
     , fBuild(other.fBuild)
     , fJobOptionsProblem(other.fJobOptionsProblem)
     , fSettingsProblem(other.fSettingsProblem)
+    , fFailureText(other.fFailureText)
     , fJobOptionsFolder(other.fJobOptionsFolder)
 {
     fPrefs->UpdateWith(other.fPrefs.Get());

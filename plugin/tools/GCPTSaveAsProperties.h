@@ -6,7 +6,8 @@
 // job options and settings out of the context archive, once: the export
 // uses them as they are. A failure there is not reported here but kept (the
 // problems of each part), with what was delivered in place (at worst
-// nothing, the default settings and build 0), and the export reports it.
+// nothing, the default settings and build 0), and the export reports it;
+// an error that stopped the extraction keeps its own text for that.
 // The job options' folder lives as long as the request or a copy of it, and
 // goes with the last of them. A copy runs no extraction.
 #pragma once
@@ -36,6 +37,9 @@ public:
     // when they were).
     DEZarizoTools::Problem GetJobOptionsProblem() const { return fJobOptionsProblem; }
     DEZarizoTools::Problem GetSettingsProblem() const { return fSettingsProblem; }
+    // For the problem cFailed: the text of the error that stopped the
+    // extraction.
+    const GString& GetFailureText() const { return fFailureText; }
     int32_t GetBuildNumber() const { return fBuild; }
 
     GGPCPluginCSSettings& GetPluginSettings() { return *fSettings; }
@@ -60,6 +64,7 @@ private:
     int32_t fBuild = 0;
     DEZarizoTools::Problem fJobOptionsProblem = DEZarizoTools::Problem::cNone;
     DEZarizoTools::Problem fSettingsProblem = DEZarizoTools::Problem::cNone;
+    GString fFailureText;
     // The folder of the job options, shared with the copies.
     std::shared_ptr<GCPTSmartPathName> fJobOptionsFolder;
 };

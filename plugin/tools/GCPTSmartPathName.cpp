@@ -7,9 +7,11 @@
 #include "GShutdownStep.h"
 #include "GString.h"
 #include "GTable.h"
+#include "PUNIXItemLock.h"
 #include "PUNIXPrivateItems.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 const char GCPTSmartPathName::cFilePath_GroupId[] = "SmartFileList";
@@ -75,17 +77,32 @@ int NumberOfKey(const GBuffer& key)
 
 bool GCPTSmartPathName::DeleteItem(const GPathName& path)
 {
+    return DeleteUnlessHeld(path) != Deletion::cRefused;
+}
+
+GCPTSmartPathName::Deletion GCPTSmartPathName::DeleteUnlessHeld(const GPathName& path)
+{
     if (path.IsEmpty())
-        return false;
+        return Deletion::cRefused;
     const GPathName temp = GFileSystem::GetSpecialPath(GFileSystem::cGlobalTempPathID);
     if (temp.IsEmpty() || !PUNIXPrivateItems::IsBelowWithoutLinks(temp, path, true)) {
         TraceProblem("a listed item outside the plug-in's temporary folders was left alone");
-        return false;
+        return Deletion::cRefused;
     }
     try {
-        if (PUNIXPrivateItems::IsSymbolicLink(path))
+        if (PUNIXPrivateItems::IsSymbolicLink(path)) {
             PUNIXPrivateItems::RemoveLink(path);
-        else if (GFileSystem::TryFolderExists(path)) {
+            return Deletion::cDone;
+        }
+        // Held for as long as it is deleted, so that no owner takes it up
+        // meanwhile; an item another process holds is in use.
+        PUNIXItemLock lock;
+        const int error = lock.Take(path);
+        if (error == ENOENT)
+            return Deletion::cDone;
+        if (error == EWOULDBLOCK || error == ESTALE)
+            return Deletion::cInUse;
+        if (GFileSystem::TryFolderExists(path)) {
             if (PUNIXPrivateItems::RemoveTree(path) != 0)
                 TraceProblem("a listed folder could not be removed whole");
         } else
@@ -93,7 +110,7 @@ bool GCPTSmartPathName::DeleteItem(const GPathName& path)
     } catch (...) {
         TraceProblem("a listed item could not be deleted");
     }
-    return true;
+    return Deletion::cDone;
 }
 
 GCPTSmartPathName::GCPTSmartPathName(const GPathName& path)
@@ -106,15 +123,28 @@ GCPTSmartPathName::GCPTSmartPathName(const GPathName& path)
 GCPTSmartPathName::~GCPTSmartPathName()
 {
     try {
+        // The item's own lock goes first: the deletion takes it anew.
+        fHeld.reset();
         if (!fPath.IsEmpty())
             DeleteItem(fPath);
         GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
         if (module != nullptr && fKey.GetLength() > 0 && module->Has(Group(), fKey)) {
             module->Remove(Group(), fKey);
-            GPreferences::FlushPrefs();
+            FlushList();
         }
     } catch (...) {
         TraceProblem("a listed item could not be taken off the list");
+    }
+}
+
+void GCPTSmartPathName::FlushList()
+{
+    try {
+        GPreferences::FlushPrefs();
+    } catch (const GException& e) {
+        GString text("the list of items to delete could not be written: ");
+        text += e.GetDescription();
+        GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSmartPathName", __LINE__}, text);
     }
 }
 
@@ -127,11 +157,52 @@ void GCPTSmartPathName::Register()
     fKey = PathKey(number);
     GPreferences::Set(cPluginPrefModuleID, Group(), fKey, fPath);
     GPreferences::Set(cPluginPrefModuleID, Group(), MaxCountKey(), number);
-    GPreferences::FlushPrefs();
+    FlushList();
+}
+
+int GCPTSmartPathName::MakeFolder()
+{
+    if (fPath.IsEmpty())
+        return EINVAL;
+    std::unique_ptr<PUNIXItemLock> lock(new PUNIXItemLock);
+    const int error = lock->MakeFolderAndTake(fPath);
+    if (error == 0)
+        fHeld = std::move(lock);
+    return error;
+}
+
+void GCPTSmartPathName::Retarget(const GPathName& path)
+{
+    fHeld.reset();
+    fPath = path;
+    GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
+    if (module != nullptr && fKey.GetLength() > 0 && module->Has(Group(), fKey)) {
+        GPreferences::Set(cPluginPrefModuleID, Group(), fKey, fPath);
+        FlushList();
+    } else if (!fPath.IsEmpty()) {
+        Register();
+    }
+}
+
+void GCPTSmartPathName::Forget()
+{
+    fHeld.reset();
+    fPath.Clear();
+    try {
+        GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
+        if (module != nullptr && fKey.GetLength() > 0 && module->Has(Group(), fKey)) {
+            module->Remove(Group(), fKey);
+            FlushList();
+        }
+    } catch (...) {
+        TraceProblem("a listed item could not be taken off the list");
+    }
+    fKey = GBuffer();
 }
 
 void GCPTSmartPathName::SetPath(const GPathName& path)
 {
+    fHeld.reset();
     if (!fPath.IsEmpty()) {
         DeleteItem(fPath);
         fPath.Clear();
@@ -148,6 +219,7 @@ void GCPTSmartPathName::SetPath(const GPathName& path)
 
 void GCPTSmartPathName::Remove()
 {
+    fHeld.reset();
     if (fPath.IsEmpty())
         return;
     DeleteItem(fPath);
@@ -156,6 +228,7 @@ void GCPTSmartPathName::Remove()
 
 void GCPTSmartPathName::Release()
 {
+    fHeld.reset();
     fPath.Clear();
     fKey = GBuffer();
 }
@@ -180,14 +253,19 @@ void GCPTSmartPathName::CleanUp()
             numbers.push_back(number);
     }
     std::sort(numbers.begin(), numbers.end());
+    // An item that a live host holds stays listed, so that it still goes
+    // when that host is killed; new entries are numbered after it.
+    int kept = 0;
     for (int number : numbers) {
         const GBuffer key = PathKey(number);
         const GString text = module->Get(Group(), key);
-        if (!text.IsEmpty())
-            DeleteItem(GPreferences::GetPathName(Group(), key));
+        if (!text.IsEmpty() && DeleteUnlessHeld(GPreferences::GetPathName(Group(), key)) == Deletion::cInUse) {
+            kept = number;
+            continue;
+        }
         module->Remove(Group(), key);
     }
-    GPreferences::Set(cPluginPrefModuleID, Group(), MaxCountKey(), 0);
+    GPreferences::Set(cPluginPrefModuleID, Group(), MaxCountKey(), kept);
 }
 
 void GCPTSmartPathName::Initialize()

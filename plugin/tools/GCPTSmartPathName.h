@@ -8,6 +8,14 @@
 // ever deleted: the list lives in a file the user (or anyone who can write
 // it) may change, so a listed path elsewhere, or one that leads through a
 // symbolic link, is dropped from the list and left alone.
+//
+// Several hosts of one user share the list. An object that holds its item
+// (Hold, MakeFolder) keeps an advisory lock on it while it lives; the
+// clean-up of another host leaves a held item, and its entry, alone, so a
+// host starting while another exports does not pull the export's files away.
+//
+// The list is housekeeping: when it cannot be written (a full disk), the
+// problem is traced and the work goes on.
 #pragma once
 
 #include "GBuffer.h"
@@ -15,6 +23,9 @@
 #include "GPathName.h"
 
 #include <cstdint>
+#include <memory>
+
+class PUNIXItemLock;
 
 class GCPTSmartPathName : public GNonCopyable {
 public:
@@ -34,6 +45,17 @@ public:
     void Release();
     const GPathName& GetPath() const { return fPath; }
 
+    // Makes the folder the path names, private from the start, and holds
+    // it: 0; EEXIST when the name is taken; another errno value when it
+    // could not be made, or was taken away before it could be held.
+    int MakeFolder();
+    // Lists `path` in place of the current one, under the same key, and
+    // deletes nothing: for a name that turned out to be taken before this
+    // object made anything there.
+    void Retarget(const GPathName& path);
+    // Takes the path off the list, deleting nothing.
+    void Forget();
+
     // Counted; the first Initialize and the last Finalize delete every
     // listed item and empty the list.
     static void Initialize();
@@ -47,11 +69,17 @@ public:
     static bool DeleteItem(const GPathName& path);
 
 private:
+    enum class Deletion { cDone, cInUse, cRefused };
+
     void Register();
+    // Writes the list to the preference file; a failure is traced.
+    static void FlushList();
+    static Deletion DeleteUnlessHeld(const GPathName& path);
     static void CleanUp();
 
     GPathName fPath;
     GBuffer fKey;
+    std::unique_ptr<PUNIXItemLock> fHeld;
 
     static int32_t sInitialized;
 };

@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -153,6 +155,8 @@ bool ScriptDriver::ParseLine(const QString& line, Step& step, QString& error)
             step.fRange = words[++index];
         } else if (word == "screenshot" && index + 1 < words.size() - 1) {
             step.fScreenshot = words[++index];
+        } else if (word == "hold" && index + 1 < words.size() - 1) {
+            step.fHold = words[++index];
         } else if (word == "all") {
             step.fAllPages = true;
         } else if (word == "package" && index + 1 < words.size() - 1
@@ -351,6 +355,11 @@ void ScriptDriver::DriveDialog(QWidget* dialog)
     if (!step.fScreenshot.isEmpty())
         SaveScreenshot(dialog, step.fScreenshot, record);
     fBusy = dialog;
+    if (!step.fHold.isEmpty() && !Hold(dialog, step.fHold)) {
+        record.insert("problem", "the dialog went while it was held");
+        fTranscript.Add("dialogs", record, step.fLine + ": the dialog went while it was held");
+        return;
+    }
     if (step.fButton == "remove") {
         QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
         QCoreApplication::sendEvent(dialog, &altDown);
@@ -458,6 +467,23 @@ void ScriptDriver::SaveScreenshot(QWidget* dialog, const QString& path, QJsonObj
     record.insert("screenshot", QJsonObject {{"file", path}, {"saved", saved}, {"width", picture.width()},
                                     {"height", picture.height()}, {"platform", QGuiApplication::platformName()}});
     fTranscript.Event("screenshot " + path + (saved ? " saved" : " not saved"));
+}
+
+bool ScriptDriver::Hold(QWidget* dialog, const QString& file)
+{
+    std::printf("HOLDING\n");
+    std::fflush(stdout);
+    fTranscript.Event("holding the dialog until " + file + " exists");
+    const QPointer<QWidget> shown(dialog);
+    QEventLoop loop;
+    QTimer look;
+    connect(&look, &QTimer::timeout, &loop, [&] {
+        if (fTimedOut || !shown || !shown->isVisible() || QFileInfo::exists(file))
+            loop.quit();
+    });
+    look.start(5);
+    loop.exec();
+    return !fTimedOut && shown && shown->isVisible();
 }
 
 void ScriptDriver::AnswerOther(QWidget* window)

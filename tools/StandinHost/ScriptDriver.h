@@ -5,14 +5,18 @@
 // are skipped); each step is used once, in order, on the next modal window
 // of its kind:
 //
-//   dialog [choose <shown name>] [range <text> | all] [package on|off] [screenshot <file>] ok|cancel|remove
+//   dialog [choose <shown name>] [range <text> | all] [package on|off] [screenshot <file>] [hold <file>] ok|cancel|remove
 //   box ok|cancel|<button text>
 //
 // "choose" picks an Ostrelet in the export dialog by the name it shows,
 // "range" checks "Range:" and types the text, "package" sets the package
 // box, "screenshot" saves a picture of the whole screen as PNG once the
 // dialog is on it and filled in (on a real display; the step waits until
-// the dialog's window is exposed), and the last word presses OK, Cancel, or OK with the Alt key held
+// the dialog's window is exposed), "hold" keeps the dialog open, filled in,
+// after writing the line "HOLDING" to standard output, until the file
+// exists (so that a test can line up what several hosts do while the
+// plug-in has its Ostrelet's job options out; the watchdog bounds the
+// wait), and the last word presses OK, Cancel, or OK with the Alt key held
 // (which removes the chosen Ostrelet; the dialog stays open for the next
 // step). Names with blanks are written in double quotes. A message box with
 // no step of its own is recorded and answered with its default button; a
@@ -47,6 +51,7 @@ public:
         int fPackage = -1; // -1: leave as it is
         QString fButton;   // ok, cancel, remove; for boxes the button
         QString fScreenshot;
+        QString fHold;
         QString fLine;
     };
 
@@ -70,6 +75,9 @@ private:
     void AnswerBox(QWidget* box);
     void AnswerOther(QWidget* window);
     void SaveScreenshot(QWidget* dialog, const QString& path, QJsonObject& record);
+    // Waits, the events going on, until the file exists; false when the
+    // dialog went first (the watchdog).
+    bool Hold(QWidget* dialog, const QString& file);
     void WatchdogFired();
     // Runs `action` from the event loop, so that modal windows it opens are
     // driven too.

@@ -41,7 +41,9 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,20 +187,83 @@ protected:
         return ini;
     }
 
-    HostRun RunHost(const std::vector<std::string>& args, const std::string& script, unsigned long long fileSizeLimit = 0)
+    // The host's switches for one run: the script and the transcript go
+    // into files of their own.
+    std::vector<std::string> HostArgs(const std::vector<std::string>& args, const std::string& script,
+        std::string& transcript)
     {
         ++fRuns;
         const std::string scriptPath = fSandbox.Path("script" + std::to_string(fRuns) + ".txt");
-        const std::string transcript = fSandbox.Path("transcript" + std::to_string(fRuns) + ".json");
+        transcript = fSandbox.Path("transcript" + std::to_string(fRuns) + ".json");
         EXPECT_TRUE(WriteFile(scriptPath, script));
         std::vector<std::string> all = {"--plugin", OSTREL_PLUGIN_MODULE, "--script", scriptPath, "--transcript",
             transcript, "--timeout", "90"};
         all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+
+    static QJsonObject ReadTranscript(const std::string& transcript)
+    {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(transcript))).object();
+    }
+
+    // Runs the host to its end; with a `wrapper`, the host is started by
+    // that program, given the host's path and switches after its own.
+    HostRun RunHost(const std::vector<std::string>& args, const std::string& script, unsigned long long fileSizeLimit = 0,
+        const std::vector<std::string>& wrapper = {})
+    {
+        std::string transcript;
+        std::vector<std::string> all = HostArgs(args, script, transcript);
         HostRun run;
-        run.fStatus = RunProgram(STANDIN_HOST_PATH, all, run.fOutput, fileSizeLimit);
-        run.fTranscript = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(transcript))).object();
+        if (wrapper.empty()) {
+            run.fStatus = RunProgram(STANDIN_HOST_PATH, all, run.fOutput, fileSizeLimit);
+        } else {
+            std::vector<std::string> wrapped(wrapper.begin() + 1, wrapper.end());
+            wrapped.push_back(STANDIN_HOST_PATH);
+            wrapped.insert(wrapped.end(), all.begin(), all.end());
+            run.fStatus = RunProgram(wrapper[0], wrapped, run.fOutput, fileSizeLimit);
+        }
+        run.fTranscript = ReadTranscript(transcript);
         EXPECT_FALSE(run.fTranscript.isEmpty()) << run.fOutput;
         return run;
+    }
+
+    // A host left running: one whose script holds its dialog ("hold") says
+    // "HOLDING" once the plug-in has the Ostrelet's job options out.
+    struct RunningHost {
+        std::unique_ptr<ChildProcess> fProcess;
+        std::string fTranscript;
+    };
+    RunningHost StartHost(const std::vector<std::string>& args, const std::string& script)
+    {
+        RunningHost host;
+        const std::vector<std::string> all = HostArgs(args, script, host.fTranscript);
+        host.fProcess.reset(new ChildProcess(STANDIN_HOST_PATH, all));
+        return host;
+    }
+    static HostRun FinishHost(RunningHost& host)
+    {
+        HostRun run;
+        run.fStatus = host.fProcess->Wait(120000);
+        run.fTranscript = ReadTranscript(host.fTranscript);
+        EXPECT_FALSE(run.fTranscript.isEmpty());
+        return run;
+    }
+
+    // The extraction folders right below the root temporary folder (five
+    // digits each).
+    std::set<std::string> ExtractionFolders() const
+    {
+        std::set<std::string> names;
+        for (const std::string& name : GlobalTempItems()) {
+            if (IsExtractionFolderName(name))
+                names.insert(name);
+        }
+        return names;
+    }
+    static bool IsExtractionFolderName(const std::string& name)
+    {
+        return name.size() == 5 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
     }
 
     // Where the plug-in puts an Ostrelet's exports.
@@ -1427,6 +1492,241 @@ TEST_F(EndToEndTest, APdfThatCannotBeWrittenWholeFailsTheExportAndIsNotAnnounced
     const auto jobs = StopOstrelet();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0][3], pdf);
+}
+
+// Host B starts (its start-up clean-up runs) and exports while host A holds
+// its dialog with the Ostrelet's job options extracted: A's folder stays
+// until A is done with it, and A's export goes through.
+TEST_F(EndToEndTest, AHostStartingWhileAnotherExportsLeavesThatExportsJobOptionsAlone)
+{
+    BuildWorld({"--ostrelet", "Proof Desk"});
+    StartOstrelet();
+    const std::string go = fSandbox.Path("go");
+    RunningHost first = StartHost(
+        {"--document", Document("First.indd", "pages=1\n")}, "dialog choose \"Proof Desk\" hold \"" + go + "\" ok\n");
+    ASSERT_TRUE(first.fProcess->WaitForLine("HOLDING", 60000));
+    const std::set<std::string> held = ExtractionFolders();
+    ASSERT_EQ(held.size(), 1u);
+
+    const HostRun second
+        = RunHost({"--document", Document("Second.indd", "pages=1\n")}, "dialog choose \"Proof Desk\" ok\n");
+    EXPECT_EQ(second.fStatus, kExported) << second.fOutput;
+    EXPECT_EQ(ExtractionFolders(), held);
+
+    ASSERT_TRUE(WriteFile(go, ""));
+    const HostRun firstRun = FinishHost(first);
+    EXPECT_EQ(firstRun.fStatus, kExported);
+    EXPECT_TRUE(firstRun.List("boxes").isEmpty()) << firstRun.Texts("boxes", "text").join("; ").toStdString();
+    EXPECT_TRUE(ExtractionFolders().empty());
+    const auto jobs = StopOstrelet();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ((std::set<std::string> {jobs[0][3], jobs[1][3]}),
+        (std::set<std::string> {OutputFolder("Proof Desk") + "/First.pdf", OutputFolder("Proof Desk") + "/Second.pdf"}));
+}
+
+// Two hosts export one document at the same moment, round after round: two
+// PDFs, each whole, each announced once to every listening Ostrelet.
+TEST_F(EndToEndTest, TwoExportsOfOneDocumentAtOnceWriteTwoPdfsEachAnnouncedOnce)
+{
+    BuildWorld({"--ostrelet", "Proof Desk"});
+    StartOstrelet();
+    const std::string otherLog = fSandbox.Path("other-ostrelet.log");
+    ChildProcess other(PRINTER_PROCESSOR_PATH, {"--log", otherLog, "--tick-ms", "5"});
+    ASSERT_TRUE(testsupport::WaitUntilReady(other));
+
+    const int rounds = 2;
+    std::multiset<std::string> pdfs;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // A document never exported before: the plain name is free.
+        const std::string document = Document("Twin " + std::to_string(round) + ".indd", "pages=2\n");
+        const std::string go = fSandbox.Path("go" + std::to_string(round));
+        const std::string script = "dialog choose \"Proof Desk\" hold \"" + go + "\" ok\n";
+        RunningHost hosts[] = {StartHost({"--document", document}, script), StartHost({"--document", document}, script)};
+        for (RunningHost& host : hosts)
+            ASSERT_TRUE(host.fProcess->WaitForLine("HOLDING", 60000));
+        ASSERT_TRUE(WriteFile(go, ""));
+        std::set<std::string> written;
+        for (RunningHost& host : hosts) {
+            const HostRun run = FinishHost(host);
+            EXPECT_EQ(run.fStatus, kExported);
+            ASSERT_EQ(run.List("commands").size(), 1);
+            const std::string pdf = run.List("commands")[0].toObject().value("output").toString().toStdString();
+            written.insert(pdf);
+            pdfs.insert(pdf);
+            std::string output;
+            EXPECT_EQ(RunProgram("/usr/bin/qpdf", {"--check", pdf}, output), 0) << output;
+        }
+        EXPECT_EQ(written.size(), 2u);
+    }
+
+    const auto jobs = StopOstrelet();
+    other.Kill(SIGTERM);
+    ASSERT_EQ(other.Wait(20000), 0);
+    for (const auto& log : {jobs, [&] {
+             std::vector<std::vector<std::string>> records;
+             for (const auto& record : testsupport::OstreletLogRecords(ReadFile(otherLog))) {
+                 if (!record.empty() && record[0] == "145")
+                     records.push_back(record);
+             }
+             return records;
+         }()}) {
+        std::multiset<std::string> announced;
+        for (const auto& job : log)
+            announced.insert(job[3]);
+        EXPECT_EQ(announced, pdfs);
+    }
+    EXPECT_EQ(std::set<std::string>(pdfs.begin(), pdfs.end()).size(), static_cast<size_t>(2 * rounds));
+}
+
+// A host killed at once when its extraction folder appears, again and again:
+// the next start removes the folder every time.
+TEST_F(EndToEndTest, AHostKilledRightAfterMakingItsExtractionFolderLeavesNothingAfterTheNextStart)
+{
+    BuildWorld({"--ostrelet", "Proof Desk"});
+    const std::string document = Document("Report.indd", "pages=1\n");
+    for (int kill = 0; kill < 4; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, fGlobalTemp.c_str(), IN_CREATE), 0);
+        // Held forever: only the kill ends it.
+        RunningHost host = StartHost(
+            {"--document", document}, "dialog choose \"Proof Desk\" hold \"" + fSandbox.Path("never") + "\" ok\n");
+        std::string made;
+        alignas(inotify_event) char events[4096];
+        while (made.empty()) {
+            pollfd ready {watch, POLLIN, 0};
+            ASSERT_EQ(::poll(&ready, 1, 60000), 1) << "no extraction folder was made";
+            const ssize_t length = ::read(watch, events, sizeof events);
+            ASSERT_GT(length, 0);
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if ((event->mask & IN_ISDIR) && event->len > 0 && IsExtractionFolderName(event->name)) {
+                    host.fProcess->Kill(SIGKILL);
+                    made = event->name;
+                    break;
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        EXPECT_EQ(host.fProcess->Wait(20000), 128 + SIGKILL);
+        EXPECT_TRUE(std::filesystem::is_directory(fGlobalTemp + "/" + made));
+
+        const HostRun next = RunHost({"--document", document}, "dialog cancel\n");
+        EXPECT_EQ(next.fStatus, kCancelled);
+        EXPECT_TRUE(ExtractionFolders().empty()) << made;
+    }
+}
+
+// Writers killed while they write leave their temporary copies; the next
+// write of the same file removes those whose writer is gone, and leaves the
+// temporary files of running writers and everything else alone.
+TEST_F(EndToEndTest, TemporariesOfKilledWritersGoWithTheNextWrite)
+{
+    BuildWorld({"--ostrelet", "Proof Desk"});
+    StartOstrelet();
+    std::string output;
+    // A registry larger than the killed publishers may write.
+    ASSERT_EQ(RunProgram(PRINTER_PROCESSOR_PATH, {"--publish", "Filler", "--publish-count", "24", "--no-listen"}, output), 0)
+        << output;
+    const std::string registryFolder = fSandbox.Home() + "/Library/Preferences/Brevane Prefs Folder/Printer Processor";
+    const std::string registry = registryFolder + "/BrevanePrinterProcessor.prefs";
+    ASSERT_GT(std::filesystem::file_size(registry), 16u * 1024);
+    const auto temporaries = [](const std::string& folder, const std::string& leaf) {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > leaf.size() + 1 && name.compare(0, leaf.size() + 1, "." + leaf) == 0)
+                names.insert(name);
+        }
+        return names;
+    };
+
+    // Publishers killed by the file-size limit (SIGXFSZ) in the middle of
+    // writing their copy of the registry. Each one's write first removes
+    // the copy of the one killed before it: one copy is left, the last.
+    for (int kill = 0; kill < 3; ++kill) {
+        const int status = RunProgram("/bin/sh",
+            {"-c", "ulimit -f 16 && exec \"$0\" \"$@\"", PRINTER_PROCESSOR_PATH, "--publish",
+                "Killed " + std::to_string(kill), "--no-listen"},
+            output);
+        ASSERT_EQ(status, 128 + SIGXFSZ) << output;
+    }
+    ASSERT_EQ(temporaries(registryFolder, "BrevanePrinterProcessor.prefs").size(), 1u);
+
+    // The same kinds of names beside the plug-in's preferences: of a writer
+    // gone (a shell that has ended), of one still running (the Ostrelet), of
+    // another file, or not a temporary name at all.
+    ASSERT_EQ(RunProgram("/bin/sh", {"-c", "echo $$"}, output), 0);
+    const std::string gone = Q(output).trimmed().toStdString();
+    const std::string running = std::to_string(fOstrelet->Pid());
+    const std::string prefsFolder = fSandbox.Home() + "/Library/Preferences/Brevane Prefs Folder/Ostrel_CC2023_InDesign";
+    std::filesystem::create_directories(prefsFolder);
+    const struct {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {".OstrelPlugins.pref." + gone + ".0.0badf00d.tmp", false},
+        {".OstrelPlugins.pref." + gone + ".17.00c0ffee.tmp", false},
+        {".OstrelPlugins.pref." + running + ".0.0badf00d.tmp", true},
+        {".OstrelPlugins.pref." + gone + ".0.0BADF00D.tmp", true},
+        {".OstrelPlugins.pref." + gone + ".0.0badf00d.tmp.keep", true},
+        {"OstrelPlugins.pref." + gone + ".0.0badf00d.tmp", true},
+        {".Other.pref." + gone + ".0.0badf00d.tmp", true},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(WriteFile(prefsFolder + "/" + c.name, std::string(4096, 'x')));
+    const std::string liveRegistryTemp = ".BrevanePrinterProcessor.prefs." + running + ".0.0badf00d.tmp";
+    ASSERT_TRUE(WriteFile(registryFolder + "/" + liveRegistryTemp, "being written"));
+
+    // The next publisher's write, and the next export's write of the
+    // plug-in's preferences.
+    ASSERT_EQ(RunProgram(PRINTER_PROCESSOR_PATH, {"--publish", "Last", "--no-listen"}, output), 0) << output;
+    EXPECT_EQ(temporaries(registryFolder, "BrevanePrinterProcessor.prefs"), std::set<std::string> {liveRegistryTemp});
+    const HostRun run = RunHost({"--document", Document("Report.indd", "pages=1\n")}, "dialog choose \"Proof Desk\" ok\n");
+    EXPECT_EQ(run.fStatus, kExported);
+    for (const auto& c : cases)
+        EXPECT_EQ(std::filesystem::exists(prefsFolder + "/" + c.name), c.stays) << c.name;
+}
+
+// The plug-in's preference folder has no room left (a small file system,
+// filled, in a mount namespace of the host's own): the list of items to
+// delete cannot be written, which is traced, and the export goes through.
+TEST_F(EndToEndTest, AFullPreferenceFolderDoesNotStopTheExport)
+{
+    std::string output;
+    if (RunProgram("/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                       "mount -t tmpfs -o size=16k tmpfs \"$0\"", fDocuments},
+            output)
+        != 0)
+        GTEST_SKIP() << "no mount namespace with a file system of its own here: " << output;
+    BuildWorld({"--ostrelet", "Proof Desk"});
+    StartOstrelet();
+    const std::string prefsFolder = fSandbox.Home() + "/Library/Preferences/Brevane Prefs Folder/Ostrel_CC2023_InDesign";
+    std::filesystem::create_directories(prefsFolder);
+    const std::string debug = fGlobalTemp + "/BrevaneDebug";
+    ASSERT_EQ(::mkdir(debug.c_str(), 0700), 0);
+    ASSERT_TRUE(WriteFile(debug + "/Ostrel_CC2023.tpr",
+        "#BEGINPREFS\r\r\"Defaults\"\r#BEGINDICT\r\"Log\" \"true\"\r#ENDDICT\r\r#ENDPREFS\r"));
+
+    const HostRun run = RunHost({"--document", Document("Report.indd", "pages=1\n")}, "dialog choose \"Proof Desk\" ok\n",
+        0,
+        {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+            "mount -t tmpfs -o size=16k tmpfs \"$0\" && { cat /dev/zero > \"$0/filler\" 2>/dev/null; exec \"$@\"; }",
+            prefsFolder});
+    EXPECT_EQ(run.fStatus, kExported) << run.fOutput;
+    EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+    EXPECT_TRUE(std::filesystem::is_regular_file(OutputFolder("Proof Desk") + "/Report.pdf"));
+    EXPECT_EQ(StopOstrelet().size(), 1u);
+    EXPECT_TRUE(ExtractionFolders().empty());
+    std::string trace;
+    for (const auto& entry : std::filesystem::directory_iterator(debug)) {
+        if (entry.path().extension() != ".tpr")
+            trace += ReadFile(entry.path().string());
+    }
+    EXPECT_NE(trace.find("the list of items to delete could not be written"), std::string::npos) << trace;
 }
 
 } // namespace

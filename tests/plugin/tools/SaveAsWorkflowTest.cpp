@@ -10,7 +10,9 @@
 #include "DEZarizoTools.h"
 #include "GFileSystem.h"
 #include "GGPCPluginCSSettings.h"
+#include "GPPActorRegistry.h"
 #include "GPPJobInfo.h"
+#include "GPPSettings.h"
 #include "PUNIXIPMutexImp.h"
 #include "PUNIXSharedMemoryObject.h"
 #include "GUTF8Encoding.h"
@@ -250,6 +252,32 @@ TEST_F(SaveAsWorkflowTest, ASecondExportGoesIntoANewSubfolder)
     std::vector<std::string> expected = {jobOptionsFolder, Logon()};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(items, expected);
+}
+
+// An error that stops the extraction (here the registry's application path,
+// from which no build number can be read) is named as itself, not as an
+// Ostrelet that is not there, and leaves no extraction folder behind.
+TEST_F(SaveAsWorkflowTest, AnErrorThatStopsTheExtractionKeepsItsOwnCause)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof", 637640)}));
+    {
+        GPPActorRegistry registry;
+        GPPSettings settings;
+        ASSERT_TRUE(registry.GetActor(Utf8("Proof"), settings));
+        settings.ApplicationPath = GPathName(Utf8("Applications/Proof.app"));
+        ASSERT_TRUE(registry.Update(Utf8("Proof"), settings));
+    }
+    FileAction action;
+    GCPTSaveAsTool tool(action, nullptr);
+    tool.SetPrinterName(Utf8("Proof"));
+    tool.ExportToPDF();
+    EXPECT_EQ(action.fExports, 0);
+    ASSERT_EQ(fShown.fErrors.size(), 1u);
+    EXPECT_EQ(fShown.fErrors[0].first, cErrorTitle);
+    EXPECT_EQ(fShown.fErrors[0].second.rfind("Plug-in Error: ", 0), 0u) << fShown.fErrors[0].second;
+    EXPECT_NE(fShown.fErrors[0].second.find("not absolute"), std::string::npos) << fShown.fErrors[0].second;
+    for (const auto& entry : fs::directory_iterator(fTemp))
+        EXPECT_EQ(entry.path().filename().string(), Logon());
 }
 
 TEST_F(SaveAsWorkflowTest, UniqueFolderPathLeavesTheFolderToTheCaller)

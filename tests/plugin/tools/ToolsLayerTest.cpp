@@ -16,6 +16,7 @@
 #include "GPreferences.h"
 #include "GStringPool.h"
 #include "GUTF8Encoding.h"
+#include "ChildProcess.h"
 #include "OstreletWorld.h"
 #include "PluginToolsWorld.h"
 #include "Sandbox.h"
@@ -28,7 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <filesystem>
 #include <set>
@@ -353,6 +356,88 @@ TEST_F(ToolsLayerTest, AnItemGivenToTheListIsListedAtOnceAndDeletedWithItsObject
         EXPECT_TRUE(fs::exists(user));
     }
     EXPECT_TRUE(fs::exists(user));
+}
+
+// Items that another process holds (here util-linux's flock(1), which takes
+// the same advisory lock) are in use by a live host: the start-up clean-up
+// leaves them and their entries, numbers new entries after them, and takes
+// them once they are let go.
+TEST_F(ToolsLayerTest, ItemsHeldByAnotherProcessStayListedUntilTheyAreLetGo)
+{
+    const std::string heldFolder = fTemp + "/11111";
+    const std::string heldFile = fTemp + "/Held.pdf";
+    const std::string freeFolder = fTemp + "/22222";
+    fs::create_directories(heldFolder + "/PrinterFiles");
+    testsupport::WriteFile(heldFolder + "/PrinterFiles/x.joboptions", "x");
+    testsupport::WriteFile(heldFile, "pdf");
+    fs::create_directories(freeFolder + "/PrinterFiles");
+    std::vector<std::unique_ptr<testsupport::ChildProcess>> holders;
+    for (const std::string& item : {heldFolder, heldFile}) {
+        holders.emplace_back(new testsupport::ChildProcess(
+            "/usr/bin/flock", {"--exclusive", item, "/bin/sh", "-c", "echo READY; read line"}));
+        ASSERT_TRUE(holders.back()->WaitForReady());
+    }
+
+    Start({
+        {"MaxCount", "3"},
+        {"FilePathName_1", heldFolder},
+        {"FilePathName_2", freeFolder},
+        {"FilePathName_3", heldFile},
+    });
+    EXPECT_TRUE(fs::exists(heldFolder + "/PrinterFiles/x.joboptions"));
+    EXPECT_TRUE(fs::exists(heldFile));
+    EXPECT_FALSE(fs::exists(freeFolder));
+    EXPECT_EQ(Pref(-3, "SmartFileList", "FilePathName_1"), heldFolder);
+    EXPECT_FALSE(GPreferences::Has(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_2")));
+    EXPECT_EQ(Pref(-3, "SmartFileList", "FilePathName_3"), heldFile);
+    EXPECT_EQ(Pref(-3, "SmartFileList", "MaxCount"), "3");
+    {
+        GCPTSmartPathName item(Path(fTemp + "/New.pdf"));
+        EXPECT_EQ(Pref(-3, "SmartFileList", "FilePathName_4"), fTemp + "/New.pdf");
+    }
+
+    for (auto& holder : holders) {
+        ASSERT_TRUE(holder->WriteLine("done"));
+        EXPECT_EQ(holder->Wait(), 0);
+    }
+    Stop();
+    EXPECT_FALSE(fs::exists(heldFolder));
+    EXPECT_FALSE(fs::exists(heldFile));
+}
+
+// A folder made through the list is listed before it exists, under a name
+// that moves on, deleting nothing, while the names tried are taken; it is
+// held while its object lives (another process cannot take its lock) and
+// goes with it.
+TEST_F(ToolsLayerTest, AFolderMadeThroughTheListIsListedFirstAndHeldWhileItLives)
+{
+    Start();
+    const std::string taken = fTemp + "/44444";
+    const std::string folder = fTemp + "/33333";
+    fs::create_directories(taken);
+    {
+        GCPTSmartPathName item(Path(taken));
+        EXPECT_EQ(item.MakeFolder(), EEXIST);
+        item.Retarget(Path(folder));
+        EXPECT_FALSE(fs::exists(folder));
+        const std::string listed = FileText(testsupport::ReadFile(fPrefFile));
+        EXPECT_NE(listed.find(folder), std::string::npos);
+        EXPECT_EQ(listed.find(taken), std::string::npos);
+
+        ASSERT_EQ(item.MakeFolder(), 0);
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        testsupport::ChildProcess taker("/usr/bin/flock", {"--exclusive", "--nonblock", folder, "/bin/true"});
+        EXPECT_NE(taker.Wait(), 0);
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(taken));
+
+    {
+        GCPTSmartPathName item(Path(taken));
+        item.Forget();
+        EXPECT_EQ(FileText(testsupport::ReadFile(fPrefFile)).find(taken), std::string::npos);
+    }
+    EXPECT_TRUE(fs::exists(taken));
 }
 
 TEST_F(ToolsLayerTest, TheLayerCountsItsStartsAndNeverGoesBelowZero)
