@@ -7,6 +7,7 @@
 // (HOME, the root temporary folder, the shared-memory names), and every
 // process it starts is ended and reaped.
 #include "ChildProcess.h"
+#include "CommaLocale.h"
 #include "OstreletLog.h"
 #include "PdfProbes.h"
 #include "Sandbox.h"
@@ -1172,6 +1173,52 @@ TEST_F(EndToEndTest, ThePdfsBoxesShowTheOstreletsBleedSlugMarksAndSpreads)
         }
     }
     EXPECT_EQ(StopOstrelet().size(), std::size(cases));
+}
+
+// On a machine with a decimal-comma locale (the Qt application takes the
+// C library's locale from the environment), every number of the export is
+// still read and written with a point: the job options' version, the
+// Ostrelet's bleed and mark weight, the page size and the PDF's boxes. The
+// Ostrelet, the world tool and the host all run under that locale.
+TEST_F(EndToEndTest, UnderADecimalCommaLocaleTheExportKeepsEveryNumber)
+{
+    {
+        testsupport::CommaLocale probe;
+        SKIP_WITHOUT_COMMA_LOCALE(probe);
+    }
+    fSandbox.SetEnv("LC_ALL", testsupport::CommaLocale::cName);
+    BuildWorld({"--ostrelet", "Komma Desk", "--build", "637640", "--compatibility", "1.6", "--setting",
+        "UserSettings=false", "--setting", "BleedChoice=BleedValueSet", "--setting", "BleedTopValue=4.500000",
+        "--setting", "BleedBottomValue=4.500000", "--setting", "BleedInsideValue=1.250000", "--setting",
+        "BleedOutsideValue=2.750000", "--setting", "MarkWeight=MarkWeight0125"});
+    StartOstrelet();
+    const std::string document = Document("Brief Größe.indd", "pages=1\nsize=8.5x11in\n");
+
+    const HostRun run = RunHost({"--document", document}, "dialog choose \"Komma Desk\" ok\n");
+    EXPECT_EQ(run.fStatus, kExported) << run.fOutput;
+    EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+    ASSERT_EQ(run.List("commands").size(), 1);
+    const QJsonObject command = run.List("commands")[0].toObject();
+    EXPECT_EQ(command.value("pdf_version").toString(), "1.6");
+    const QJsonObject prefs = command.value("prefs").toObject();
+    EXPECT_EQ(prefs.value("BleedTop").toDouble(), 4.5);
+    EXPECT_EQ(prefs.value("BleedInside").toDouble(), 1.25);
+    EXPECT_EQ(prefs.value("MarkWeight").toDouble(), 0.125);
+    const std::string pdf = OutputFolder("Komma Desk") + "/Brief Größe.pdf";
+    const auto jobs = StopOstrelet();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0][3], pdf);
+
+    // Debian's PDF tools read the file in the C locale.
+    fSandbox.SetEnv("LC_ALL", "C");
+    std::string output;
+    ASSERT_EQ(RunProgram("/usr/bin/qpdf", {"--check", pdf}, output), 0) << output;
+    testsupport::PdfFacts facts;
+    ASSERT_TRUE(testsupport::ReadPdfFacts(pdf, facts, output)) << output;
+    EXPECT_EQ(facts.fVersion, "1.6");
+    ASSERT_EQ(facts.fBoxes.size(), 1u);
+    // A single page is a right-hand page: inside on the left.
+    ExpectSheetBoxes(facts.fBoxes[0], {612, 792, {1.25, 4.5, 2.75, 4.5}, {1.25, 4.5, 2.75, 4.5}});
 }
 
 // The marks are drawn, with the mark weight, outside the bleed; without
