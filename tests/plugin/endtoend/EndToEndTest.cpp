@@ -611,6 +611,46 @@ TEST_F(EndToEndTest, APageSizeTheHostCannotReadIsRefusedAsBadInput)
     EXPECT_TRUE(StopOstrelet().empty());
 }
 
+// A page count the host cannot read, or one far beyond any real document,
+// refuses the document before the plug-in is loaded, as a bad size does:
+// bad input, named with the file and the value as written, also for a
+// document of a book. No pages and the largest count are documents.
+TEST_F(EndToEndTest, AnUnreadableOrAbsurdPageCountIsRefusedAsBadInput)
+{
+    const struct {
+        const char* pages;
+        bool inBook;
+    } cases[] = {
+        {"three", false},
+        {"2147483647", false},
+        {"100001", false},
+        {"-1", false},
+        {"1.5", false},
+        {"1,000", false},
+        {"", false},
+        {"99999999999999999999", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("pages=") + c.pages + (c.inBook ? " in a book" : ""));
+        const std::string document = Document("Paged Über.indd", std::string("pages=") + c.pages + "\n");
+        const std::string book = Book("Paged.indb", "documents=Paged Über.indd.ini\n");
+        const HostRun run = c.inBook ? RunHost({"--book", book, "--command", "book"}, "")
+                                     : RunHost({"--document", document}, "");
+        EXPECT_EQ(run.fStatus, kBadInput) << run.fOutput;
+        EXPECT_EQ(run.fOutput,
+            "StandinHost: " + document + ": the pages \"" + c.pages
+                + "\" are not a number from 0 to 100000\n");
+        EXPECT_TRUE(run.List("action_states").isEmpty());
+    }
+    for (const char* pages : {"0", "100000"}) {
+        SCOPED_TRACE(std::string("pages=") + pages);
+        const HostRun run = RunHost(
+            {"--document", Document("Paged.indd", std::string("pages=") + pages + "\n"), "--command", "none"},
+            "");
+        EXPECT_EQ(run.fStatus, kExported) << run.fOutput;
+    }
+}
+
 // The archive's password from a file or from the setting the plug-in reads,
 // instead of a command line any user can read: the plug-in opens the
 // archive with the same setting, and not with another password.
