@@ -27,14 +27,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -834,6 +835,9 @@ TEST_F(EndToEndTest, TheHostEndsWindowsNobodyAnswersAndStepsItCannotTake)
         {"--plugin", OSTREL_PLUGIN_MODULE, "--document", document, "--show", "--timeout", "2", "--transcript", transcript},
         output);
     EXPECT_EQ(status, 3);
+    EXPECT_NE(
+        output.find("StandinHost: the watchdog closed the windows after 2 seconds\n"), std::string::npos)
+        << output;
     const QJsonObject watched = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(transcript))).object();
     EXPECT_TRUE(watched.value("watchdog").toBool());
     EXPECT_TRUE(watched.value("commands").toArray().isEmpty());
@@ -844,6 +848,42 @@ TEST_F(EndToEndTest, TheHostEndsWindowsNobodyAnswersAndStepsItCannotTake)
     EXPECT_EQ(refused.List("dialogs")[0].toObject().value("problem").toString(),
         "no Ostrelet shown as \"No Such Desk\"");
     EXPECT_TRUE(refused.List("commands").isEmpty());
+}
+
+// Every run that does not go as scripted (status 3) says why on standard
+// error, not only in its transcript.
+TEST_F(EndToEndTest, EveryRunNotAsScriptedSaysWhyOnStandardError)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    StartOstrelet();
+    const std::string document = Document("Report.indd", "pages=1\n");
+    const std::string emptyBook = Book("Empty.indb", "");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string script;
+        std::string reason;
+    } cases[] = {
+        {"an Ostrelet the dialog does not list", {"--document", document},
+            "dialog choose \"No Such Desk\" ok\n",
+            "the step \"dialog choose \"No Such Desk\" ok\" could not be taken: no Ostrelet shown as \"No "
+            "Such "
+            "Desk\""},
+        {"a book with no documents", {"--book", emptyBook}, "dialog choose \"Proof Desk\" ok\n",
+            "the book command is not enabled: the book has no documents"},
+        {"no document for the document command", {"--book", emptyBook, "--command", "document"}, "",
+            "the document command is not enabled: no document is open (--document)"},
+        {"a step left over", {"--document", document}, "dialog cancel\nbox ok\n",
+            "1 script step(s) left unused, from \"box ok\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HostRun run = RunHost(c.args, c.script);
+        EXPECT_EQ(run.fStatus, kNotAsScripted) << run.fOutput;
+        EXPECT_NE(run.fOutput.find("StandinHost: " + c.reason + "\n"), std::string::npos) << run.fOutput;
+        EXPECT_TRUE(run.List("commands").isEmpty());
+    }
+    EXPECT_TRUE(StopOstrelet().empty());
 }
 
 // The plug-in's texts in a second language, from the translations staged in
