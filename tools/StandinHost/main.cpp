@@ -28,11 +28,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <map>
 #include <string>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -204,6 +206,18 @@ int ExportOutcome(const Transcript& transcript)
     return kCancelled;
 }
 
+// The seconds of OSTREL_HOST_PDF_PAUSE (1 to 600); 0 when it is not set or
+// not such a number.
+int PdfPauseSeconds()
+{
+    const char* text = std::getenv("OSTREL_HOST_PDF_PAUSE");
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    const long seconds = std::strtol(text, &end, 10);
+    return *end == 0 && seconds >= 1 && seconds <= 600 ? static_cast<int>(seconds) : 0;
+}
+
 // Exit status 3, with its reason on standard error.
 int NotAsScripted(Transcript& transcript, const QString& reason)
 {
@@ -351,6 +365,16 @@ int main(int argc, char** argv)
 
     StandinHostServices services(model, transcript);
     services.fMeasurementUnit = options.fUnit;
+    // A hook for tests: with a PDF's bytes on disk and the file not yet in
+    // place, the host says so on standard output and waits, so that it can
+    // be killed right there.
+    if (const int seconds = PdfPauseSeconds()) {
+        services.fBeforePdfInPlace = [seconds] {
+            std::printf("PDF PAUSED\n");
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        };
+    }
 
     // The plug-in's symbols stay its own, so its framework cannot mix with
     // anything else in the process.

@@ -1486,4 +1486,95 @@ TEST_F(EndToEndTest, APdfThatCannotBeWrittenWholeFailsTheExportAndIsNotAnnounced
     EXPECT_EQ(jobs[0][3], pdf);
 }
 
+// A host killed while it writes the PDF leaves no file in the Ostrelet's
+// folder: the bytes are in an unnamed file until the PDF is whole (the
+// test hook pauses the host right there). The same export with a short
+// pause writes the PDF and leaves nothing else.
+TEST_F(EndToEndTest, AHostKilledWhileWritingThePdfLeavesNoFileBehind)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    StartOstrelet();
+    const std::string document = Document("Report.indd", "pages=12\n");
+    const std::string folder = OutputFolder("Proof Desk");
+    const std::string script = fSandbox.Path("killed.script");
+    ASSERT_TRUE(WriteFile(script, "dialog choose \"Proof Desk\" ok\n"));
+    // What is left in the folder, with the size of each file.
+    auto left = [&folder] {
+        std::map<std::string, std::uintmax_t> items;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            items[entry.path().lexically_relative(folder).string()]
+                = entry.is_regular_file() ? entry.file_size() : 0;
+        return items;
+    };
+
+    fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "300");
+    {
+        ChildProcess host(STANDIN_HOST_PATH,
+            {"--plugin", OSTREL_PLUGIN_MODULE, "--document", document, "--script", script});
+        ASSERT_TRUE(host.WaitForLine("PDF PAUSED", 60000));
+        host.Kill(SIGKILL);
+        EXPECT_EQ(host.Wait(20000), 128 + SIGKILL);
+    }
+    // At most an empty file of the PDF's name, made before the host wrote.
+    for (const auto& [name, size] : left()) {
+        EXPECT_EQ(name, "Report.pdf");
+        EXPECT_EQ(size, 0u) << name;
+    }
+    EXPECT_TRUE(StopOstrelet().empty());
+
+    StartOstrelet();
+    fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "1");
+    const HostRun run = RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\n");
+    EXPECT_EQ(run.fStatus, kExported) << run.fOutput;
+    EXPECT_NE(run.fOutput.find("PDF PAUSED\n"), std::string::npos) << run.fOutput;
+    ASSERT_EQ(run.List("commands").size(), 1);
+    const std::string pdf = run.List("commands")[0].toObject().value("output").toString().toStdString();
+    std::string output;
+    EXPECT_EQ(RunProgram("/usr/bin/qpdf", {"--check", pdf}, output), 0) << output;
+    for (const auto& [name, size] : left()) {
+        if (folder + "/" + name != pdf && size > 0)
+            ADD_FAILURE() << "left in the folder: " << name;
+        EXPECT_EQ(name.find("/."), std::string::npos) << name;
+        EXPECT_NE(name.front(), '.') << name;
+    }
+    const auto jobs = StopOstrelet();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0][3], pdf);
+}
+
+// A package that cannot be made whole (a file of the document or book is
+// gone) fails the export with the plug-in's message and leaves no half-made
+// package folder; the PDF written before it stays.
+TEST_F(EndToEndTest, AFailedPackageLeavesNoHalfMadeFolder)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640", "--setting", "UserSettings=true"});
+    Document("Intro.indd", "pages=1\n");
+    Document("Gone.indd", "pages=1\nfile=Gone Away.indd\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* pdf;
+        const char* package;
+    } cases[] = {
+        {"document", {"--document", Document("Lost.indd", "pages=1\nfile=Lost Away.indd\n")}, "Lost.pdf",
+            "Lost Folder"},
+        {"book", {"--book", Book("Catalog.indb", "documents=Intro.indd.ini, Gone.indd.ini\n")}, "Catalog.pdf",
+            "Catalog Folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartOstrelet();
+        const HostRun run = RunHost(c.args, "dialog choose \"Proof Desk\" package on ok\nbox ok\n");
+        EXPECT_EQ(run.fStatus, kPlugInError) << run.fOutput;
+        EXPECT_EQ(run.Texts("boxes", "text"),
+            (QStringList {"Plug-in Error: Unable to execute Create Package command"}));
+        ASSERT_EQ(run.List("packages").size(), 1);
+        EXPECT_TRUE(run.List("packages")[0].toObject().value("removed").toBool());
+        const QDir folder(Q(OutputFolder("Proof Desk")));
+        EXPECT_TRUE(folder.exists(c.pdf));
+        EXPECT_FALSE(folder.exists(c.package));
+        EXPECT_TRUE(StopOstrelet().empty());
+    }
+}
+
 } // namespace
