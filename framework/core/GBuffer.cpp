@@ -3,10 +3,12 @@
 #include "GCharCode.h"
 #include "GCharacterClass.h"
 #include "GException.h"
+#include "GRealText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // The real-number texts (Set(double), SetWithPrecision, SetWithHighPrecision,
 // GetReal) live in GBufferReal.cpp, the one file that includes Boost Spirit.
@@ -60,35 +62,6 @@ bool UnitInSet(uint16_t u, const unsigned short* set, int n)
         if (set[i] == u)
             return true;
     return false;
-}
-
-// Accepts only a format that reads exactly one double: text, "%%" and one
-// %f conversion with flags, and a width and precision of at most two digits.
-bool IsRealFormat(const char* f)
-{
-    int conversions = 0;
-    for (const char* p = f; *p; ++p) {
-        if (*p != '%')
-            continue;
-        ++p;
-        if (*p == '%')
-            continue;
-        while (*p && std::strchr("-+ #0", *p))
-            ++p;
-        for (int i = 0; i < 2 && *p >= '0' && *p <= '9'; ++i)
-            ++p;
-        if (*p == '.') {
-            ++p;
-            for (int i = 0; i < 2 && *p >= '0' && *p <= '9'; ++i)
-                ++p;
-        }
-        if (*p == 'l')
-            ++p;
-        if (*p != 'f' && *p != 'F')
-            return false;
-        ++conversions;
-    }
-    return conversions == 1;
 }
 
 } // namespace
@@ -807,27 +780,19 @@ void GBuffer::Set(double value, const GBuffer& format)
     }
     std::memcpy(f, format.fData, static_cast<size_t>(n));
     f[n] = 0;
-    if (std::strlen(f) != size_t(n) || !IsRealFormat(f)) {
+    std::string text;
+    if (std::strlen(f) != size_t(n) || !GRealText::Format(f, value, text) || text.empty()) {
         fLength = 0;
         return;
     }
-    const int size = std::snprintf(nullptr, 0, f, value);
-    if (size <= 0) {
-        fLength = 0;
-        return;
-    }
-    Allocate(size);
-    std::snprintf(reinterpret_cast<char*>(fData), static_cast<size_t>(size) + 1, f, value);
-    int length = size;
-    if (std::memchr(fData, '.', static_cast<size_t>(length))) {
-        while (length > 0 && fData[length - 1] == '0')
+    size_t length = text.size();
+    if (text.find('.') != std::string::npos) {
+        while (length > 0 && text[length - 1] == '0')
             --length;
-        if (length > 0 && fData[length - 1] == '.')
+        if (length > 0 && text[length - 1] == '.')
             --length;
     }
-    fLength = length;
-    fData[fLength] = 0;
-    fData[fLength + 1] = 0;
+    Set(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(length));
 }
 
 // ---- Text to numbers ----

@@ -222,8 +222,9 @@ public:
     // Up to 15 decimals; scientific notation (1.23456e05, 1e-04) for
     // magnitudes of 100000 and more or below 0.001.
     void SetWithHighPrecision(double value);
-    // The C library's formatting of the value with `format`, then trailing
-    // zeros dropped. The format is checked, never passed on blindly: it must
+    // printf's formatting of the value with `format` in the "C" locale,
+    // whatever the process's locale (GRealText), then trailing zeros
+    // dropped. The format is checked, never passed on blindly: it must
     // hold exactly one %f conversion (flags, a width and a precision of at
     // most two digits each) and otherwise only text and "%%". Any other
     // format leaves the buffer empty.

@@ -2,6 +2,7 @@
 // parses). This is the only file that includes Spirit: it is heavy to
 // compile, and no framework header should carry it.
 #include "GBuffer.h"
+#include "GRealText.h"
 
 #include <boost/spirit/include/karma_generate.hpp>
 #include <boost/spirit/include/karma_real.hpp>
@@ -31,7 +32,7 @@ struct GRealPolicies : karma::real_policies<double> {
     unsigned precision(double) const { return fDigits; }
 
     // Karma's own digits for a whole part above 2^53 are not exact (and it
-    // runs out of its power table near 1e308); the C library writes a whole
+    // runs out of its power table near 1e308); std::to_chars writes a whole
     // double exactly.
     template <typename OutputIterator>
     static bool integer_part(OutputIterator& sink, double n, bool sign, bool forceSign)
@@ -39,8 +40,8 @@ struct GRealPolicies : karma::real_policies<double> {
         if (!karma::sign_inserter::call(sink, n == 0, sign, forceSign, forceSign))
             return false;
         char digits[cMaxWholeDigits];
-        const int length = std::snprintf(digits, sizeof digits, "%.0f", n);
-        if (length <= 0 || length >= int(sizeof digits))
+        const int length = GRealText::WriteFixed(n, 0, digits, sizeof digits);
+        if (length <= 0)
             return false;
         for (int i = 0; i < length; ++i) {
             *sink = digits[i];

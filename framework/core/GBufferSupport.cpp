@@ -2,6 +2,7 @@
 
 #include "GCharacterClass.h"
 #include "GEncoding.h"
+#include "GRealText.h"
 #include "GRegExpSupport.h"
 #include "GString.h"
 #include "GUnicodeEncoding.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -299,12 +299,13 @@ int FormatSmall(double value, double magnitude, char* text)
     return TrimFraction(text, static_cast<int>(q - text));
 }
 
-// Magnitude above 9999.99999: the C library's fixed notation of the value
-// kept within +-1e50, which fits the 64 bytes with room to spare.
+// Magnitude above 9999.99999: fixed notation with five decimals ("%1.5lf"
+// in the "C" locale) of the value kept within +-1e50, which fits the 64
+// bytes with room to spare.
 int FormatLarge(double value, char* text, int size)
 {
     const double limited = std::clamp(value, -1e50, 1e50);
-    const int length = std::snprintf(text, static_cast<size_t>(size), "%1.5lf", limited);
+    const int length = GRealText::WriteFixed(limited, 5, text, size);
     if (length <= 0 || length >= size)
         return 0;
     return TrimFraction(text, length);

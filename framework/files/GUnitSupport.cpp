@@ -4,9 +4,9 @@
 #include "GBasicSignals.h"
 #include "GBrevaneGeneralPrefs.h"
 #include "GPreferences.h"
+#include "GRealText.h"
 #include "GStringPoolSupport.h"
 
-#include <cstdio>
 #include <cstring>
 
 const GBuffer GUnitSupport::cPrefUnitV3("UnitV3");
@@ -218,9 +218,10 @@ GString GUnitSupport::FormatValueWithUnit(const GRectBase<double>& rect, int dec
 
 void GUnitSupport::FormatValueToPointsWithoutUnit(GString& out, double value, Unit unit)
 {
-    // The plain "%f" form, six decimals kept even when they are zeros.
+    // The plain "%f" form, six decimals kept even when they are zeros, with
+    // a point in every locale.
     char text[400];
-    std::snprintf(text, sizeof text, "%f", value * GetFactorForUnitCode(unit));
+    GRealText::WriteFixed(value * GetFactorForUnitCode(unit), 6, text, sizeof text);
     out.Set(text, GASCIIEncoding::GetInstance());
 }
 

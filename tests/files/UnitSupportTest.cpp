@@ -7,6 +7,7 @@
 #include "GStringPool.h"
 #include "GUTF8Encoding.h"
 #include "GUnitSupport.h"
+#include "CommaLocale.h"
 #include "EncodingsEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -212,7 +213,8 @@ TEST_F(UnitSupportTest, SizesAndRectanglesListTheirMembers)
         "(1, 3, 2, 4) in");
 }
 
-TEST_F(UnitSupportTest, ValuesConvertToPointsWithSixDecimals)
+// A value in a unit, in points with six decimals.
+void ExpectPointsWithSixDecimals()
 {
     struct Row {
         double value;
@@ -224,6 +226,7 @@ TEST_F(UnitSupportTest, ValuesConvertToPointsWithSixDecimals)
         {2.54, 3, "72.000000"},
         {0.5, 1, "6.000000"},
         {1.5, 0, "1.500000"},
+        {-0.25, 4, "-0.708661"},
         {1.0, 99, "1.000000"},
     };
     for (const Row& row : rows) {
@@ -234,6 +237,22 @@ TEST_F(UnitSupportTest, ValuesConvertToPointsWithSixDecimals)
         GUnitSupport::FormatValueToPointsWithoutUnit(out, row.value, static_cast<Unit>(row.code));
         EXPECT_EQ(UTF8(out), row.expected);
     }
+}
+
+TEST_F(UnitSupportTest, ValuesConvertToPointsWithSixDecimals)
+{
+    ExpectPointsWithSixDecimals();
+}
+
+// The user's decimal comma does not reach the text: it is read back by
+// number parsers that expect a point.
+TEST_F(UnitSupportTest, ValuesInPointsKeepTheirPointUnderACommaLocale)
+{
+    testsupport::CommaLocale comma;
+    SKIP_WITHOUT_COMMA_LOCALE(comma);
+    ExpectPointsWithSixDecimals();
+    UseUnit(GUnitSupport::cMillimeters);
+    EXPECT_EQ(UTF8(GUnitSupport::FormatValueWithUnit(72.0, 2)), "25.4 mm");
 }
 
 // Reads the default unit while the preferences-changed signal is delivered.

@@ -95,12 +95,19 @@ HostID HostModel::AddDocument(const QString& iniPath, QString& error)
     document.fSaveFails = BoolValue(*settings, "save_fails", false);
     document.fOpenFails = BoolValue(*settings, "open_fails", false);
     document.fMissingFonts = ListValue(*settings, "missing_fonts");
-    const int pages = settings->value("pages", 1).toInt();
+    const QString pagesText = TextValue(*settings, "pages", "1").trimmed();
+    bool pagesRead = false;
+    const int pages = pagesText.toInt(&pagesRead);
     const QString size = TextValue(*settings, "size", "210x297mm");
     document.fFacing = BoolValue(*settings, "facing", true);
     const bool sidesRead
         = SidesValue(*settings, "bleed", document.fBleed) && SidesValue(*settings, "slug", document.fSlug);
     delete settings;
+    if (!pagesRead || pages < 0 || pages > cMostPages) {
+        error = source + ": the pages \"" + pagesText + "\" are not a number from 0 to "
+            + QString::number(cMostPages);
+        return kNoHostID;
+    }
     if (!PageGeometry::ReadPageSize(size, document.fPageSize)) {
         error = source + ": the size \"" + size + "\" is not <width>x<height> in mm, cm, in or points";
         return kNoHostID;

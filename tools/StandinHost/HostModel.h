@@ -8,7 +8,8 @@
 //   saved=true                false: it holds unsaved changes
 //   save_fails=false          saving it fails
 //   open_fails=false          opening it (as a book document) fails
-//   pages=3                   its number of pages
+//   pages=3                   its number of pages, from 0 to 100000
+//                             (cMostPages); default 1
 //   missing_fonts=A, B        the fonts it uses that are missing
 //   size=210x297mm            its page size: "<width>x<height>" in mm, cm,
 //                             in or points ("8.5x11in", "612x792"; default
@@ -70,6 +71,10 @@ struct HostBook {
 
 class HostModel {
 public:
+    // Far above any real document; a file asking for more is refused, not
+    // given pages until memory runs out.
+    static constexpr int cMostPages = 100000;
+
     // Reads a document file and adds the document, open and in front; false
     // with an error text when the file cannot be read.
     bool LoadDocument(const QString& iniPath, QString& error);

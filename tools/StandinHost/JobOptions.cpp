@@ -1,7 +1,8 @@
 #include "JobOptions.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -67,10 +68,23 @@ bool ReadNumber(const QByteArray& token, double& number)
     }
     if (!digit)
         return false;
-    const std::string text = token.toStdString();
-    char* end = nullptr;
-    number = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(number);
+    // Read without the process's locale: under a decimal-comma locale the C
+    // library's strtod stops at the point. from_chars takes no plus sign.
+    const char* first = token.constData();
+    const char* last = first + token.size();
+    if (last - first > 1 && first[0] == '+' && first[1] != '+' && first[1] != '-')
+        ++first;
+    std::from_chars_result read = std::from_chars(first, last, number);
+    if (read.ec == std::errc::result_out_of_range) {
+        // A value too small for a double reads as (nearly) zero; one too
+        // large for it is refused.
+        long double wide = 0.0L;
+        read = std::from_chars(first, last, wide);
+        if (read.ec != std::errc() || !(std::fabs(wide) <= std::numeric_limits<double>::max()))
+            return false;
+        number = static_cast<double>(wide);
+    }
+    return read.ec == std::errc() && read.ptr == last && std::isfinite(number);
 }
 
 class Reader {

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -213,55 +214,136 @@ bool SetBoxes(const QByteArray& drawn, const std::vector<PdfSheet>& sheets, cons
     return true;
 }
 
-// Writes the bytes to a new temporary file beside the target and renames it
-// to the target when every byte is on disk.
-bool WriteWhole(const QString& path, const unsigned char* data, size_t size, QString& failure)
+// A file descriptor closed at the end of its scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1)
+        : fFd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (fFd >= 0)
+            ::close(fFd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fFd; }
+    void Reset(int fd)
+    {
+        if (fFd >= 0)
+            ::close(fFd);
+        fFd = fd;
+    }
+    // Closes now; false with errno when the close reports an error.
+    bool Close()
+    {
+        const int fd = fFd;
+        fFd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fFd;
+};
+
+// Every byte to the file, flushed to disk and checked by its size; the
+// error text, empty when it went well.
+QString WriteAll(int file, const QString& path, const unsigned char* data, size_t size)
 {
-    QString error;
-    const QFileInfo target(path);
-    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
-    QByteArray temporary;
-    int file = -1;
-    for (int attempt = 0; attempt < 100 && file < 0; ++attempt) {
-        temporary = QFile::encodeName(target.absolutePath() + "/." + target.fileName() + "."
-            + QString::number(::getpid()) + "." + QString::number(attempt) + ".part");
-        // The mode comes from the umask, as for any new file.
-        file = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file < 0 && errno != EEXIST) {
-            failure = "cannot create a temporary file beside " + path + ": " + SystemError(errno);
-            return false;
-        }
-    }
-    if (file < 0) {
-        failure = "no free temporary name beside " + path;
-        return false;
-    }
     size_t written = 0;
     while (written < size) {
         const ssize_t count = ::write(file, data + written, size - written);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
-            error = QString("cannot write %1: %2 (%3 of %4 bytes written)")
-                        .arg(path, count < 0 ? SystemError(errno) : QString("nothing written"),
-                            QString::number(written), QString::number(size));
-            break;
+            return QString("cannot write %1: %2 (%3 of %4 bytes written)")
+                .arg(path, count < 0 ? SystemError(errno) : QString("nothing written"),
+                    QString::number(written), QString::number(size));
         }
         written += static_cast<size_t>(count);
     }
     struct stat status = {};
-    if (written == size && ::fsync(file) != 0)
-        error = "cannot write " + path + " to disk: " + SystemError(errno);
-    else if (written == size && (::fstat(file, &status) != 0 || static_cast<size_t>(status.st_size) != size))
-        error = QString("%1 came out %2 bytes long, not %3")
-                    .arg(path, QString::number(status.st_size), QString::number(size));
-    const bool closed = ::close(file) == 0;
-    if (error.isEmpty() && !closed)
+    if (::fsync(file) != 0)
+        return "cannot write " + path + " to disk: " + SystemError(errno);
+    if (::fstat(file, &status) != 0 || static_cast<size_t>(status.st_size) != size)
+        return QString("%1 came out %2 bytes long, not %3")
+            .arg(path, QString::number(status.st_size), QString::number(size));
+    return QString();
+}
+
+// A private name beside the target for the moment before the rename.
+QByteArray TemporaryName(const QString& leaf, int attempt)
+{
+    return QFile::encodeName(
+        "." + leaf + "." + QString::number(::getpid()) + "." + QString::number(attempt) + ".part");
+}
+
+// Writes the bytes to an unnamed file in the target's folder and links it
+// in only when every byte is on disk: under a private temporary name, which
+// is then renamed over the target (which may exist, also as an empty file
+// that holds the name). A process killed while it writes leaves nothing, as
+// the system drops an unnamed file with its last descriptor; a failure
+// removes the temporary name. Where the file system has no unnamed files,
+// the file is written under the temporary name instead.
+bool WriteWhole(const QString& path, const unsigned char* data, size_t size,
+    const std::function<void()>& beforeInPlace, QString& failure)
+{
+    const QFileInfo target(path);
+    const QByteArray leaf = QFile::encodeName(target.fileName());
+    const Descriptor folder(
+        ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
+        failure = "cannot open the folder of " + path + ": " + SystemError(errno);
+        return false;
+    }
+    // The mode comes from the umask, as for any new file.
+    Descriptor file(::openat(folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    QByteArray temporary;
+    if (file.Get() < 0 && errno != EOPNOTSUPP && errno != EISDIR) {
+        failure = "cannot create a file beside " + path + ": " + SystemError(errno);
+        return false;
+    }
+    const bool unnamed = file.Get() >= 0;
+    for (int attempt = 0; !unnamed && attempt < 100 && file.Get() < 0; ++attempt) {
+        temporary = TemporaryName(target.fileName(), attempt);
+        file.Reset(
+            ::openat(folder.Get(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.Get() < 0 && errno != EEXIST) {
+            failure = "cannot create a temporary file beside " + path + ": " + SystemError(errno);
+            return false;
+        }
+    }
+    if (file.Get() < 0) {
+        failure = "no free temporary name beside " + path;
+        return false;
+    }
+    QString error = WriteAll(file.Get(), path, data, size);
+    if (error.isEmpty() && beforeInPlace)
+        beforeInPlace();
+    if (error.isEmpty() && unnamed) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.Get());
+        int linked = -1;
+        for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
+            temporary = TemporaryName(target.fileName(), attempt);
+            linked = ::linkat(
+                AT_FDCWD, self.constData(), folder.Get(), temporary.constData(), AT_SYMLINK_FOLLOW);
+            if (linked != 0 && errno != EEXIST)
+                break;
+        }
+        if (linked != 0) {
+            error = "cannot link the written file into the folder of " + path + ": " + SystemError(errno);
+            temporary.clear();
+        }
+    }
+    if (!file.Close() && error.isEmpty())
         error = "cannot close " + path + ": " + SystemError(errno);
-    if (error.isEmpty() && ::rename(temporary.constData(), targetName.constData()) != 0)
+    if (error.isEmpty()
+        && ::renameat(folder.Get(), temporary.constData(), folder.Get(), leaf.constData()) != 0)
         error = "cannot rename the written file to " + path + ": " + SystemError(errno);
     if (!error.isEmpty()) {
-        ::unlink(temporary.constData());
+        if (!temporary.isEmpty())
+            ::unlinkat(folder.Get(), temporary.constData(), 0);
         failure = error;
         return false;
     }
@@ -271,7 +353,8 @@ bool WriteWhole(const QString& path, const unsigned char* data, size_t size, QSt
 } // namespace
 
 bool PdfSheets::Write(const QString& path, const QString& title, const SheetSettings& settings,
-    const QString& pdfVersion, const std::vector<PdfSheet>& sheets, QString& error)
+    const QString& pdfVersion, const std::vector<PdfSheet>& sheets, QString& error,
+    const std::function<void()>& beforeInPlace)
 {
     if (sheets.empty()) {
         error = "no pages to write";
@@ -294,5 +377,5 @@ bool PdfSheets::Write(const QString& path, const QString& title, const SheetSett
     std::shared_ptr<Buffer> boxed;
     if (!SetBoxes(drawn, sheets, pdfVersion, boxed, error))
         return false;
-    return WriteWhole(path, boxed->getBuffer(), boxed->getSize(), error);
+    return WriteWhole(path, boxed->getBuffer(), boxed->getSize(), beforeInPlace, error);
 }

@@ -6,10 +6,10 @@
 //
 // Qt's PDF writer draws the sheets; qpdf's library then sets each page's
 // MediaBox, BleedBox and TrimBox (Qt's writer knows only the MediaBox) and
-// the PDF version. The file is written to a temporary name in the target's
-// folder, every write and the final size checked, and renamed to the target
+// the PDF version. The file is written unnamed in the target's folder,
+// every write and the final size checked, and linked in over the target
 // only when it is whole: a full disk leaves no PDF behind, not a truncated
-// one.
+// one, and neither does a process killed while it writes.
 #pragma once
 
 #include "PageGeometry.h"
@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 struct PdfSheet {
@@ -33,7 +34,10 @@ public:
     static const char cDefaultPdfVersion[];
 
     // False with an error text when the file cannot be written whole; then
-    // the path is left as it was and no temporary file stays.
+    // the path is left as it was and no temporary file stays. An existing
+    // file at the path is replaced in one step. `beforeInPlace`, when given,
+    // runs with every byte on disk and the file not yet linked in.
     static bool Write(const QString& path, const QString& title, const SheetSettings& settings,
-        const QString& pdfVersion, const std::vector<PdfSheet>& sheets, QString& error);
+        const QString& pdfVersion, const std::vector<PdfSheet>& sheets, QString& error,
+        const std::function<void()>& beforeInPlace = nullptr);
 };

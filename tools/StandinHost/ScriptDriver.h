@@ -68,6 +68,8 @@ public:
 
     bool TimedOut() const { return fTimedOut; }
     int UnusedSteps() const { return static_cast<int>(fSteps.size()); }
+    // The line of the first step left unused; empty when none is.
+    QString FirstUnusedStep() const { return fSteps.empty() ? QString() : fSteps.front().fLine; }
 
 private:
     void Poll();

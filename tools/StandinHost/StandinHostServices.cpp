@@ -628,7 +628,8 @@ ErrorCode StandinHostServices::WritePdf(const QString& path, const QString& titl
     }
     record.insert("sheets", texts);
     record.insert("boxes", boxes);
-    if (!PdfSheets::Write(path, title, SheetSettingsOf(command.fPrefs), command.fPdfVersion, sheets, error)) {
+    if (!PdfSheets::Write(path, title, SheetSettingsOf(command.fPrefs), command.fPdfVersion, sheets, error,
+            fBeforePdfInPlace)) {
         record.insert("error", error);
         fTranscript.Event("PDF not written: " + error);
         return kFailure;
@@ -803,10 +804,14 @@ ErrorCode StandinHostServices::RunPackage(HostID package)
                 files << document->fFile;
         }
     }
+    const bool existed = folder.isEmpty() || QFileInfo::exists(folder);
     bool made = !folder.isEmpty() && !files.isEmpty() && QDir().mkpath(folder)
         && QDir(folder).mkpath("Fonts") && QDir(folder).mkpath("Links");
     for (const QString& file : files)
         made = made && CopyInto(file, folder, record);
+    // A package that failed is not left half made.
+    if (!made && !existed && QFileInfo::exists(folder))
+        record.insert("removed", QDir(folder).removeRecursively());
     record.insert("result", made ? 0 : 1);
     fTranscript.Add("packages", record, folder + (made ? "" : " failed"));
     return made ? kSuccess : kFailure;

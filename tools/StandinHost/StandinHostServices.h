@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -23,6 +24,8 @@ public:
 
     // The measurement unit the host reports (4609: points).
     ClassID fMeasurementUnit = 4609;
+    // Runs when a PDF's bytes are on disk, before the file is in place.
+    std::function<void()> fBeforePdfInPlace;
 
     bool HasSession() override { return true; }
     bool HasApplication() override { return true; }

@@ -41,7 +41,7 @@ void Transcript::FileWritten(const QString& path)
     Event("file written: " + path);
 }
 
-bool Transcript::Write() const
+bool Transcript::Write(QString* error) const
 {
     if (fPath.isEmpty())
         return true;
@@ -49,8 +49,12 @@ bool Transcript::Write() const
     root.insert("modal", QJsonObject {{"acquired", fAcquired}, {"released", fReleased}});
     root.insert("events", fEvents);
     QSaveFile file(fPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    return file.commit();
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+        if (file.commit())
+            return true;
+    }
+    if (error)
+        *error = file.errorString();
+    return false;
 }

@@ -23,8 +23,9 @@ public:
     // The entries of a list so far.
     QJsonArray List(const QString& list) const { return fRoot.value(list).toArray(); }
 
-    // Writes the file (again); false when it cannot be written.
-    bool Write() const;
+    // Writes the file (again); false, with the reason in `error` when one is
+    // given, when it cannot be written.
+    bool Write(QString* error = nullptr) const;
     const QString& Path() const { return fPath; }
 
 private:

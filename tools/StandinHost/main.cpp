@@ -28,11 +28,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <map>
 #include <string>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -82,19 +84,23 @@ const char kUsage[] =
     "  --command <which>    document, book, about or none (default: document with\n"
     "                       --document, else book with --book, else none)\n"
     "  --script <file>      the steps that answer the modal windows\n"
-    "  --show               show the windows to a person instead (needs a display);\n"
-    "                       message boxes are still recorded\n"
-    "  --transcript <file>  where the transcript (JSON) goes\n"
+    "  --show               show the windows to a person instead of a script (needs\n"
+    "                       a display); message boxes are still recorded. The\n"
+    "                       watchdog's limit holds here too: after --timeout seconds\n"
+    "                       (default 60) it closes the windows (exit status 3)\n"
+    "  --transcript <file>  where the transcript (JSON) goes; written once before\n"
+    "                       the command runs, so it must be writable\n"
     "  --timeout <seconds>  the watchdog's limit for the command (default 60)\n"
     "  --unit <id>          the host's measurement unit id (default 4609, points)\n"
     "  --help               this text\n"
     "\n"
     "Exit status:\n"
     "  0  exported (document and book commands), or the command ran (about, none)\n"
-    "  1  wrong switches, unreadable files or a module that cannot be loaded\n"
+    "  1  wrong switches, unreadable files, a transcript that cannot be written or\n"
+    "     a module that cannot be loaded\n"
     "  2  the plug-in's action component could not be made\n"
     "  3  the watchdog had to end the windows, a script step was left unused or\n"
-    "     could not be taken, or the command was not enabled\n"
+    "     could not be taken, or the command was not enabled (the reason on stderr)\n"
     "  4  cancelled: the export ended without a PDF and without an error box\n"
     "     (in the dialog, or at a warning)\n"
     "  5  the plug-in reported an error in a message box (its text on stderr)\n";
@@ -160,6 +166,10 @@ bool ReadOptions(int argc, char** argv, Options& options, bool& help, std::strin
         error = "--plugin is required";
         return false;
     }
+    if (options.fShow && !options.fScript.empty()) {
+        error = "--script and --show exclude each other: a script or a person answers the windows";
+        return false;
+    }
     if (options.fCommand != "document" && options.fCommand != "book" && options.fCommand != "about"
         && options.fCommand != "none") {
         error = "--command takes document, book, about or none, not \"" + options.fCommand + "\"";
@@ -196,14 +206,57 @@ int ExportOutcome(const Transcript& transcript)
     return kCancelled;
 }
 
-// A dialog step the driver could not take (it cancelled instead).
-bool AStepFailed(const Transcript& transcript)
+// The seconds of OSTREL_HOST_PDF_PAUSE (1 to 600); 0 when it is not set or
+// not such a number.
+int PdfPauseSeconds()
 {
+    const char* text = std::getenv("OSTREL_HOST_PDF_PAUSE");
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    const long seconds = std::strtol(text, &end, 10);
+    return *end == 0 && seconds >= 1 && seconds <= 600 ? static_cast<int>(seconds) : 0;
+}
+
+// Exit status 3, with its reason on standard error.
+int NotAsScripted(Transcript& transcript, const QString& reason)
+{
+    transcript.Event("not as scripted: " + reason);
+    std::fprintf(stderr, "StandinHost: %s\n", reason.toUtf8().constData());
+    return kNotAsScripted;
+}
+
+// The dialog steps the driver could not take (it cancelled instead), each
+// on standard error; false when there were none.
+bool ReportFailedSteps(Transcript& transcript)
+{
+    bool failed = false;
     for (const QJsonValue& dialog : transcript.List("dialogs")) {
-        if (dialog.toObject().contains("problem"))
-            return true;
+        const QJsonObject entry = dialog.toObject();
+        if (entry.contains("problem")) {
+            NotAsScripted(transcript,
+                "the step \"" + entry.value("step").toString() + "\" could not be taken: "
+                    + entry.value("problem").toString());
+            failed = true;
+        }
     }
-    return false;
+    return failed;
+}
+
+// Why the host left a command disabled, as far as its own model tells.
+QString WhyNotEnabled(HostModel& model, const std::string& command)
+{
+    if (command == "document")
+        return model.fFrontDocument == kNoHostID ? "no document is open (--document)"
+                                                  : "the plug-in disabled it";
+    if (command == "book") {
+        const HostBook* book = model.FindBook(model.fCurrentBook);
+        if (!book)
+            return "no book is open (--book)";
+        if (book->fContents.empty())
+            return "the book has no documents";
+    }
+    return "the plug-in disabled it";
 }
 
 Transcript* sTranscript = nullptr;
@@ -295,6 +348,13 @@ int main(int argc, char** argv)
     } recorded(transcript);
     transcript.Set("plugin", Q(options.fPlugin));
     transcript.Set("command", Q(options.fCommand));
+    // A transcript that cannot be written is found before anything runs.
+    QString transcriptError;
+    if (!transcript.Write(&transcriptError)) {
+        std::fprintf(stderr, "StandinHost: cannot write the transcript %s: %s\n", options.fTranscript.c_str(),
+            transcriptError.toUtf8().constData());
+        return kBadInput;
+    }
 
     HostModel model;
     QString error;
@@ -305,6 +365,16 @@ int main(int argc, char** argv)
 
     StandinHostServices services(model, transcript);
     services.fMeasurementUnit = options.fUnit;
+    // A hook for tests: with a PDF's bytes on disk and the file not yet in
+    // place, the host says so on standard output and waits, so that it can
+    // be killed right there.
+    if (const int seconds = PdfPauseSeconds()) {
+        services.fBeforePdfInPlace = [seconds] {
+            std::printf("PDF PAUSED\n");
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        };
+    }
 
     // The plug-in's symbols stay its own, so its framework cannot mix with
     // anything else in the process.
@@ -374,7 +444,9 @@ int main(int argc, char** argv)
             const ActionID action = command->second.first;
             if (!states.GetEntry(command->second.second).fEnabled) {
                 transcript.Event("the command " + Hex(action) + " is not enabled; not run");
-                status = 3;
+                status = NotAsScripted(transcript,
+                    "the " + Q(command->first)
+                        + " command is not enabled: " + WhyNotEnabled(model, command->first));
             } else if (!QApplication::instance()) {
                 status = Fail(transcript, 2, "the plug-in made no Qt application");
             } else {
@@ -388,18 +460,25 @@ int main(int argc, char** argv)
                         component->DoAction(nullptr, action, SysPoint(), nullptr);
                         transcript.Event("DoAction returned");
                     } catch (...) {
-                        transcript.Event("DoAction: " + WhatFailed(std::current_exception()));
-                        status = 3;
+                        const QString what = WhatFailed(std::current_exception());
+                        transcript.Event("DoAction: " + what);
+                        status = NotAsScripted(transcript, "the command ended with an " + what);
                     }
                     driver.Stop();
-                    if (driver.TimedOut())
-                        status = 3;
+                    if (driver.TimedOut()) {
+                        status = NotAsScripted(
+                            transcript, QString("the watchdog closed the windows after %1 seconds")
+                                            .arg(options.fTimeout));
+                    }
                     if (driver.UnusedSteps() > 0) {
                         transcript.Event(QString::number(driver.UnusedSteps()) + " script steps unused");
                         transcript.Set("unused_steps", driver.UnusedSteps());
-                        status = 3;
+                        status = NotAsScripted(transcript,
+                            QString("%1 script step(s) left unused, from \"%2\"")
+                                .arg(driver.UnusedSteps())
+                                .arg(driver.FirstUnusedStep()));
                     }
-                    if (status == 0 && !options.fShow && AStepFailed(transcript))
+                    if (status == 0 && !options.fShow && ReportFailedSteps(transcript))
                         status = kNotAsScripted;
                     if (status == 0 && command->first != "about")
                         status = ExportOutcome(transcript);

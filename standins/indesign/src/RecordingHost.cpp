@@ -6,6 +6,7 @@
 #include "ShortcutText.h"
 
 #include <cstdio>
+#include <locale>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -44,7 +45,9 @@ std::string Arg(bool value)
 
 std::string Arg(double value)
 {
+    // The recorded calls are compared as text: a point in every locale.
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     out << value;
     return out.str();
 }

@@ -7,6 +7,7 @@
 // (HOME, the root temporary folder, the shared-memory names), and every
 // process it starts is ended and reaped.
 #include "ChildProcess.h"
+#include "CommaLocale.h"
 #include "GBasicFrameworkCoreLayer.h"
 #include "GPPActorRegistry.h"
 #include "GPPSettings.h"
@@ -30,14 +31,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -679,6 +681,46 @@ TEST_F(EndToEndTest, APageSizeTheHostCannotReadIsRefusedAsBadInput)
     EXPECT_TRUE(StopOstrelet().empty());
 }
 
+// A page count the host cannot read, or one far beyond any real document,
+// refuses the document before the plug-in is loaded, as a bad size does:
+// bad input, named with the file and the value as written, also for a
+// document of a book. No pages and the largest count are documents.
+TEST_F(EndToEndTest, AnUnreadableOrAbsurdPageCountIsRefusedAsBadInput)
+{
+    const struct {
+        const char* pages;
+        bool inBook;
+    } cases[] = {
+        {"three", false},
+        {"2147483647", false},
+        {"100001", false},
+        {"-1", false},
+        {"1.5", false},
+        {"1,000", false},
+        {"", false},
+        {"99999999999999999999", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("pages=") + c.pages + (c.inBook ? " in a book" : ""));
+        const std::string document = Document("Paged Über.indd", std::string("pages=") + c.pages + "\n");
+        const std::string book = Book("Paged.indb", "documents=Paged Über.indd.ini\n");
+        const HostRun run = c.inBook ? RunHost({"--book", book, "--command", "book"}, "")
+                                     : RunHost({"--document", document}, "");
+        EXPECT_EQ(run.fStatus, kBadInput) << run.fOutput;
+        EXPECT_EQ(run.fOutput,
+            "StandinHost: " + document + ": the pages \"" + c.pages
+                + "\" are not a number from 0 to 100000\n");
+        EXPECT_TRUE(run.List("action_states").isEmpty());
+    }
+    for (const char* pages : {"0", "100000"}) {
+        SCOPED_TRACE(std::string("pages=") + pages);
+        const HostRun run = RunHost(
+            {"--document", Document("Paged.indd", std::string("pages=") + pages + "\n"), "--command", "none"},
+            "");
+        EXPECT_EQ(run.fStatus, kExported) << run.fOutput;
+    }
+}
+
 // The archive's password from a file or from the setting the plug-in reads,
 // instead of a command line any user can read: the plug-in opens the
 // archive with the same setting, and not with another password.
@@ -907,6 +949,9 @@ TEST_F(EndToEndTest, TheHostEndsWindowsNobodyAnswersAndStepsItCannotTake)
         {"--plugin", OSTREL_PLUGIN_MODULE, "--document", document, "--show", "--timeout", "2", "--transcript", transcript},
         output);
     EXPECT_EQ(status, 3);
+    EXPECT_NE(
+        output.find("StandinHost: the watchdog closed the windows after 2 seconds\n"), std::string::npos)
+        << output;
     const QJsonObject watched = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(transcript))).object();
     EXPECT_TRUE(watched.value("watchdog").toBool());
     EXPECT_TRUE(watched.value("commands").toArray().isEmpty());
@@ -917,6 +962,42 @@ TEST_F(EndToEndTest, TheHostEndsWindowsNobodyAnswersAndStepsItCannotTake)
     EXPECT_EQ(refused.List("dialogs")[0].toObject().value("problem").toString(),
         "no Ostrelet shown as \"No Such Desk\"");
     EXPECT_TRUE(refused.List("commands").isEmpty());
+}
+
+// Every run that does not go as scripted (status 3) says why on standard
+// error, not only in its transcript.
+TEST_F(EndToEndTest, EveryRunNotAsScriptedSaysWhyOnStandardError)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    StartOstrelet();
+    const std::string document = Document("Report.indd", "pages=1\n");
+    const std::string emptyBook = Book("Empty.indb", "");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string script;
+        std::string reason;
+    } cases[] = {
+        {"an Ostrelet the dialog does not list", {"--document", document},
+            "dialog choose \"No Such Desk\" ok\n",
+            "the step \"dialog choose \"No Such Desk\" ok\" could not be taken: no Ostrelet shown as \"No "
+            "Such "
+            "Desk\""},
+        {"a book with no documents", {"--book", emptyBook}, "dialog choose \"Proof Desk\" ok\n",
+            "the book command is not enabled: the book has no documents"},
+        {"no document for the document command", {"--book", emptyBook, "--command", "document"}, "",
+            "the document command is not enabled: no document is open (--document)"},
+        {"a step left over", {"--document", document}, "dialog cancel\nbox ok\n",
+            "1 script step(s) left unused, from \"box ok\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HostRun run = RunHost(c.args, c.script);
+        EXPECT_EQ(run.fStatus, kNotAsScripted) << run.fOutput;
+        EXPECT_NE(run.fOutput.find("StandinHost: " + c.reason + "\n"), std::string::npos) << run.fOutput;
+        EXPECT_TRUE(run.List("commands").isEmpty());
+    }
+    EXPECT_TRUE(StopOstrelet().empty());
 }
 
 // The plug-in's texts in a second language, from the translations staged in
@@ -1307,6 +1388,52 @@ TEST_F(EndToEndTest, ThePdfsBoxesShowTheOstreletsBleedSlugMarksAndSpreads)
         }
     }
     EXPECT_EQ(StopOstrelet().size(), std::size(cases));
+}
+
+// On a machine with a decimal-comma locale (the Qt application takes the
+// C library's locale from the environment), every number of the export is
+// still read and written with a point: the job options' version, the
+// Ostrelet's bleed and mark weight, the page size and the PDF's boxes. The
+// Ostrelet, the world tool and the host all run under that locale.
+TEST_F(EndToEndTest, UnderADecimalCommaLocaleTheExportKeepsEveryNumber)
+{
+    {
+        testsupport::CommaLocale probe;
+        SKIP_WITHOUT_COMMA_LOCALE(probe);
+    }
+    fSandbox.SetEnv("LC_ALL", testsupport::CommaLocale::cName);
+    BuildWorld({"--ostrelet", "Komma Desk", "--build", "637640", "--compatibility", "1.6", "--setting",
+        "UserSettings=false", "--setting", "BleedChoice=BleedValueSet", "--setting", "BleedTopValue=4.500000",
+        "--setting", "BleedBottomValue=4.500000", "--setting", "BleedInsideValue=1.250000", "--setting",
+        "BleedOutsideValue=2.750000", "--setting", "MarkWeight=MarkWeight0125"});
+    StartOstrelet();
+    const std::string document = Document("Brief Größe.indd", "pages=1\nsize=8.5x11in\n");
+
+    const HostRun run = RunHost({"--document", document}, "dialog choose \"Komma Desk\" ok\n");
+    EXPECT_EQ(run.fStatus, kExported) << run.fOutput;
+    EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+    ASSERT_EQ(run.List("commands").size(), 1);
+    const QJsonObject command = run.List("commands")[0].toObject();
+    EXPECT_EQ(command.value("pdf_version").toString(), "1.6");
+    const QJsonObject prefs = command.value("prefs").toObject();
+    EXPECT_EQ(prefs.value("BleedTop").toDouble(), 4.5);
+    EXPECT_EQ(prefs.value("BleedInside").toDouble(), 1.25);
+    EXPECT_EQ(prefs.value("MarkWeight").toDouble(), 0.125);
+    const std::string pdf = OutputFolder("Komma Desk") + "/Brief Größe.pdf";
+    const auto jobs = StopOstrelet();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0][3], pdf);
+
+    // Debian's PDF tools read the file in the C locale.
+    fSandbox.SetEnv("LC_ALL", "C");
+    std::string output;
+    ASSERT_EQ(RunProgram("/usr/bin/qpdf", {"--check", pdf}, output), 0) << output;
+    testsupport::PdfFacts facts;
+    ASSERT_TRUE(testsupport::ReadPdfFacts(pdf, facts, output)) << output;
+    EXPECT_EQ(facts.fVersion, "1.6");
+    ASSERT_EQ(facts.fBoxes.size(), 1u);
+    // A single page is a right-hand page: inside on the left.
+    ExpectSheetBoxes(facts.fBoxes[0], {612, 792, {1.25, 4.5, 2.75, 4.5}, {1.25, 4.5, 2.75, 4.5}});
 }
 
 // The marks are drawn, with the mark weight, outside the bleed; without
@@ -1727,6 +1854,97 @@ TEST_F(EndToEndTest, AFullPreferenceFolderDoesNotStopTheExport)
             trace += ReadFile(entry.path().string());
     }
     EXPECT_NE(trace.find("the list of items to delete could not be written"), std::string::npos) << trace;
+}
+
+// A host killed while it writes the PDF leaves no file in the Ostrelet's
+// folder: the bytes are in an unnamed file until the PDF is whole (the
+// test hook pauses the host right there). The same export with a short
+// pause writes the PDF and leaves nothing else.
+TEST_F(EndToEndTest, AHostKilledWhileWritingThePdfLeavesNoFileBehind)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    StartOstrelet();
+    const std::string document = Document("Report.indd", "pages=12\n");
+    const std::string folder = OutputFolder("Proof Desk");
+    const std::string script = fSandbox.Path("killed.script");
+    ASSERT_TRUE(WriteFile(script, "dialog choose \"Proof Desk\" ok\n"));
+    // What is left in the folder, with the size of each file.
+    auto left = [&folder] {
+        std::map<std::string, std::uintmax_t> items;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            items[entry.path().lexically_relative(folder).string()]
+                = entry.is_regular_file() ? entry.file_size() : 0;
+        return items;
+    };
+
+    fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "300");
+    {
+        ChildProcess host(STANDIN_HOST_PATH,
+            {"--plugin", OSTREL_PLUGIN_MODULE, "--document", document, "--script", script});
+        ASSERT_TRUE(host.WaitForLine("PDF PAUSED", 60000));
+        host.Kill(SIGKILL);
+        EXPECT_EQ(host.Wait(20000), 128 + SIGKILL);
+    }
+    // At most an empty file of the PDF's name, made before the host wrote.
+    for (const auto& [name, size] : left()) {
+        EXPECT_EQ(name, "Report.pdf");
+        EXPECT_EQ(size, 0u) << name;
+    }
+    EXPECT_TRUE(StopOstrelet().empty());
+
+    StartOstrelet();
+    fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "1");
+    const HostRun run = RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\n");
+    EXPECT_EQ(run.fStatus, kExported) << run.fOutput;
+    EXPECT_NE(run.fOutput.find("PDF PAUSED\n"), std::string::npos) << run.fOutput;
+    ASSERT_EQ(run.List("commands").size(), 1);
+    const std::string pdf = run.List("commands")[0].toObject().value("output").toString().toStdString();
+    std::string output;
+    EXPECT_EQ(RunProgram("/usr/bin/qpdf", {"--check", pdf}, output), 0) << output;
+    for (const auto& [name, size] : left()) {
+        if (folder + "/" + name != pdf && size > 0)
+            ADD_FAILURE() << "left in the folder: " << name;
+        EXPECT_EQ(name.find("/."), std::string::npos) << name;
+        EXPECT_NE(name.front(), '.') << name;
+    }
+    const auto jobs = StopOstrelet();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0][3], pdf);
+}
+
+// A package that cannot be made whole (a file of the document or book is
+// gone) fails the export with the plug-in's message and leaves no half-made
+// package folder; the PDF written before it stays.
+TEST_F(EndToEndTest, AFailedPackageLeavesNoHalfMadeFolder)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640", "--setting", "UserSettings=true"});
+    Document("Intro.indd", "pages=1\n");
+    Document("Gone.indd", "pages=1\nfile=Gone Away.indd\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* pdf;
+        const char* package;
+    } cases[] = {
+        {"document", {"--document", Document("Lost.indd", "pages=1\nfile=Lost Away.indd\n")}, "Lost.pdf",
+            "Lost Folder"},
+        {"book", {"--book", Book("Catalog.indb", "documents=Intro.indd.ini, Gone.indd.ini\n")}, "Catalog.pdf",
+            "Catalog Folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartOstrelet();
+        const HostRun run = RunHost(c.args, "dialog choose \"Proof Desk\" package on ok\nbox ok\n");
+        EXPECT_EQ(run.fStatus, kPlugInError) << run.fOutput;
+        EXPECT_EQ(run.Texts("boxes", "text"),
+            (QStringList {"Plug-in Error: Unable to execute Create Package command"}));
+        ASSERT_EQ(run.List("packages").size(), 1);
+        EXPECT_TRUE(run.List("packages")[0].toObject().value("removed").toBool());
+        const QDir folder(Q(OutputFolder("Proof Desk")));
+        EXPECT_TRUE(folder.exists(c.pdf));
+        EXPECT_FALSE(folder.exists(c.package));
+        EXPECT_TRUE(StopOstrelet().empty());
+    }
 }
 
 } // namespace

@@ -37,7 +37,8 @@ TEST_F(ToolSwitchesTest, HelpNamesTheProgramAndEverySwitch)
     } programs[] = {
         {STANDIN_HOST_PATH, "StandinHost",
             {"--plugin", "--document", "--book", "--command", "--script", "--show", "--transcript", "--timeout",
-                "--unit", "--help", "Exit status", "cancelled", "reported an error"}},
+                "--unit", "--help", "Exit status", "cancelled", "reported an error",
+                "watchdog's limit holds here too"}},
         {OSTRELET_WORLD_PATH, "OstreletWorld",
             {"--home", "--ostrelet", "--guid", "--build", "--pdf-settings", "--unpublished", "--no-archive",
                 "--password", "--password-file", "OSTREL_ARCHIVE_PASSWORD", "--job-options", "--setting",
@@ -109,10 +110,25 @@ TEST_F(ToolSwitchesTest, TheWorldToolRefusesWhatItCannotBuild)
 
 TEST_F(ToolSwitchesTest, TheHostNamesTheSwitchItRefuses)
 {
+    const std::string script = fSandbox.Path("steps.txt");
+    ASSERT_TRUE(WriteFile(script, "dialog cancel\n"));
+    // A transcript that cannot be written is refused before anything runs:
+    // before the document is read and the module loaded.
+    const std::string noFolder = fSandbox.Path("no such folder/transcript.json");
+    const std::string folder = fSandbox.Path("a folder");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     const struct {
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     } cases[] = {
+        {{"--plugin", "x.so", "--document", "missing.ini", "--transcript", noFolder},
+            "cannot write the transcript " + noFolder + ": "},
+        {{"--plugin", "x.so", "--document", "missing.ini", "--transcript", folder},
+            "cannot write the transcript " + folder + ": "},
+        {{"--plugin", "x.so", "--script", script, "--show"},
+            "--script and --show exclude each other: a script or a person answers the windows"},
+        {{"--plugin", "x.so", "--show", "--script", script},
+            "--script and --show exclude each other: a script or a person answers the windows"},
         {{}, "--plugin is required"},
         {{"--plugin", "x.so", "--timeout", "abc"}, "--timeout takes a number of seconds from 1, not \"abc\""},
         {{"--plugin", "x.so", "--timeout", "0"}, "--timeout takes a number of seconds from 1, not \"0\""},
@@ -125,7 +141,7 @@ TEST_F(ToolSwitchesTest, TheHostNamesTheSwitchItRefuses)
         SCOPED_TRACE(c.message);
         std::string output;
         EXPECT_EQ(RunProgram(STANDIN_HOST_PATH, c.args, output), 1) << output;
-        EXPECT_TRUE(Contains(output, std::string("StandinHost: ") + c.message)) << output;
+        EXPECT_TRUE(Contains(output, "StandinHost: " + c.message)) << output;
     }
 }
 

@@ -2,6 +2,7 @@
 // parameter syntax: what it honours (the PDF version), what it lists as
 // ignored, and the files it refuses with the line of the fault.
 #include "JobOptions.h"
+#include "CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,44 @@ TEST(JobOptionsTest, TheLastCompatibilityLevelHoldsAndOnlyPdfVersionsAreHonoured
         EXPECT_EQ(options.PdfVersion().toStdString(), c.version);
         EXPECT_EQ(options.Honoured().isEmpty(), std::string(c.version).empty());
         EXPECT_EQ(options.Ignored(), c.ignored ? QStringList {c.ignored} : QStringList());
+    }
+}
+
+// Numbers are PostScript's, with a point whatever the process's locale (the
+// host's Qt application takes it from the environment): under a decimal
+// comma "1.6" is still a PDF version and "1,6" no number at all.
+TEST(JobOptionsTest, NumbersAreReadWithAPointUnderACommaLocale)
+{
+    testsupport::CommaLocale comma;
+    SKIP_WITHOUT_COMMA_LOCALE(comma);
+    const struct {
+        const char* level;
+        const char* version; // nullptr: refused as no number
+    } cases[] = {
+        {"1.6", "1.6"},
+        {"+1.7", "1.7"},
+        {".15e1", "1.5"},
+        {"14e-1", "1.4"},
+        {"2.", "2.0"},
+        {"16#2", "2.0"},
+        {"1e-400", ""},  // too small for a double: zero
+        {"1e400", nullptr},
+        {"1,6", nullptr},
+        {"+-1.6", nullptr},
+        {"1.6.1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        JobOptions options;
+        QString error;
+        const std::string text = std::string("<< /CompatibilityLevel ") + c.level + " >> setdistillerparams";
+        if (!c.version) {
+            EXPECT_FALSE(options.Read(QByteArray::fromStdString(text), error));
+            EXPECT_EQ(error.toStdString(), std::string("line 1: unknown operator '") + c.level + "'");
+            continue;
+        }
+        ASSERT_TRUE(options.Read(QByteArray::fromStdString(text), error)) << error.toStdString();
+        EXPECT_EQ(options.PdfVersion().toStdString(), c.version);
     }
 }
 

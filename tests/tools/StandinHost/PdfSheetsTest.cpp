@@ -17,6 +17,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -188,6 +189,36 @@ TEST_F(PdfSheetsTest, AFileThatCannotBeWrittenWholeIsNoPdf)
     ASSERT_TRUE(PdfSheets::Write(pdf, "Full", settings, "", sheets, error)) << error.toStdString();
     EXPECT_GT(testsupport::ReadFile(pdf.toStdString()).size(), 4096u);
     EXPECT_EQ(Folder(), QStringList {"Full.pdf"});
+}
+
+// Until the PDF is whole its bytes have no name in the folder, so that a
+// process killed while writing leaves nothing; then the file replaces what
+// holds the name (here an empty file) in one step, with the mode the umask
+// gives a new file.
+TEST_F(PdfSheetsTest, TheFileHasNoNameUntilItIsWholeAndThenReplacesTheTarget)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("out")));
+    const QString pdf = Path("out/Held.pdf");
+    ASSERT_TRUE(testsupport::WriteFile(pdf.toStdString(), ""));
+    QStringList whileWriting;
+    std::string heldWhileWriting = "not seen";
+    QString error;
+    ASSERT_TRUE(PdfSheets::Write(pdf, "Held", SheetSettings(), "", Sheets(SheetSettings(), 2), error, [&] {
+        whileWriting = Folder();
+        heldWhileWriting = testsupport::ReadFile(pdf.toStdString());
+    })) << error.toStdString();
+    EXPECT_EQ(whileWriting, QStringList {"Held.pdf"});
+    EXPECT_EQ(heldWhileWriting, "");
+    EXPECT_EQ(Folder(), QStringList {"Held.pdf"});
+    PdfFacts facts;
+    std::string output;
+    ASSERT_TRUE(testsupport::ReadPdfFacts(pdf.toStdString(), facts, output)) << output;
+    EXPECT_EQ(facts.fBoxes.size(), 2u);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat status = {};
+    ASSERT_EQ(::stat(pdf.toLocal8Bit().constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST_F(PdfSheetsTest, NoFolderOrNoSheetsIsNoPdf)
