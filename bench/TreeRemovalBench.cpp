@@ -21,6 +21,8 @@
 #include "GUTF8Encoding.h"
 #include "PUNIXPrivateItems.h"
 
+#include "BenchProcessTimes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -134,18 +136,6 @@ void BuildTree(const std::string& top, int shape, int& folders, int& files)
     ::close(topFd);
 }
 
-double Seconds(const timeval& time)
-{
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
-}
-
-double ThreadCpuSeconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-}
-
 // Processor time of the last rm process.
 double gRmCpuSeconds = 0;
 
@@ -160,19 +150,7 @@ bool RemoveWithOurs(const std::string& top)
 bool RemoveWithRm(const std::string& top)
 {
     std::vector<std::string> words = {"/bin/rm", "-rf", "--", top};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    rusage usage {};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    gRmCpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunMeasured(std::move(words), gRmCpuSeconds);
 }
 
 using Removal = bool (*)(const std::string&);

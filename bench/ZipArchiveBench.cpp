@@ -24,6 +24,8 @@
 
 #include <quazip/unzip.h>
 
+#include "BenchProcessTimes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -242,19 +244,6 @@ bool WalkBare(const BenchArchive& archive, const std::string& out)
     return extracted == archive.fJobOptions && prefsBytes > 0;
 }
 
-double Seconds(const timeval& time)
-{
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
-}
-
-// User and system time of this thread.
-double ThreadCpuSeconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-}
-
 // User and system time of the last unzip process.
 double gUnzipCpuSeconds = 0;
 
@@ -262,19 +251,7 @@ double gUnzipCpuSeconds = 0;
 bool WalkWithUnzip(const BenchArchive& archive, const std::string& out)
 {
     std::vector<std::string> words = {"/usr/bin/unzip", "-qq", "-o", "-P", cPassword, archive.fArchive, "-d", out};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    rusage usage {};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    gUnzipCpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunMeasured(std::move(words), gUnzipCpuSeconds);
 }
 
 using Walk = bool (*)(const BenchArchive&, const std::string&);

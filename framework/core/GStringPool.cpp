@@ -49,6 +49,17 @@ const GString* TextOf(const GStringPoolTable* table, int id)
     return entry == nullptr ? nullptr : &entry->first;
 }
 
+// A found text goes to `out`; none found clears it.
+bool CopyOut(const GString* text, GString& out)
+{
+    if (text == nullptr) {
+        out.Clear();
+        return false;
+    }
+    out = *text;
+    return true;
+}
+
 } // namespace
 
 void GStringPool::Initialize()
@@ -100,12 +111,7 @@ bool GStringPool::GetString(int id, GString& out)
         text = TextOf(sCurrentLanguageTable, id);
     if (text == nullptr)
         text = TextOf(sEnglishTable, id);
-    if (text == nullptr) {
-        out.Clear();
-        return false;
-    }
-    out = *text;
-    return true;
+    return CopyOut(text, out);
 }
 
 void GStringPool::GetStringList(int firstId, GTable<GString>& out)
@@ -143,13 +149,7 @@ GStringPoolTable* GStringPool::GetStringPoolTable(const GString& language)
 
 bool GStringPool::GetString(const GString& language, int id, GString& out)
 {
-    const GString* text = TextOf(GetStringPoolTable(language), id);
-    if (text == nullptr) {
-        out.Clear();
-        return false;
-    }
-    out = *text;
-    return true;
+    return CopyOut(TextOf(GetStringPoolTable(language), id), out);
 }
 
 const GString& GStringPool::GetString(const GString& language, int id)
@@ -163,12 +163,7 @@ bool GStringPool::GetStringOrEnglish(const GString& language, int id, GString& o
     const GString* text = TextOf(GetStringPoolTable(language), id);
     if (text == nullptr)
         text = TextOf(sEnglishTable, id);
-    if (text == nullptr) {
-        out.Clear();
-        return false;
-    }
-    out = *text;
-    return true;
+    return CopyOut(text, out);
 }
 
 GStringPoolTable* GStringPool::GetTable(const GString& language)

@@ -127,13 +127,18 @@ GCPTSmartPathName::~GCPTSmartPathName()
         fHeld.reset();
         if (!fPath.IsEmpty())
             DeleteItem(fPath);
-        GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
-        if (module != nullptr && fKey.GetLength() > 0 && module->Has(Group(), fKey)) {
-            module->Remove(Group(), fKey);
-            FlushList();
-        }
+        TakeOffList();
     } catch (...) {
         TraceProblem("a listed item could not be taken off the list");
+    }
+}
+
+void GCPTSmartPathName::TakeOffList()
+{
+    GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
+    if (module != nullptr && fKey.GetLength() > 0 && module->Has(Group(), fKey)) {
+        module->Remove(Group(), fKey);
+        FlushList();
     }
 }
 
@@ -189,11 +194,7 @@ void GCPTSmartPathName::Forget()
     fHeld.reset();
     fPath.Clear();
     try {
-        GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
-        if (module != nullptr && fKey.GetLength() > 0 && module->Has(Group(), fKey)) {
-            module->Remove(Group(), fKey);
-            FlushList();
-        }
+        TakeOffList();
     } catch (...) {
         TraceProblem("a listed item could not be taken off the list");
     }

@@ -72,6 +72,8 @@ private:
     enum class Deletion { cDone, cInUse, cRefused };
 
     void Register();
+    // Removes this item's entry from the list, when it has one.
+    void TakeOffList();
     // Writes the list to the preference file; a failure is traced.
     static void FlushList();
     static Deletion DeleteUnlessHeld(const GPathName& path);
