@@ -39,6 +39,22 @@ int ThrownByOpening(const std::string& name)
     return 0;
 }
 
+// Locks with a bound on the wait: the id of the exception that ended it, 0
+// when the lock was taken.
+template <class Lockable>
+int ThrownByLocking(Lockable& mutex, int boundMilliseconds)
+{
+    PUNIXIPMutexImp::SetWaitBoundMilliseconds(boundMilliseconds);
+    int thrown = 0;
+    try {
+        mutex.Lock();
+    } catch (const GException& e) {
+        thrown = e.GetExceptionID();
+    }
+    PUNIXIPMutexImp::SetWaitBoundMilliseconds(0);
+    return thrown;
+}
+
 // An object laid out as a mutex by another process: magic, version, open
 // count, lock word, management word.
 std::string MutexBytes(uint32_t magic, int32_t version, int32_t openCount, int32_t holder = 0)
@@ -343,14 +359,7 @@ TEST_F(IPMutexTest, ADeadHolderIsTakenOverWhateverTheBound)
             EXPECT_EQ(waiter.Do("unlock"), "UNLOCKED");
             EXPECT_EQ(waiter.Finish(), 0);
         } else {
-            PUNIXIPMutexImp::SetWaitBoundMilliseconds(c.milliseconds);
-            int thrown = 0;
-            try {
-                mutex.Lock();
-            } catch (const GException& e) {
-                thrown = e.GetExceptionID();
-            }
-            PUNIXIPMutexImp::SetWaitBoundMilliseconds(0);
+            const int thrown = ThrownByLocking(mutex, c.milliseconds);
             EXPECT_EQ(thrown, 0);
             EXPECT_EQ(*lockWord, ::getpid());
             if (thrown == 0)
@@ -415,15 +424,7 @@ TEST_F(IPMutexTest, AHolderWhoseIdWentToAnotherProcessIsTakenOver)
     ASSERT_TRUE(holder.WriteLine("lock"));
     ASSERT_TRUE(holder.ReadLine(answer));
     ASSERT_EQ(answer, "LOCKED");
-    PUNIXIPMutexImp::SetWaitBoundMilliseconds(1500);
-    int thrown = 0;
-    try {
-        mutex.Lock();
-    } catch (const GException& e) {
-        thrown = e.GetExceptionID();
-    }
-    PUNIXIPMutexImp::SetWaitBoundMilliseconds(0);
-    EXPECT_EQ(thrown, 40202);
+    EXPECT_EQ(ThrownByLocking(mutex, 1500), 40202);
     EXPECT_EQ(*lockWord, static_cast<int32_t>(holder.Pid()));
 }
 
