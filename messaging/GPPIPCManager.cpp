@@ -9,6 +9,7 @@
 #include "GTimer.h"
 #include "GUnicodeEncoding.h"
 #include "PSystem.h"
+#include "PUNIXTestPause.h"
 
 #include <cstring>
 #include <exception>
@@ -255,6 +256,10 @@ void GPPIPCManager::AddCorrupted(int processID)
 
 void GPPIPCManager::Deliver(Batch& batch)
 {
+    // The targets come from the list just read: a test may hold the sender
+    // here while the list changes.
+    if (batch.fKind != Batch::cResend && !batch.fTargets.empty())
+        PUNIXTestPause::PauseIfAsked(GetSendPauseSettingName(), "SEND");
     for (Target& target : batch.fTargets) {
         if (!Add(batch, target) && batch.fKind == Batch::cSendUntilFailure)
             break;

@@ -71,6 +71,9 @@ public:
     static constexpr int cPollMilliseconds = 2;
     // How often WaitTillListening looks.
     static constexpr int cListeningPollMilliseconds = 100;
+    // A test hook (PUNIXTestPause): the socket at which a sender pauses,
+    // once per send, after it read the list and before it opens the queues.
+    static const char* GetSendPauseSettingName() { return "OSTREL_SEND_PAUSE"; }
 
     // Counted: the first call makes the instance; a failure leaves the count
     // as it was and passes on.
