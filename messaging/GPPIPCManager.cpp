@@ -442,7 +442,7 @@ void GPPIPCManager::Relocate(Batch& batch, Target& target)
             for (int registrationID : registrationIDs) {
                 if (!batch.Carries(target, registrationID)) {
                     GMessagingTrace(GMESSAGING_HERE,
-                        "A listener registered again before its message went in: sent to its new registration");
+                        "Message sent to the new registration of a listener that registered again");
                     target.fRegistrationID = registrationID;
                     Add(batch, target);
                     return;

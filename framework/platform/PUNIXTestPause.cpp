@@ -24,7 +24,8 @@ public:
             return;
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         fSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fSocket >= 0 && ::connect(fSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (fSocket >= 0
+            && ::connect(fSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             ::close(fSocket);
             fSocket = -1;
         }
@@ -59,7 +60,8 @@ public:
         using Clock = std::chrono::steady_clock;
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(boundMilliseconds);
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return;
             pollfd ready = {fSocket, POLLIN, 0};
