@@ -9,6 +9,7 @@
 #include "GTimer.h"
 #include "GUnicodeEncoding.h"
 #include "PSystem.h"
+#include "PUNIXTestPause.h"
 
 #include <cstring>
 #include <exception>
@@ -71,10 +72,14 @@ struct GPPIPCManager::Target {
     // The waiting message this is a resend of.
     GSmartPtr<MessageData> fResent;
     std::unique_ptr<GPPIPCMessageQueue> fQueue;
-    // Added, and not yet seen taken.
+    // Added, or looking for its listener's registration, and not settled.
     bool fPending = false;
+    // Its entry went from the list before the record went in: the record
+    // waits to go to the registration its listener holds now.
+    bool fLooking = false;
     // Counted in the batch's holds of the target's flag.
     bool fFlagHeld = false;
+    // The end of the wait, from the first attempt on.
     double fDeadline = 0;
     Delivery fDelivery = cNotListening;
 };
@@ -110,6 +115,19 @@ public:
         target.fMessageID = messageID;
         target.fData = &data;
         return target;
+    }
+
+    // Whether another target carries the same message to that registration
+    // of the moving target's process.
+    bool Carries(const Target& moving, int registrationID) const
+    {
+        for (const Target& target : fTargets) {
+            if (&target != &moving && target.fSession == moving.fSession
+                && target.fProcessID == moving.fProcessID && target.fRegistrationID == registrationID
+                && target.fMessageID == moving.fMessageID && *target.fData == *moving.fData)
+                return true;
+        }
+        return false;
     }
 
     // Taken when any target of the range took it, else the most hopeful of
@@ -255,6 +273,10 @@ void GPPIPCManager::AddCorrupted(int processID)
 
 void GPPIPCManager::Deliver(Batch& batch)
 {
+    // The targets come from the list just read: a test may hold the sender
+    // here while the list changes.
+    if (batch.fKind != Batch::cResend && !batch.fTargets.empty())
+        PUNIXTestPause::PauseIfAsked(GetSendPauseSettingName(), "SEND");
     for (Target& target : batch.fTargets) {
         if (!Add(batch, target) && batch.fKind == Batch::cSendUntilFailure)
             break;
@@ -266,25 +288,44 @@ bool GPPIPCManager::Add(Batch& batch, Target& target)
 {
     if (!IsRunningTarget(batch, target.fProcessID))
         return true;
+    if (target.fDeadline == 0)
+        target.fDeadline = GTimer::GetSteadySeconds() + cWaitMilliseconds / 1000.0;
     try {
         bool created = false;
         target.fQueue.reset(
             new GPPIPCMessageQueue(target.fSession, target.fProcessID, target.fRegistrationID, created));
+        bool listed = true;
         bool added = false;
         {
             // The flag is set and the record added in one step under the
             // queue's lock, so that another sender's look at an empty queue
             // (Settle) never falls between them.
             GPPIPCMessageQueue::Segment::Holder hold(target.fQueue->GetSegment());
-            HoldFlag(batch, target);
-            added = AddRepairing(*target.fQueue, target.fMessageID, *target.fData);
+            listed = HoldFlag(batch, target);
+            if (listed)
+                added = AddRepairing(*target.fQueue, target.fMessageID, *target.fData);
         }
+        if (!listed) {
+            // The entry went from the list: its listener registered again
+            // (or stopped listening) and drains this queue only once more,
+            // after it saw the entry gone. The record therefore goes in only
+            // while the entry is still listed, under the queue's lock, which
+            // that last drain must take after us; here nothing went in, and
+            // the record goes to the listener's new registration (Relocate),
+            // so that the listener gets it once, from one queue.
+            target.fQueue.reset();
+            target.fLooking = true;
+            target.fPending = true;
+            return true;
+        }
+        target.fLooking = false;
         if (added) {
             target.fPending = true;
-            target.fDeadline = GTimer::GetSteadySeconds() + cWaitMilliseconds / 1000.0;
             return true;
         }
         if (batch.fKind == Batch::cResend) {
+            target.fResent->fSessionID = target.fSession;
+            target.fResent->fRegistrationID = target.fRegistrationID;
             fDelayedMessages.AddItem(target.fResent);
             Settle(batch, target, cDelayed);
         } else if (target.fQueue->RawDataFitsEmptyQueue(*target.fData)) {
@@ -333,6 +374,14 @@ void GPPIPCManager::Wait(Batch& batch)
         for (Target& target : batch.fTargets) {
             if (!target.fPending)
                 continue;
+            if (target.fLooking) {
+                if (now >= target.fDeadline)
+                    Settle(batch, target, cNotTaken);
+                else
+                    Relocate(batch, target);
+                waiting = waiting || target.fPending;
+                continue;
+            }
             try {
                 if (!target.fQueue->ContainsRawMessage(target.fMessageID, *target.fData)) {
                     Settle(batch, target, cTaken);
@@ -364,20 +413,56 @@ void GPPIPCManager::Wait(Batch& batch)
     }
 }
 
-void GPPIPCManager::HoldFlag(Batch& batch, Target& target)
+bool GPPIPCManager::HoldFlag(Batch& batch, Target& target)
 {
     GPPIPCMessageQueueMgr* list = fQueueMgr.Get();
     if (list == nullptr)
-        return;
-    list->SetFlag(target.fProcessID, target.fRegistrationID, true);
+        return true;
+    if (!list->SetFlag(target.fProcessID, target.fRegistrationID, true))
+        return false;
     ++batch.fFlagHolds[{target.fProcessID, target.fRegistrationID}];
     target.fFlagHeld = true;
+    return true;
+}
+
+void GPPIPCManager::Relocate(Batch& batch, Target& target)
+{
+    GPPIPCMessageQueueMgr* list = fQueueMgr.Get();
+    if (list == nullptr) {
+        Settle(batch, target, cNotTaken);
+        return;
+    }
+    try {
+        int session = target.fSession;
+        GTable<int> registrationIDs;
+        list->GetRegistered(target.fProcessID, session, registrationIDs);
+        if (session == target.fSession) {
+            // A registration that no target of the batch sends this message
+            // to: one that does already delivers it there.
+            for (int registrationID : registrationIDs) {
+                if (!batch.Carries(target, registrationID)) {
+                    GMessagingTrace(GMESSAGING_HERE,
+                        "Message sent to the new registration of a listener that registered again");
+                    target.fRegistrationID = registrationID;
+                    Add(batch, target);
+                    return;
+                }
+            }
+        }
+        // Not registered again yet: looked for again on the next round,
+        // unless nobody is left to register.
+        if (registrationIDs.IsEmpty() && !IsRunningProcessOfUser(target.fProcessID))
+            Settle(batch, target, cNotListening);
+    } catch (const GException& e) {
+        Fail(batch, target, e.GetExceptionID());
+    }
 }
 
 void GPPIPCManager::Settle(Batch& batch, Target& target, Delivery delivery)
 {
     target.fDelivery = delivery;
     target.fPending = false;
+    target.fLooking = false;
     if (target.fFlagHeld) {
         target.fFlagHeld = false;
         if (--batch.fFlagHolds[{target.fProcessID, target.fRegistrationID}] == 0)
@@ -413,6 +498,7 @@ void GPPIPCManager::Fail(Batch& batch, Target& target, int exceptionID)
     fLastFailureID = exceptionID;
     target.fDelivery = cFailed;
     target.fPending = false;
+    target.fLooking = false;
     target.fQueue.reset();
     if (!batch.fFailure)
         batch.fFailure = std::current_exception();

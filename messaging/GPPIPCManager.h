@@ -8,7 +8,11 @@
 // queue fails is forgotten. A send reports what became of the message, so
 // that a caller can tell the user when nobody took it. Several targets are
 // waited for together: a broadcast takes about as long as its slowest
-// receiver, not the sum of them.
+// receiver, not the sum of them. A sender that finds the entry it read
+// gone from the list when it comes to add the message (its listener
+// registered again meanwhile) adds nothing there and, within the same wait,
+// sends to the registration the listener holds now: the listener gets the
+// message once.
 //
 // As a receiver it registers the process in the list of listening processes
 // and, on every repeater tick (signal 101), resends its waiting messages,
@@ -71,6 +75,9 @@ public:
     static constexpr int cPollMilliseconds = 2;
     // How often WaitTillListening looks.
     static constexpr int cListeningPollMilliseconds = 100;
+    // A test hook (PUNIXTestPause): the socket at which a sender pauses,
+    // once per send, after it read the list and before it opens the queues.
+    static const char* GetSendPauseSettingName() { return "OSTREL_SEND_PAUSE"; }
 
     // Counted: the first call makes the instance; a failure leaves the count
     // as it was and passes on.
@@ -151,7 +158,8 @@ public:
     // Drains the own queue when the list shows its flag set, and hands the
     // messages on in queue order. When the list no longer holds the own
     // entry, registers again under a new id and drains the old queue once
-    // more (a sender may wait for a message in it).
+    // more (a sender may wait for a message in it). Once is enough: senders
+    // add to a queue only while its entry is listed.
     void ProcessReceivedMessages();
 
     // The exception id of the last failure of a target's queue or of the
@@ -204,7 +212,13 @@ private:
     bool IsRunningTarget(Batch& batch, int processID);
     bool AddRepairing(GPPIPCMessageQueue& queue, int messageID, const GBuffer& data);
     void Wait(Batch& batch);
-    void HoldFlag(Batch& batch, Target& target);
+    // Sets the target's flag and counts the hold; false, with nothing held,
+    // when the list no longer holds the target's entry.
+    bool HoldFlag(Batch& batch, Target& target);
+    // A target whose entry went from the list: sends to a registration of
+    // its process that no target of the batch sends the message to, once
+    // the list holds one; not listening once the process has ended.
+    void Relocate(Batch& batch, Target& target);
     // The target's outcome; the last hold of its flag clears the flag when
     // its queue is empty.
     void Settle(Batch& batch, Target& target, Delivery delivery);

@@ -344,16 +344,18 @@ bool GPPIPCMessageQueueMgr::IsRegistered(int pid)
     return false;
 }
 
-void GPPIPCMessageQueueMgr::SetFlag(int pid, int registrationID, bool flag)
+bool GPPIPCMessageQueueMgr::SetFlag(int pid, int registrationID, bool flag)
 {
     try {
         Segment::Holder hold(fList);
         const int offset = FindEntry(pid, registrationID);
-        if (offset >= 0)
-            WriteInt(fList, offset + 8, flag ? 1 : 0);
+        if (offset < 0)
+            return false;
+        WriteInt(fList, offset + 8, flag ? 1 : 0);
     } catch (const GException& e) {
         PassOnBlocked(e);
     }
+    return true;
 }
 
 bool GPPIPCMessageQueueMgr::GetFlag(int pid, int registrationID)

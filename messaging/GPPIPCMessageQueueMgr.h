@@ -73,7 +73,10 @@ public:
     // Removes every entry of the process.
     void Unregister(const int& pid);
     bool IsRegistered(int pid);
-    void SetFlag(int pid, int registrationID, bool flag);
+    // Sets or clears the entry's flag. False when the list holds no such
+    // entry (nothing is written); true also when the list fails (nothing
+    // is known to be missing).
+    bool SetFlag(int pid, int registrationID, bool flag);
     bool GetFlag(int pid, int registrationID);
     // The entry's flag: 1 set, 0 clear, -1 when the list holds no such
     // entry; 0 when the list fails (nothing is known to be missing).

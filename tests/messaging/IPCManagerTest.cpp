@@ -7,6 +7,7 @@
 #include "GPPPrinterProcessorLayer.h"
 #include "MessagingTestSupport.h"
 #include "PathProbes.h"
+#include "SendPause.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,80 @@ TEST_F(IPCManagerTest, AListenerWhoseQueueFailsIsForgottenAndRegistersAgain)
     EXPECT_EQ(peer->WaitForMessage(), FromUs(cJob, "again"));
     EXPECT_EQ(fManager->GetListeningState(peer->Pid()), 2);
     shmtest::RemoveObject(QueueObject(peer->Pid(), id));
+}
+
+// A sender holds after reading the list (the send pause hook) while the
+// entry of one of two listeners goes from the list: another sender dropped
+// it, or a damaged end offset emptied the list (and both entries went). A
+// listener that lost its entry registers again, with a new queue, and
+// drains its old queue once more, before the held sender goes on. The
+// sender puts nothing into an old queue, which nobody reads any more, and
+// sends to the new one; the listener whose entry stayed gets it in its own
+// queue. Each gets the message exactly once.
+TEST_F(IPCManagerTest, ASenderHeldWhileAListenerRegistersAgainReachesEachListenerOnce)
+{
+    enum Change { cOneDropped, cListEmptied };
+    for (const Change change : {cOneDropped, cListEmptied}) {
+        SCOPED_TRACE(change == cOneDropped ? "one entry dropped" : "damaged list emptied");
+        int movingID = 0;
+        int stayingID = 0;
+        auto moving = StartListener(5, &movingID);
+        auto staying = StartListener(5, &stayingID);
+        msgtest::SendPause pause(fSandbox.Path("send.sock"));
+        ASSERT_TRUE(pause.IsListening());
+        pause.Enable();
+        ListeningPeer sender;
+        pause.Disable();
+        ASSERT_TRUE(sender.IsReady());
+        ASSERT_TRUE(sender.Start("broadcast " + std::to_string(cJob) + " record"));
+        ASSERT_EQ(pause.WaitForSender(), sender.Pid());
+
+        if (change == cOneDropped) {
+            fList->Unregister(moving->Pid(), movingID);
+        } else {
+            List::Segment& segment = fList->GetSegment();
+            segment.SetPosition(List::cEndOffsetOffset);
+            const int32_t damaged = 13;
+            ASSERT_EQ(segment.Write(reinterpret_cast<const unsigned char*>(&damaged), 4), 4);
+        }
+        auto registrations = [&](ListeningPeer& peer) {
+            int session = 0;
+            GTable<int> ids;
+            fList->GetRegistered(peer.Pid(), session, ids);
+            return std::vector<int>(ids.begin(), ids.end());
+        };
+        const auto registeredAgain = [&](ListeningPeer& peer, int old) {
+            const std::vector<int> now = registrations(peer);
+            return now.size() == 1 && now.front() != old;
+        };
+        ASSERT_TRUE(shmtest::WaitUntil([&] {
+            return registeredAgain(*moving, movingID)
+                && (change == cOneDropped || registeredAgain(*staying, stayingID));
+        })) << "the listener never registered again";
+        // A message taken through the new queues: the ticks that registered
+        // again, and drained the old queues, are over.
+        for (ListeningPeer* peer : {moving.get(), staying.get()}) {
+            EXPECT_EQ(fManager->SendOnceRaw(peer->Pid(), cJob, Bytes("marker")), Manager::cTaken);
+            EXPECT_EQ(peer->WaitForMessage(), FromUs(cJob, "marker"));
+        }
+
+        pause.Release();
+        EXPECT_EQ(sender.NextAnswer(), "BROADCAST 2 2");
+        const std::string record = std::to_string(sender.Pid()) + " 145 6 record";
+        // Nothing twice: the next message after it is the next one sent.
+        for (ListeningPeer* peer : {moving.get(), staying.get()}) {
+            EXPECT_EQ(peer->WaitForMessage(), record);
+            EXPECT_EQ(fManager->SendOnceRaw(peer->Pid(), cJob, Bytes("end")), Manager::cTaken);
+            EXPECT_EQ(peer->WaitForMessage(), FromUs(cJob, "end"));
+            EXPECT_FALSE(peer->HasMessages());
+        }
+        if (change == cOneDropped) {
+            EXPECT_EQ(registrations(*staying), std::vector<int> {stayingID});
+        }
+        EXPECT_EQ(sender.Finish(), 0);
+        EXPECT_EQ(moving->Finish(), 0);
+        EXPECT_EQ(staying->Finish(), 0);
+    }
 }
 
 TEST_F(IPCManagerTest, AListenerThatEndedWithoutLeavingIsNotSentToAndIsPurged)

@@ -13,6 +13,7 @@
 #include "OstreletLog.h"
 #include "PUNIXIPMutexImp.h"
 #include "Sandbox.h"
+#include "SendPause.h"
 
 #include <gtest/gtest.h>
 
@@ -62,15 +63,21 @@ bool Export(const std::string& file)
     return notifier.TrySendNotification();
 }
 
-// Whether the Ostrelet logged a job for the file.
-bool Logged(const std::string& log, const std::string& file)
+// How many jobs for the file the Ostrelet logged.
+int LoggedCount(const std::string& log, const std::string& file)
 {
+    int count = 0;
     for (const std::vector<std::string>& record :
         testsupport::OstreletLogRecords(testsupport::ReadFile(log))) {
         if (record.size() > 3 && record[0] == "145" && record[3].find(file) != std::string::npos)
-            return true;
+            ++count;
     }
-    return false;
+    return count;
+}
+
+bool Logged(const std::string& log, const std::string& file)
+{
+    return LoggedCount(log, file) > 0;
 }
 
 unsigned ModeOf(const std::string& object)
@@ -291,6 +298,73 @@ TEST_F(PrinterProcessorFaultTest, ARunningListenerThatWentFromTheListRegistersAg
         listener.Kill(SIGTERM);
         EXPECT_EQ(listener.Wait(20000), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A damaged end offset to the list: the next look at it empties it.
+void DamageEndOffset(GPPIPCMessageQueueMgr& list)
+{
+    GPPIPCMessageQueueMgr::Segment& segment = list.GetSegment();
+    segment.SetPosition(GPPIPCMessageQueueMgr::cEndOffsetOffset);
+    const int32_t damaged = 13;
+    ASSERT_EQ(segment.Write(reinterpret_cast<const unsigned char*>(&damaged), 4), 4);
+}
+
+// An Ostrelet hands a job on and is held (the send pause hook) after it
+// read the list, while the list's end offset is damaged: the list is
+// emptied, and the running listener registers again under a new id and
+// drains its old queue once more. Only then does the sender go on, to the
+// entry it read: it finds the entry gone, puts nothing into the old queue,
+// which nobody reads any more, and hands the job to the listener's new
+// queue. The listener logs it exactly once, and the sender counts it taken.
+TEST_F(PrinterProcessorFaultTest, ASenderHeldWhileTheListenerRegistersAgainHandsTheJobOnOnce)
+{
+    const std::string log = fSandbox.Path("job.log");
+    ChildProcess listener(PRINTER_PROCESSOR_PATH, {"--log", log, "--tick-ms", "5"});
+    ASSERT_TRUE(testsupport::WaitUntilReady(listener));
+    const int pid = static_cast<int>(listener.Pid());
+    GPPIPCMessageQueueMgr list(false, GPPIPCMessageQueueMgr::cDefaultManager);
+    int session = 0;
+    const std::vector<int> before = RegistrationsOf(list, pid, session);
+    ASSERT_EQ(before.size(), 1u);
+
+    msgtest::SendPause pause(fSandbox.Path("send.sock"));
+    ASSERT_TRUE(pause.IsListening());
+    pause.Enable();
+    ChildProcess sender(PRINTER_PROCESSOR_PATH,
+        {"--log", fSandbox.Path("sender.log"), "--tick-ms", "5", "--notify", "/x/held.pdf"});
+    pause.Disable();
+    ASSERT_EQ(pause.WaitForSender(), static_cast<int>(sender.Pid()));
+
+    DamageEndOffset(list);
+    ASSERT_TRUE(shmtest::WaitUntil([&] {
+        const std::vector<int> now = RegistrationsOf(list, pid, session);
+        return now.size() == 1 && now.front() != before.front();
+    })) << "the listener never registered again";
+    // A job taken through the new queue: the tick that registered again,
+    // and drained the old queue, is over.
+    ASSERT_TRUE(Export("marker.pdf"));
+    ASSERT_TRUE(shmtest::WaitUntil([&] { return Logged(log, "marker.pdf"); }));
+
+    pause.Release();
+    std::string line;
+    while (sender.ReadLine(line, 20000) && line.compare(0, 9, "NOTIFIED ") != 0) {
+    }
+    EXPECT_EQ(line, "NOTIFIED 1 1 1");
+    EXPECT_TRUE(shmtest::WaitUntil([&] { return Logged(log, "held.pdf"); }));
+    // Nothing comes late or twice: a later job is logged after it, once.
+    EXPECT_TRUE(Export("after.pdf"));
+    EXPECT_TRUE(shmtest::WaitUntil([&] { return Logged(log, "after.pdf"); }));
+    EXPECT_EQ(LoggedCount(log, "held.pdf"), 1);
+    EXPECT_EQ(LoggedCount(log, "after.pdf"), 1);
+
+    sender.Kill(SIGTERM);
+    EXPECT_EQ(sender.Wait(20000), 0);
+    listener.Kill(SIGTERM);
+    EXPECT_EQ(listener.Wait(20000), 0);
 }
 
 } // namespace
