@@ -3,7 +3,10 @@
 // The object is named by a prefix of GIPPrefix and an identifier, so the
 // POSIX name is "/" + prefix + identifier. It remembers whether it holds the
 // lock and releases it when it ends. Not re-entrant (see the
-// implementation): hold it once, or count nested holds above it.
+// implementation): hold it once, or count nested holds above it. A lock on
+// an object that its name no longer names fails (40202) rather than hold a
+// lock nobody else sees; a mutex made afresh on the name locks the object
+// the name names now.
 #pragma once
 
 #include "GBuffer.h"

@@ -24,8 +24,10 @@
 
 namespace {
 
-// How often an opener replaces a half-made object before it gives up.
-constexpr int cMaxReplacements = 2;
+// How often an opening starts over on the name (after it condemned a
+// half-made object, met a condemned one, or found its object replaced)
+// before it gives up.
+constexpr int cMaxStartsOver = 4;
 
 // The own process id is asked once: every lock and unlock needs it, and
 // asking the system each time would cost more than the lock itself. A
@@ -199,36 +201,146 @@ bool PUNIXIPMutexImp::HolderIsGone(int32_t pid) const
     return fMapping != nullptr && PUNIXSharedMemoryObject::IsMappedBy(pid, fInode) == 0;
 }
 
-void PUNIXIPMutexImp::DropHalfMade()
-{
-    // Its creator may only have been held up and have finished it since the
-    // wait ended: looked at once more, just before the name goes. A creator
-    // that finishes later finds its name gone and starts over; only one
-    // that finishes between this look and the unlink is not caught.
-    uint32_t magic = 0;
-    const bool finished = PUNIXSharedMemoryObject::GetSize(fDescriptor) >= cObjectSize
-        && PUNIXSharedMemoryObject::ReadAt(fDescriptor, cMagicOffset, &magic, sizeof magic)
-        && magic == cMagic;
-    if (!finished)
-        PUNIXSharedMemoryObject::UnlinkIfNamed(fName, fDescriptor);
-    PUNIXSharedMemoryObject::Unmap(fMapping, cObjectSize);
-    fMapping = nullptr;
-    PUNIXSharedMemoryObject::Close(fDescriptor);
-    fDescriptor = -1;
-}
+// Opening, and what keeps every process on the object the name names.
+//
+// The magic word decides. A creator (the one whose exclusive creation of
+// the name succeeded) sizes the object, writes version, open count 1 and
+// lock word, and marks it by a compare-and-swap of the magic word from 0 to
+// the magic. An opener waits, within a bound, until the object is sized
+// and marked; one still unfinished then is condemned by a compare-and-swap
+// of the magic word from whatever else it holds to cCondemnedMark (sized
+// first when it is too short to be mapped). So an object is either marked
+// or condemned, never both, and a condemned one never becomes marked:
+// there is no moment between the condemner's look and its removal in which
+// the creator could still mark it.
+//
+// A condemned object's name is removed only under its management lock and
+// only while the name names it, by whoever meets it first (its condemner,
+// its creator, an opener): of all of them one removes it, and none removes
+// a newer object under the name. Then they start over on the name. A
+// creator whose mark fails, or whose object the name no longer names once
+// marked (a peer removed it without condemning it), lets go of it; in the
+// second case it condemns it first, taking its mark back out.
+//
+// An opener counts itself in only under the management lock, only while
+// the object holds the magic and the name still names it; a marked object
+// it finds the name no longer names, it condemns. As long as anyone is
+// counted in, nobody who keeps to this removes the name: the last one out
+// does, under the management lock, and nobody counts into an object at
+// count 0. The lock word taken after a wait (one that slept for it, or took
+// it over from a dead holder) is kept only while the object still holds
+// the magic and the name names it (condemned when not). A word had at once,
+// or within the first looks of a wait, is kept on the magic alone, read on
+// the line the swap has just fetched: asking the name there would cost
+// more than the lock. So an object found replaced stops every user's lock.
+//
+// A process killed at any point leaves an object that is unfinished (the
+// openers condemn it after their wait), condemned (the next to meet it
+// removes its name), counted (it outlives its users, as before) or no
+// longer named; a management lock it held is taken over from the dead
+// holder like the lock.
 
-bool PUNIXIPMutexImp::IsStillNamed() const
-{
-    return PUNIXSharedMemoryObject::Names(fName, fDescriptor);
-}
-
-void PUNIXIPMutexImp::LetGoOfReplaced()
+void PUNIXIPMutexImp::LetGo()
 {
     fUnfinished = false;
+    fCounted = false;
     PUNIXSharedMemoryObject::Unmap(fMapping, cObjectSize);
     fMapping = nullptr;
     PUNIXSharedMemoryObject::Close(fDescriptor);
     fDescriptor = -1;
+}
+
+uint32_t* PUNIXIPMutexImp::MagicWord() const
+{
+    return static_cast<uint32_t*>(fMapping);
+}
+
+bool PUNIXIPMutexImp::IsMarked() const
+{
+    return __atomic_load_n(MagicWord(), __ATOMIC_ACQUIRE) == cMagic;
+}
+
+int PUNIXIPMutexImp::Naming() const
+{
+    return PUNIXSharedMemoryObject::Naming(fName, fDescriptor);
+}
+
+bool PUNIXIPMutexImp::Mark()
+{
+    // Release: whoever sees the magic sees the other words too.
+    uint32_t expected = 0;
+    return __atomic_compare_exchange_n(MagicWord(), &expected, cMagic, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+}
+
+bool PUNIXIPMutexImp::CondemnUnlessMarked()
+{
+    uint32_t* magic = MagicWord();
+    uint32_t seen = __atomic_load_n(magic, __ATOMIC_ACQUIRE);
+    while (seen != cMagic && seen != cCondemnedMark) {
+        if (__atomic_compare_exchange_n(magic, &seen, cCondemnedMark, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            return false;
+    }
+    return seen == cMagic;
+}
+
+void PUNIXIPMutexImp::CondemnReplaced()
+{
+    __atomic_store_n(MagicWord(), cCondemnedMark, __ATOMIC_RELEASE);
+}
+
+void PUNIXIPMutexImp::DropCondemned()
+{
+    // Without the management lock in time the name stays: whoever opens it
+    // next meets the condemned object and tries again.
+    int32_t* management = Word(cManagementWordOffset);
+    const int32_t self = GetOwnProcessID();
+    if (Swap(0, self, management) || WaitToTake(management, self, GetWaitBoundMilliseconds() / 1000.0)) {
+        PUNIXSharedMemoryObject::UnlinkIfNamed(fName, fDescriptor);
+        Unlock(management);
+    }
+    LetGo();
+}
+
+PUNIXIPMutexImp::Finish PUNIXIPMutexImp::CondemnHalfMade()
+{
+    if (fMapping == nullptr) {
+        if (PUNIXSharedMemoryObject::GetSize(fDescriptor) < cObjectSize
+            && !PUNIXSharedMemoryObject::Resize(fDescriptor, cObjectSize)) {
+            Cleanup(false);
+            throw GSimpleException(GIPCExceptionIDs::cResizeFailed);
+        }
+        Map();
+    }
+    return CondemnUnlessMarked() ? cFinished : cCondemned;
+}
+
+bool PUNIXIPMutexImp::FinishCreated()
+{
+    Map();
+    // The management word stays as the sizing left it, 0: whoever drops
+    // the object, should it be condemned meanwhile, holds it.
+    *Word(cVersionOffset) = cVersion;
+    *Word(cOpenCountOffset) = 1;
+    *Word(cLockWordOffset) = 0;
+    PauseCreation(cBeforeMarking);
+    if (!Mark()) {
+        // Taken for half-made by an opener while this process was held up.
+        fUnfinished = false;
+        DropCondemned();
+        return false;
+    }
+    fUnfinished = false;
+    fCounted = true;
+    const int naming = Naming();
+    if (naming == 1)
+        return true;
+    // A peer removed it without condemning it: the mark comes out again
+    // before this process leaves, so that nobody who opened the object
+    // before joins it.
+    if (naming == 0)
+        CondemnReplaced();
+    Cleanup(false);
+    return false;
 }
 
 PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
@@ -249,46 +361,32 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
     GTimer timer;
     timer.Start();
     double deadline = cOpenWaitMilliseconds / 1000.0;
-    int replacements = 0;
+    int startsOver = 0;
+    // Everything is let go before this: the name is opened afresh, with a
+    // fresh wait.
+    const auto startOver = [&] {
+        if (startsOver++ == cMaxStartsOver)
+            throw GSimpleException(GIPCExceptionIDs::cMutexCreateFailed);
+        deadline = timer.GetElapsedSeconds() + cOpenWaitMilliseconds / 1000.0;
+    };
     for (;;) {
         bool created = false;
         Create(created);
         if (created) {
-            // A creator held up past the openers' wait finds its object
-            // taken for half-made and the name given to a new one: it must
-            // not lock an object nobody else can open, so it starts over on
-            // the name. Looked at once sized and once marked.
-            if (IsStillNamed()) {
-                Map();
-                *Word(cManagementWordOffset) = 0;
-                *Word(cVersionOffset) = cVersion;
-                *Word(cOpenCountOffset) = 1;
-                *Word(cLockWordOffset) = 0;
-                PauseCreation(cBeforeMarking);
-                // The magic last: whoever sees it sees the other words too.
-                __atomic_store_n(reinterpret_cast<uint32_t*>(Word(cMagicOffset)), cMagic, __ATOMIC_RELEASE);
-                if (IsStillNamed()) {
-                    fUnfinished = false;
-                    fCounted = true;
-                    return;
-                }
-            }
-            LetGoOfReplaced();
-            if (replacements++ == cMaxReplacements)
-                throw GSimpleException(GIPCExceptionIDs::cMutexCreateFailed);
-            deadline = timer.GetElapsedSeconds() + cOpenWaitMilliseconds / 1000.0;
+            if (FinishCreated())
+                return;
+            startOver();
             continue;
         }
-        // One still unsized or unmarked after the wait was left by a creator
-        // that died on the way: it is replaced, as long as the name still
-        // names it.
-        if (!WaitUntilFinished(deadline, timer)) {
-            if (replacements++ == cMaxReplacements) {
-                Cleanup(false);
-                throw GSimpleException(GIPCExceptionIDs::cMutexCreateFailed);
-            }
-            DropHalfMade();
-            deadline = timer.GetElapsedSeconds() + cOpenWaitMilliseconds / 1000.0;
+        PauseCreation(cBeforeWaiting);
+        Finish finish = WaitUntilFinished(deadline, timer);
+        // Still unsized or unmarked after the wait: its creator died on the
+        // way, or is held up.
+        if (finish == cUnfinished)
+            finish = CondemnHalfMade();
+        if (finish == cCondemned) {
+            DropCondemned();
+            startOver();
             continue;
         }
         if (Load(Word(cVersionOffset)) != cVersion) {
@@ -296,6 +394,21 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
             throw GSimpleException(GIPCExceptionIDs::cUnknownVersion);
         }
         LockManagementLockOrLetGo();
+        const bool marked = IsMarked();
+        const int naming = marked ? Naming() : 0;
+        if (naming != 1) {
+            // Its creator took the mark back out (the name is then removed
+            // here, as by anyone who meets a condemned object), or the name
+            // went to another object: not to be joined.
+            if (!marked)
+                PUNIXSharedMemoryObject::UnlinkIfNamed(fName, fDescriptor);
+            else if (naming == 0)
+                CondemnReplaced();
+            UnlockManagementLock();
+            LetGo();
+            startOver();
+            continue;
+        }
         int32_t* openCount = Word(cOpenCountOffset);
         if (*openCount > 0) {
             ++*openCount;
@@ -309,10 +422,7 @@ PUNIXIPMutexImp::PUNIXIPMutexImp(const GBuffer& name)
         *openCount = 0;
         PUNIXSharedMemoryObject::UnlinkIfNamed(fName, fDescriptor);
         UnlockManagementLock();
-        PUNIXSharedMemoryObject::Unmap(fMapping, cObjectSize);
-        fMapping = nullptr;
-        PUNIXSharedMemoryObject::Close(fDescriptor);
-        fDescriptor = -1;
+        LetGo();
         if (timer.GetElapsedSeconds() >= deadline)
             throw GSimpleException(GIPCExceptionIDs::cMutexCreateFailed);
         PSystem::MilliSleep(1);
@@ -386,11 +496,15 @@ void PUNIXIPMutexImp::Cleanup(bool managementLockHeld)
         UnlockManagementLock();
     }
     fCounted = false;
-    // An object created here and never finished would keep every opener
-    // waiting for its magic.
+    // An object created here and never marked would keep every opener
+    // waiting for its magic: it is condemned and dropped. One that could
+    // not even be mapped is left to the openers, which condemn it after
+    // their wait; removing its name here could remove a newer object,
+    // should one of them have done so meanwhile.
     if (fUnfinished) {
-        PUNIXSharedMemoryObject::UnlinkIfNamed(fName, fDescriptor);
         fUnfinished = false;
+        if (fMapping != nullptr && !CondemnUnlessMarked())
+            DropCondemned();
     }
     if (fMapping != nullptr) {
         PUNIXSharedMemoryObject::Unmap(fMapping, cObjectSize);
@@ -402,14 +516,14 @@ void PUNIXIPMutexImp::Cleanup(bool managementLockHeld)
     }
 }
 
-bool PUNIXIPMutexImp::WaitUntilFinished(double deadline, const GTimer& timer)
+PUNIXIPMutexImp::Finish PUNIXIPMutexImp::WaitUntilFinished(double deadline, const GTimer& timer)
 {
     // An object another process has just created may not be sized yet;
     // touching its mapping before would fault.
     if (!WaitUntilSized(deadline, timer))
-        return false;
+        return cUnfinished;
     Map();
-    return WaitForMagic(deadline, timer);
+    return WaitForMark(deadline, timer);
 }
 
 bool PUNIXIPMutexImp::WaitUntilSized(double deadline, const GTimer& timer) const
@@ -422,15 +536,18 @@ bool PUNIXIPMutexImp::WaitUntilSized(double deadline, const GTimer& timer) const
     return true;
 }
 
-bool PUNIXIPMutexImp::WaitForMagic(double deadline, const GTimer& timer) const
+PUNIXIPMutexImp::Finish PUNIXIPMutexImp::WaitForMark(double deadline, const GTimer& timer) const
 {
-    const uint32_t* magic = reinterpret_cast<const uint32_t*>(Word(cMagicOffset));
-    while (__atomic_load_n(magic, __ATOMIC_ACQUIRE) != cMagic) {
+    for (;;) {
+        const uint32_t magic = __atomic_load_n(MagicWord(), __ATOMIC_ACQUIRE);
+        if (magic == cMagic)
+            return cFinished;
+        if (magic == cCondemnedMark)
+            return cCondemned;
         if (timer.GetElapsedSeconds() >= deadline)
-            return false;
+            return cUnfinished;
         PSystem::MilliSleep(1);
     }
-    return true;
 }
 
 int32_t* PUNIXIPMutexImp::Word(int offset) const
@@ -440,7 +557,17 @@ int32_t* PUNIXIPMutexImp::Word(int offset) const
 
 void PUNIXIPMutexImp::Lock()
 {
-    Lock(Word(cLockWordOffset));
+    int32_t* word = Word(cLockWordOffset);
+    const int32_t self = GetOwnProcessID();
+    if (Swap(0, self, word)) {
+        if (IsMarked())
+            return;
+        LetGoOfLock(word);
+    }
+    bool waited = false;
+    if (!WaitToTake(word, self, GetWaitBoundMilliseconds() / 1000.0, &waited))
+        throw GSimpleException(GIPCExceptionIDs::cLockFailed);
+    KeepLockWhileNamed(word, waited);
 }
 
 void PUNIXIPMutexImp::Unlock()
@@ -450,7 +577,43 @@ void PUNIXIPMutexImp::Unlock()
 
 bool PUNIXIPMutexImp::TryToLock(int seconds)
 {
-    return TryToLock(Word(cLockWordOffset), seconds);
+    int32_t* word = Word(cLockWordOffset);
+    const int32_t self = GetOwnProcessID();
+    if (Swap(0, self, word)) {
+        if (IsMarked())
+            return true;
+        LetGoOfLock(word);
+    }
+    bool waited = false;
+    if (!TakeOverOrWait(word, self, seconds, &waited))
+        return false;
+    KeepLockWhileNamed(word, waited);
+    return true;
+}
+
+void PUNIXIPMutexImp::KeepLockWhileNamed(int32_t* word, bool waited)
+{
+    if (IsMarked()) {
+        // Asking the name takes some microseconds of system calls, spent
+        // while the lock is held: only after a wait long enough that the
+        // name may have changed meanwhile and that the cost is small beside
+        // it. A word had within the first looks is kept on the mark, as by
+        // the uncontended lock.
+        if (!waited)
+            return;
+        const int naming = Naming();
+        if (naming == 1)
+            return;
+        if (naming == 0)
+            CondemnReplaced();
+    }
+    LetGoOfLock(word);
+}
+
+void PUNIXIPMutexImp::LetGoOfLock(int32_t* word)
+{
+    Unlock(word);
+    throw GSimpleException(GIPCExceptionIDs::cLockFailed);
 }
 
 void PUNIXIPMutexImp::LockManagementLock()
@@ -485,12 +648,18 @@ void PUNIXIPMutexImp::Lock(int32_t* word)
 bool PUNIXIPMutexImp::TryToLock(int32_t* word, int seconds)
 {
     const int32_t self = PUNIXIPMutexImp::GetOwnProcessID();
-    if (Swap(0, self, word))
-        return true;
+    return Swap(0, self, word) || TakeOverOrWait(word, self, seconds, nullptr);
+}
+
+bool PUNIXIPMutexImp::TakeOverOrWait(int32_t* word, int32_t self, int seconds, bool* waited) const
+{
     const int32_t holder = Load(word);
-    if (holder != 0 && HolderIsGone(holder) && Swap(holder, self, word))
+    if (holder != 0 && HolderIsGone(holder) && Swap(holder, self, word)) {
+        if (waited != nullptr)
+            *waited = true;
         return true;
-    return seconds > 0 && WaitToTake(word, self, seconds);
+    }
+    return seconds > 0 && WaitToTake(word, self, seconds, waited);
 }
 
 PUNIXIPMutexImp::WakeHint& PUNIXIPMutexImp::HintFor(const int32_t* word) const
@@ -498,7 +667,7 @@ PUNIXIPMutexImp::WakeHint& PUNIXIPMutexImp::HintFor(const int32_t* word) const
     return word == Word(cManagementWordOffset) ? fManagementHint : fLockHint;
 }
 
-bool PUNIXIPMutexImp::WaitToTake(int32_t* word, int32_t self, double boundSeconds) const
+bool PUNIXIPMutexImp::WaitToTake(int32_t* word, int32_t self, double boundSeconds, bool* waited) const
 {
     for (int spin = 0; spin < cSpins; ++spin) {
         __builtin_ia32_pause();
@@ -528,8 +697,11 @@ bool PUNIXIPMutexImp::WaitToTake(int32_t* word, int32_t self, double boundSecond
             if (holder != 0 && HolderIsGone(holder))
                 expected = holder;
         }
-        if ((expected != 0 || holder == 0) && Swap(expected, self, word))
+        if ((expected != 0 || holder == 0) && Swap(expected, self, word)) {
+            if (waited != nullptr)
+                *waited = true;
             return true;
+        }
         if (last || IsInterrupted())
             return false;
         if (holder == 0)

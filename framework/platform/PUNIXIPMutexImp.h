@@ -9,6 +9,11 @@
 // 32-bit words):
 //   0 magic 0x4D555458, 4 version 1, 8 open count, 12 lock word,
 //   16 management word, 20..79 reserved (zero).
+// An object that lost its name, or was given up unfinished, has
+// cCondemnedMark in the magic word instead; every peer reads a value other
+// than the magic as an object not yet finished, so nobody joins it. How
+// the mark keeps every process on the object the name names is told
+// beside the constructor.
 //
 // The lock is not re-entrant and serves threads too: a second thread of the
 // holding process waits like any other process. A holder that died is
@@ -38,6 +43,8 @@ class PUNIXIPMutexImp {
 public:
     // The shared layout.
     static constexpr uint32_t cMagic = 0x4D555458;
+    // Never marked again (bytes 47 4F 4E 45, "GONE").
+    static constexpr uint32_t cCondemnedMark = 0x454E4F47;
     static constexpr int32_t cVersion = 1;
     static constexpr int cObjectSize = 80;
     static constexpr int cMagicOffset = 0;
@@ -55,15 +62,16 @@ public:
     static constexpr int cDefaultWaitBoundMilliseconds = 5000;
     static const char* GetWaitBoundSettingName() { return "OSTREL_LOCK_WAIT_MS"; }
 
-    // Opens the object named "/" + name, creating it when there is none. An
-    // object whose creator never finished it is removed (only while the
-    // name still names it, and only when it is still unfinished just
-    // before) and made afresh. A creator whose object was removed that way
-    // while it was held up starts over on the name. Throws GSimpleException
-    // 40201 (empty name, or 30 bytes or more), 40200 (no object to be had),
-    // 30050100 (the name is another user's object), 40170, 40167, 40154
-    // (another layout version) or 40202 (the open count's lock not had in
-    // time), with nothing left open.
+    // Opens the object named "/" + name, creating it when there is none, and
+    // counts itself in only while the name names it. An object whose
+    // creator never finished it is condemned (unless the creator marks it
+    // first), removed while the name still names it and made afresh. A
+    // creator whose object was condemned or removed while it was held up,
+    // and an opener whose object met that fate, start over on the name.
+    // Throws GSimpleException 40201 (empty name, or 30 bytes or more), 40200
+    // (no object to be had), 30050100 (the name is another user's object),
+    // 40170, 40167, 40154 (another layout version) or 40202 (the open
+    // count's lock not had in time), with nothing left open.
     explicit PUNIXIPMutexImp(const GBuffer& name);
     PUNIXIPMutexImp(const PUNIXIPMutexImp&) = delete;
     PUNIXIPMutexImp& operator=(const PUNIXIPMutexImp&) = delete;
@@ -71,10 +79,13 @@ public:
     virtual ~PUNIXIPMutexImp();
 
     // Waits at most the bound; 40202 when the lock was not had in time or
-    // the wait was cut short.
+    // the wait was cut short, or when the object is found condemned or
+    // (after a wait) no longer named: the word is then let go again, and
+    // the lock is to be had only by opening the name afresh.
     void Lock();
     void Unlock();
-    // Waits up to `seconds` whole seconds; 0 or less makes two immediate tries.
+    // Waits up to `seconds` whole seconds; 0 or less makes two immediate
+    // tries. 40202 as Lock when the object is found replaced.
     bool TryToLock(int seconds);
     void LockManagementLock();
     void UnlockManagementLock();
@@ -104,11 +115,13 @@ public:
     // The POSIX name of the object.
     const GBuffer& GetObjectName() const { return fName; }
 
-    // The points between creating an object and marking it where a creator
-    // may be held up (stopped, swapped out) while openers wait for it. A
-    // pause set here runs at each of them, so that a test can stall a
-    // creator in a real process; null (the default): none.
-    enum CreationStep { cBeforeSizing, cBeforeMarking };
+    // The points of opening where a process may be held up (stopped,
+    // swapped out) while others go on: a creator between creating an object
+    // and marking it, an opener between opening the name and looking
+    // whether its object is finished. A pause set here runs at each of
+    // them, so that a test can stall a process there; null (the default):
+    // none.
+    enum CreationStep { cBeforeSizing, cBeforeMarking, cBeforeWaiting };
     using CreationPause = void (*)(CreationStep step);
     static void SetCreationPause(CreationPause pause);
 
@@ -131,20 +144,51 @@ private:
     bool HolderIsGone(int32_t pid) const;
     // Waits for the word to be free (or its holder gone) and takes it for
     // `self`; false past the bound or when the wait is interrupted.
-    bool WaitToTake(int32_t* word, int32_t self, double boundSeconds) const;
-    // Lets go of the object that an unfinished creator left under the name,
-    // and removes it unless the creator finished it after all.
-    void DropHalfMade();
-    // Whether the name still names the object open here.
-    bool IsStillNamed() const;
-    // Lets go of an object created here whose name went to another object
-    // meanwhile (it was taken for half-made): the name is not touched.
-    void LetGoOfReplaced();
+    // `waited` (when given) is set when the word was had only after the
+    // first looks at it, in the part of the wait that sleeps.
+    bool WaitToTake(int32_t* word, int32_t self, double boundSeconds, bool* waited = nullptr) const;
+    // After a failed first try: takes the word over from a holder that is
+    // gone (that counts as waited), else waits up to `seconds` (0 or less:
+    // not at all).
+    bool TakeOverOrWait(int32_t* word, int32_t self, int seconds, bool* waited) const;
+    // Keeps the lock word just taken only while the object holds the magic
+    // and, after a wait, the name names it; else condemns the object when
+    // it is replaced for sure, lets the word go and throws 40202.
+    void KeepLockWhileNamed(int32_t* word, bool waited);
+    [[noreturn]] void LetGoOfLock(int32_t* word);
+
+    // The state of an object that another process created.
+    enum Finish { cFinished, cUnfinished, cCondemned };
     // Waits until the creator of an object opened here has sized it (then
-    // maps it) and marked it; false past the deadline.
-    bool WaitUntilFinished(double deadline, const class GTimer& timer);
+    // maps it) and marked it, or until it is condemned; cUnfinished past
+    // the deadline.
+    Finish WaitUntilFinished(double deadline, const class GTimer& timer);
     bool WaitUntilSized(double deadline, const class GTimer& timer) const;
-    bool WaitForMagic(double deadline, const class GTimer& timer) const;
+    Finish WaitForMark(double deadline, const class GTimer& timer) const;
+    // Condemns an object left unfinished past the wait, unless its creator
+    // marks it first (sizing and mapping it when it is too short).
+    Finish CondemnHalfMade();
+    // Writes the words of an object created here and marks it; true when
+    // this process is then counted in the object the name names, false
+    // when it let go of it (condemned meanwhile, or no longer named).
+    bool FinishCreated();
+
+    uint32_t* MagicWord() const;
+    bool IsMarked() const;
+    // PUNIXSharedMemoryObject::Naming for the object open here.
+    int Naming() const;
+    // The creator's mark: the magic word from 0 to the magic.
+    bool Mark();
+    // Condemns the object unless it is marked (whatever else its magic word
+    // holds); whether it is marked.
+    bool CondemnUnlessMarked();
+    // Condemns a marked object that the name no longer names.
+    void CondemnReplaced();
+    // Removes the name of a condemned object under its management lock,
+    // while the name still names it, and lets go of the object.
+    void DropCondemned();
+    // Unmaps and closes without touching the object.
+    void LetGo();
 
     // What this process knows of the sleepers on one word.
     struct WakeHint {
@@ -160,7 +204,7 @@ private:
     GBuffer fName;
     int fDescriptor;
     void* fMapping;
-    // Created here and not yet marked with the magic.
+    // Created here and neither marked nor condemned yet.
     bool fUnfinished;
     // Counted in the open count.
     bool fCounted;

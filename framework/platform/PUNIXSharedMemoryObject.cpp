@@ -69,18 +69,25 @@ bool PUNIXSharedMemoryObject::UnlinkIfOwn(const GBuffer& objectName)
     return own && Unlink(objectName);
 }
 
-bool PUNIXSharedMemoryObject::Names(const GBuffer& objectName, int descriptor)
+int PUNIXSharedMemoryObject::Naming(const GBuffer& objectName, int descriptor)
 {
     struct stat mine;
     if (descriptor < 0 || ::fstat(descriptor, &mine) != 0)
-        return false;
+        return -1;
     const int named = ::shm_open(reinterpret_cast<const char*>(objectName.GetPtr()), O_RDONLY | O_CLOEXEC, 0);
     if (named < 0)
-        return false;
+        return errno == ENOENT ? 0 : -1;
     struct stat current;
-    const bool same = ::fstat(named, &current) == 0 && current.st_dev == mine.st_dev && current.st_ino == mine.st_ino;
+    int naming = -1;
+    if (::fstat(named, &current) == 0)
+        naming = current.st_dev == mine.st_dev && current.st_ino == mine.st_ino ? 1 : 0;
     ::close(named);
-    return same;
+    return naming;
+}
+
+bool PUNIXSharedMemoryObject::Names(const GBuffer& objectName, int descriptor)
+{
+    return Naming(objectName, descriptor) == 1;
 }
 
 bool PUNIXSharedMemoryObject::UnlinkIfNamed(const GBuffer& objectName, int descriptor)

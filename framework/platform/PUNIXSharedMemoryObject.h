@@ -39,6 +39,10 @@ public:
     // Whether the name names the object open on the descriptor (and not an
     // object created afresh under it, or none).
     static bool Names(const GBuffer& objectName, int descriptor);
+    // The same, told apart: 1 the name names the object, 0 it names another
+    // object or none, -1 when that cannot be told (no descriptor to spare,
+    // say).
+    static int Naming(const GBuffer& objectName, int descriptor);
     static void Close(int descriptor);
 
     // The identity (device and inode) of the object open on the descriptor.

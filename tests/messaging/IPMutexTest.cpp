@@ -255,6 +255,14 @@ TEST_F(IPMutexTest, AnOpenerWaitsUntilTheCreatorHasSizedTheObject)
 
 TEST_F(IPMutexTest, AnObjectItsCreatorNeverFinishedIsReplacedAfterTheBound)
 {
+    // A process that condemned an object died before it removed the name,
+    // perhaps holding the object's management lock to do so.
+    Peer killed;
+    ASSERT_TRUE(killed.IsReady());
+    const int32_t dead = static_cast<int32_t>(killed.Pid());
+    killed.KillHard();
+    std::string condemnedWhileRemoving = MutexBytes(PUNIXIPMutexImp::cCondemnedMark, 1, 1);
+    shmtest::PutWord(condemnedWhileRemoving, 16, dead);
     const struct {
         const char* what;
         std::string bytes;
@@ -262,13 +270,15 @@ TEST_F(IPMutexTest, AnObjectItsCreatorNeverFinishedIsReplacedAfterTheBound)
         {"never sized", std::string()},
         {"too short", std::string(40, '\0')},
         {"never marked", MutexBytes(0, 1, 1)},
+        {"condemned", MutexBytes(PUNIXIPMutexImp::cCondemnedMark, 1, 1)},
+        {"condemned, its remover killed holding its management lock", condemnedWhileRemoving},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(shmtest::WriteObject("Unfinished", c.bytes));
         {
-            // Its creator died before finishing it: after the wait a fresh
-            // object takes the name, and the lock works.
+            // Its creator, or its condemner, died before finishing it: a
+            // fresh object takes the name, and the lock works.
             PUNIXIPMutexImp mutex(Bytes("Unfinished"));
             const std::string now = ReadObject("Unfinished");
             EXPECT_EQ(WordAt(now, 0), static_cast<int32_t>(PUNIXIPMutexImp::cMagic));
@@ -320,6 +330,197 @@ TEST_F(IPMutexTest, ACreatorHeldUpWhileAnOpenerReplacesItsObjectUsesTheNewOne)
         EXPECT_FALSE(ObjectExists("Stalled"));
         shmtest::RemoveObject("Counter");
     }
+}
+
+// An object that the test keeps open after its name went to another one, as
+// a process that still has it open sees it.
+class FormerObject {
+public:
+    explicit FormerObject(const std::string& name)
+        : fDescriptor(::shm_open(shmtest::ObjectName(name).c_str(), O_RDWR, 0))
+    {
+    }
+    ~FormerObject()
+    {
+        if (fDescriptor >= 0)
+            ::close(fDescriptor);
+    }
+    FormerObject(const FormerObject&) = delete;
+    FormerObject& operator=(const FormerObject&) = delete;
+
+    bool IsOpen() const { return fDescriptor >= 0; }
+    int32_t Word(int offset) const
+    {
+        int32_t value = 0;
+        return ::pread(fDescriptor, &value, sizeof value, offset) == sizeof value ? value : -1;
+    }
+    bool PutWord(int offset, int32_t value) const
+    {
+        return ::pwrite(fDescriptor, &value, sizeof value, offset) == sizeof value;
+    }
+    // Whether the name still names this object.
+    bool IsNamedBy(const std::string& name) const
+    {
+        struct stat mine;
+        struct stat named;
+        return ::fstat(fDescriptor, &mine) == 0
+            && ::stat(("/dev/shm" + shmtest::ObjectName(name)).c_str(), &named) == 0 && mine.st_ino == named.st_ino;
+    }
+
+private:
+    int fDescriptor;
+};
+
+// Three processes meet one object. Its creator is held up before it sizes or
+// before it marks the object; an opener has opened the name and is held up
+// before it looks whether the object is finished; meanwhile the object
+// loses its name: a third process takes it for half-made after its wait and
+// replaces it, or a peer removes it (as one that follows only the layout
+// may) and the third process creates a new one. Then the creator finishes
+// its object and the opener goes on. Neither may join the object that no
+// name reaches: all three count in the one the name names, and a counter
+// raised under the lock by all three loses nothing. The object left behind
+// holds no magic, so that nobody else joins it either.
+TEST_F(IPMutexTest, NoProcessJoinsAnObjectItsNameNoLongerNames)
+{
+    const struct {
+        const char* step;
+        bool removedByPeer;
+    } cases[] = {
+        {"marking", false},
+        {"sizing", false},
+        {"marking", true},
+        {"sizing", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + (c.removedByPeer ? ", removed by a peer" : ", replaced"));
+        ASSERT_TRUE(shmtest::WriteObject("Counter", std::string(4, '\0')));
+        Peer creator;
+        Peer opener;
+        Peer third;
+        ASSERT_TRUE(creator.IsReady() && opener.IsReady() && third.IsReady());
+        ASSERT_TRUE(creator.Child().WriteLine(std::string("stalledmutex Stalled ") + c.step));
+        ASSERT_TRUE(shmtest::WaitUntil([&] { return shmtest::IsStopped(creator.Pid()); }));
+        ASSERT_TRUE(opener.Child().WriteLine("stalledmutex Stalled waiting"));
+        ASSERT_TRUE(shmtest::WaitUntil([&] { return shmtest::IsStopped(opener.Pid()); }));
+        const FormerObject former("Stalled");
+        ASSERT_TRUE(former.IsOpen());
+        if (c.removedByPeer)
+            shmtest::RemoveObject("Stalled");
+
+        ASSERT_EQ(third.Do("mutex Stalled"), "OK");
+        ASSERT_EQ(third.Do("lock"), "LOCKED");
+        EXPECT_FALSE(former.IsNamedBy("Stalled"));
+        std::string answer;
+        ASSERT_EQ(::kill(creator.Pid(), SIGCONT), 0);
+        ASSERT_TRUE(creator.Child().ReadLine(answer, 20000));
+        ASSERT_EQ(answer, "OK");
+        ASSERT_EQ(::kill(opener.Pid(), SIGCONT), 0);
+        ASSERT_TRUE(opener.Child().ReadLine(answer, 20000));
+        ASSERT_EQ(answer, "OK");
+        EXPECT_EQ(WordAt(ReadObject("Stalled"), 8), 3) << "all three count in the object the name names";
+        EXPECT_NE(static_cast<uint32_t>(former.Word(0)), PUNIXIPMutexImp::cMagic) << "the former object is marked";
+
+        ASSERT_TRUE(creator.Child().WriteLine("hammer Counter 400 1"));
+        ASSERT_TRUE(opener.Child().WriteLine("hammer Counter 400 1"));
+        ASSERT_EQ(third.Do("unlock"), "UNLOCKED");
+        ASSERT_TRUE(third.Child().WriteLine("hammer Counter 400 1"));
+        for (Peer* peer : {&creator, &opener, &third}) {
+            ASSERT_TRUE(peer->Child().ReadLine(answer, 60000));
+            EXPECT_EQ(answer, "DONE");
+        }
+        EXPECT_EQ(WordAt(ReadObject("Counter"), 0), 1200) << "two held the lock at once";
+        EXPECT_EQ(creator.Finish(), 0);
+        EXPECT_EQ(opener.Finish(), 0);
+        EXPECT_EQ(third.Finish(), 0);
+        EXPECT_FALSE(ObjectExists("Stalled"));
+        shmtest::RemoveObject("Counter");
+    }
+}
+
+// A creator that follows only the layout is held up before it marks its
+// object; a peer removes the object for half-made meanwhile, and another
+// process creates a new one under the name. The creator then marks its
+// object without looking whether the name still names it. An opener that
+// opened the name before the removal sees the mark, but does not count
+// itself into that object: it joins the one the name names.
+TEST_F(IPMutexTest, AnOpenerDoesNotCountItselfIntoAMarkedObjectItsNameNoLongerNames)
+{
+    ASSERT_TRUE(shmtest::WriteObject("Marked", MutexBytes(0, 1, 1)));
+    const FormerObject former("Marked");
+    ASSERT_TRUE(former.IsOpen());
+    Peer opener;
+    Peer third;
+    ASSERT_TRUE(opener.IsReady() && third.IsReady());
+    ASSERT_TRUE(opener.Child().WriteLine("stalledmutex Marked waiting"));
+    ASSERT_TRUE(shmtest::WaitUntil([&] { return shmtest::IsStopped(opener.Pid()); }));
+    shmtest::RemoveObject("Marked");
+    ASSERT_EQ(third.Do("mutex Marked"), "OK");
+    ASSERT_EQ(third.Do("lock"), "LOCKED");
+    ASSERT_TRUE(former.PutWord(0, static_cast<int32_t>(PUNIXIPMutexImp::cMagic)));
+
+    ASSERT_EQ(::kill(opener.Pid(), SIGCONT), 0);
+    std::string answer;
+    ASSERT_TRUE(opener.Child().ReadLine(answer, 20000));
+    ASSERT_EQ(answer, "OK");
+    EXPECT_EQ(former.Word(8), 1) << "the opener counted itself into the object no name reaches";
+    EXPECT_EQ(WordAt(ReadObject("Marked"), 8), 2);
+    EXPECT_EQ(opener.Do("trylock 0"), "BUSY") << "the opener locks another object than the holder";
+    ASSERT_EQ(third.Do("unlock"), "UNLOCKED");
+    EXPECT_EQ(opener.Do("lock"), "LOCKED");
+    EXPECT_EQ(WordAt(ReadObject("Marked"), 12), static_cast<int32_t>(opener.Pid()));
+    EXPECT_EQ(former.Word(12), 0);
+    EXPECT_EQ(opener.Finish(), 0);
+    EXPECT_EQ(third.Finish(), 0);
+    EXPECT_FALSE(ObjectExists("Marked"));
+}
+
+// Two processes have joined an object that then loses its name to a peer
+// that removes it, and a third creates a new one under the name. A lock
+// taken on the old object after a wait is let go at once and fails (40202),
+// and the old object is marked so that its other users' locks fail too,
+// even when they find it free; opened again, they all lock the object the
+// name names.
+TEST_F(IPMutexTest, ALockOnAnObjectItsNameNoLongerNamesIsLetGo)
+{
+    Peer holder;
+    Peer waiter;
+    Peer third;
+    ASSERT_TRUE(holder.IsReady() && waiter.IsReady() && third.IsReady());
+    ASSERT_EQ(holder.Do("mutex Orphan"), "OK");
+    ASSERT_EQ(waiter.Do("mutex Orphan"), "OK");
+    const FormerObject former("Orphan");
+    ASSERT_TRUE(former.IsOpen());
+    ASSERT_EQ(holder.Do("lock"), "LOCKED");
+    shmtest::RemoveObject("Orphan");
+    ASSERT_EQ(third.Do("mutex Orphan"), "OK");
+    ASSERT_EQ(third.Do("lock"), "LOCKED");
+
+    ASSERT_TRUE(waiter.Child().WriteLine("lock"));
+    ASSERT_TRUE(shmtest::WaitUntil([&] { return shmtest::SleepsOnWordHolding(waiter.Pid(), holder.Pid()); }));
+    ASSERT_EQ(holder.Do("unlock"), "UNLOCKED");
+    std::string answer;
+    ASSERT_TRUE(waiter.Child().ReadLine(answer, 20000));
+    EXPECT_EQ(answer, "ERR 40202");
+    EXPECT_EQ(former.Word(12), 0) << "the lock word of the old object is still held";
+    EXPECT_NE(static_cast<uint32_t>(former.Word(0)), PUNIXIPMutexImp::cMagic);
+    EXPECT_EQ(holder.Do("lock"), "ERR 40202") << "a free word of the old object was taken";
+    EXPECT_EQ(holder.Do("trylock 0"), "ERR 40202");
+    EXPECT_EQ(former.Word(12), 0);
+
+    for (Peer* peer : {&holder, &waiter}) {
+        ASSERT_EQ(peer->Do("closemutex"), "OK");
+        ASSERT_EQ(peer->Do("mutex Orphan"), "OK");
+        EXPECT_EQ(peer->Do("trylock 0"), "BUSY");
+    }
+    EXPECT_EQ(WordAt(ReadObject("Orphan"), 8), 3);
+    ASSERT_EQ(third.Do("unlock"), "UNLOCKED");
+    EXPECT_EQ(holder.Do("lock"), "LOCKED");
+    EXPECT_EQ(holder.Do("unlock"), "UNLOCKED");
+    EXPECT_EQ(holder.Finish(), 0);
+    EXPECT_EQ(waiter.Finish(), 0);
+    EXPECT_EQ(third.Finish(), 0);
+    EXPECT_FALSE(ObjectExists("Orphan"));
 }
 
 // A holder that died is taken over however short the bound of the wait:

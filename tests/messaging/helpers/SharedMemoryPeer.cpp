@@ -6,11 +6,13 @@
 // Commands, one a line on standard input, each answered with one line
 // ("ERR <id>" when a GException is thrown):
 //   mutex <name>            open the mutex of that name: OK
-//   stalledmutex <name> <sizing|marking>
-//                           as mutex, but a creator of the object stops
-//                           itself (SIGSTOP) before it sizes it or before
-//                           it marks it, as one swapped out there: OK once
-//                           continued and done
+//   stalledmutex <name> <sizing|marking|waiting>
+//                           as mutex, but stops itself (SIGSTOP) once, as
+//                           one swapped out there: as the creator of the
+//                           object before it sizes it or before it marks
+//                           it, or as an opener of an existing object
+//                           before it looks whether it is finished: OK
+//                           once continued and done
 //   lock | unlock           the mutex: LOCKED | UNLOCKED
 //   trylock <seconds>       LOCKED | BUSY
 //   closemutex              OK
@@ -165,8 +167,9 @@ int main()
                 std::string step;
                 in >> name >> step;
                 mutex.reset();
-                sStallAt
-                    = step == "sizing" ? PUNIXIPMutexImp::cBeforeSizing : PUNIXIPMutexImp::cBeforeMarking;
+                sStallAt = step == "sizing"  ? PUNIXIPMutexImp::cBeforeSizing
+                    : step == "marking"          ? PUNIXIPMutexImp::cBeforeMarking
+                                                 : PUNIXIPMutexImp::cBeforeWaiting;
                 PUNIXIPMutexImp::SetCreationPause(&StallOnce);
                 mutex = std::make_unique<PUNIXIPMutexImp>(Bytes(name));
                 PUNIXIPMutexImp::SetCreationPause(nullptr);
