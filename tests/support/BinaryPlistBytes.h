@@ -32,6 +32,30 @@ public:
         return Add(object);
     }
 
+    // A text given in UTF-8, stored as a writer of the platform stores it:
+    // as one-byte characters when all are ASCII, else as UTF-16.
+    size_t Text(const std::string& utf8)
+    {
+        std::u16string units;
+        bool ascii = true;
+        for (size_t at = 0; at < utf8.size();) {
+            const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+            for (int more = 1; more < length && at + more < utf8.size(); ++more)
+                code = code << 6 | (static_cast<unsigned char>(utf8[at + more]) & 0x3F);
+            at += length;
+            ascii = ascii && length == 1;
+            if (code >= 0x10000) {
+                units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+                units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+            } else {
+                units += static_cast<char16_t>(code);
+            }
+        }
+        return ascii ? Ascii(utf8) : Utf16(units);
+    }
+
     size_t Dict(const std::vector<std::pair<size_t, size_t>>& entries)
     {
         std::string object = Marker(0xD, entries.size());
