@@ -1,7 +1,7 @@
-#include "Sandbox.h"
 #include "BinaryPlistBytes.h"
 #include "BundleFixtures.h"
 #include "ChildProcess.h"
+#include "Sandbox.h"
 
 #include <Foundation/Foundation.h>
 #include <Foundation/NSFileManagerFaults.h>
@@ -711,8 +711,10 @@ TEST(FoundationPropertyListTest, ANulInAnyKeyOrStringMakesTheListMalformed)
         const size_t top = build(list);
         return list.Bytes(top);
     };
-    // A dictionary of the key and the value, and the one of any more entries.
-    const auto pair = [](BinaryPlistBytes& list, size_t key, size_t value) { return list.Dict({{key, value}}); };
+    // A dictionary of one entry.
+    const auto pair = [](BinaryPlistBytes& list, size_t key, size_t value) {
+        return list.Dict({{key, value}});
+    };
     const std::u16string eAcute = u"\u00E9";
     const struct {
         const char* label;
@@ -725,7 +727,8 @@ TEST(FoundationPropertyListTest, ANulInAnyKeyOrStringMakesTheListMalformed)
             Status::Malformed, {}, "refused"},
         {"XML string", xml("<key>CFBundleIdentifier</key><string>com.example.pane" + nul + ".evil</string>"),
             Status::Malformed, {}, "refused"},
-        {"XML key by reference", xml("<key>A&#0;B</key><string>x</string>"), Status::Malformed, {}, "refused"},
+        {"XML key by reference", xml("<key>A&#0;B</key><string>x</string>"), Status::Malformed, {},
+            "refused"},
         {"XML string by reference", xml("<key>A</key><string>x&#x00;y</string>"), Status::Malformed, {},
             "refused"},
         {"XML nested key", xml("<key>N</key><dict><key>a" + nul + "b</key><string>x</string></dict>"),
@@ -735,66 +738,59 @@ TEST(FoundationPropertyListTest, ANulInAnyKeyOrStringMakesTheListMalformed)
         {"XML string in CDATA", xml("<key>A</key><string><![CDATA[a" + nul + "b]]></string>"),
             Status::Malformed, {}, "refused"},
         // Text, not a reference: no NUL.
-        {"XML reference written in CDATA", xml("<key>A</key><string><![CDATA[a&#0;b]]></string>"), Status::Read,
-            {{"A", "a&#0;b"}}, "{'A': 'a&#0;b'}"},
-        {"binary one-byte key",
-            binary([&](BinaryPlistBytes& l) {
-                return pair(l, l.Ascii("CFBundleIdentifier" + nul + "junk"), l.Ascii("com.example.pane"));
-            }),
+        {"XML reference written in CDATA", xml("<key>A</key><string><![CDATA[a&#0;b]]></string>"),
+            Status::Read, {{"A", "a&#0;b"}}, "{'A': 'a&#0;b'}"},
+        {"binary one-byte key", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Ascii("CFBundleIdentifier" + nul + "junk"), l.Ascii("com.example.pane"));
+         }),
             Status::Malformed, {}, "{'CFBundleIdentifier\\x00junk': 'com.example.pane'}"},
-        {"binary one-byte string",
-            binary([&](BinaryPlistBytes& l) {
-                return pair(l, l.Ascii("CFBundleIdentifier"), l.Ascii("com.example.pane" + nul + ".evil"));
-            }),
+        {"binary one-byte string", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Ascii("CFBundleIdentifier"), l.Ascii("com.example.pane" + nul + ".evil"));
+         }),
             Status::Malformed, {}, "{'CFBundleIdentifier': 'com.example.pane\\x00.evil'}"},
-        {"binary one-byte nested key",
-            binary([&](BinaryPlistBytes& l) {
-                return pair(l, l.Ascii("N"), pair(l, l.Ascii("a" + nul + "b"), l.Ascii("x")));
-            }),
+        {"binary one-byte nested key", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Ascii("N"), pair(l, l.Ascii("a" + nul + "b"), l.Ascii("x")));
+         }),
             Status::Malformed, {}, "{'N': {'a\\x00b': 'x'}}"},
-        {"binary one-byte string in an array",
-            binary([&](BinaryPlistBytes& l) {
-                return pair(l, l.Ascii("L"), l.Array({l.Ascii("ok"), l.Ascii("a" + nul + "b")}));
-            }),
+        {"binary one-byte string in an array", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Ascii("L"), l.Array({l.Ascii("ok"), l.Ascii("a" + nul + "b")}));
+         }),
             Status::Malformed, {}, "{'L': ['ok', 'a\\x00b']}"},
-        {"binary UTF-16 key",
-            binary([&](BinaryPlistBytes& l) {
-                return pair(l, l.Utf16(u"CFBundleIdentifier" + std::u16string(1, u'\0') + eAcute),
-                    l.Ascii("com.example.pane"));
-            }),
+        {"binary UTF-16 key", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Utf16(u"CFBundleIdentifier" + std::u16string(1, u'\0') + eAcute),
+                 l.Ascii("com.example.pane"));
+         }),
             Status::Malformed, {}, "{'CFBundleIdentifier\\x00\\xe9': 'com.example.pane'}"},
-        {"binary UTF-16 string",
-            binary([&](BinaryPlistBytes& l) {
-                return pair(l, l.Ascii("CFBundleIdentifier"),
-                    l.Utf16(u"com.example.pane" + std::u16string(1, u'\0') + eAcute));
-            }),
+        {"binary UTF-16 string", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Ascii("CFBundleIdentifier"),
+                 l.Utf16(u"com.example.pane" + std::u16string(1, u'\0') + eAcute));
+         }),
             Status::Malformed, {}, "{'CFBundleIdentifier': 'com.example.pane\\x00\\xe9'}"},
-        {"binary UTF-16 nested key",
-            binary([&](BinaryPlistBytes& l) {
-                return pair(l, l.Ascii("N"), pair(l, l.Utf16(u"a" + std::u16string(1, u'\0') + eAcute), l.Ascii("x")));
-            }),
+        {"binary UTF-16 nested key", binary([&](BinaryPlistBytes& l) {
+             return pair(
+                 l, l.Ascii("N"), pair(l, l.Utf16(u"a" + std::u16string(1, u'\0') + eAcute), l.Ascii("x")));
+         }),
             Status::Malformed, {}, "{'N': {'a\\x00\\xe9': 'x'}}"},
-        {"binary UTF-16 string in an array",
-            binary([&](BinaryPlistBytes& l) {
-                return pair(l, l.Ascii("L"), l.Array({l.Utf16(eAcute + std::u16string(1, u'\0'))}));
-            }),
+        {"binary UTF-16 string in an array", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Ascii("L"), l.Array({l.Utf16(eAcute + std::u16string(1, u'\0'))}));
+         }),
             Status::Malformed, {}, "{'L': ['\\xe9\\x00']}"},
         // The cases beside: texts of both kinds without a NUL, one string
         // referred to twice, and a NUL in an object nothing refers to.
-        {"binary without a NUL",
-            binary([&](BinaryPlistBytes& l) {
-                const size_t shared = l.Ascii("com.example.pane");
-                return l.Dict({{l.Ascii("CFBundleIdentifier"), shared}, {l.Utf16(u"Caf" + eAcute), l.Utf16(u"\u263A")},
-                    {l.Ascii("N"), pair(l, l.Utf16(eAcute), shared)}, {l.Ascii("L"), l.Array({shared, shared})}});
-            }),
+        {"binary without a NUL", binary([&](BinaryPlistBytes& l) {
+             const size_t shared = l.Ascii("com.example.pane");
+             return l.Dict(
+                 {{l.Ascii("CFBundleIdentifier"), shared}, {l.Utf16(u"Caf" + eAcute), l.Utf16(u"\u263A")},
+                     {l.Ascii("N"), pair(l, l.Utf16(eAcute), shared)},
+                     {l.Ascii("L"), l.Array({shared, shared})}});
+         }),
             Status::Read, {{"CFBundleIdentifier", "com.example.pane"}, {"Caf\xC3\xA9", "\xE2\x98\xBA"}},
-            "{'CFBundleIdentifier': 'com.example.pane', 'Caf\\xe9': '\\u263a', 'N': {'\\xe9': 'com.example.pane'}, "
-            "'L': ['com.example.pane', 'com.example.pane']}"},
-        {"binary NUL outside the list",
-            binary([&](BinaryPlistBytes& l) {
-                l.Utf16(u"a" + std::u16string(1, u'\0'));
-                return pair(l, l.Ascii("A"), l.Ascii("x"));
-            }),
+            "{'CFBundleIdentifier': 'com.example.pane', 'Caf\\xe9': '\\u263a', "
+            "'N': {'\\xe9': 'com.example.pane'}, 'L': ['com.example.pane', 'com.example.pane']}"},
+        {"binary NUL outside the list", binary([&](BinaryPlistBytes& l) {
+             l.Utf16(u"a" + std::u16string(1, u'\0'));
+             return pair(l, l.Ascii("A"), l.Ascii("x"));
+         }),
             Status::Read, {{"A", "x"}}, "{'A': 'x'}"},
     };
     testsupport::Sandbox sandbox;

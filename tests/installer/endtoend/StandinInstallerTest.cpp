@@ -278,11 +278,12 @@ const char cIdentifier[] = "com.adobe.InDesign";
 // `identifier`, the other entries of a good installation, and `more`.
 std::string XmlInfo(const std::string& key, const std::string& identifier, const std::string& more = "")
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           "<key>CFBundleExecutable</key><string>App</string>"
-           "<key>" + key + "</key><string>" + identifier + "</string>"
-           "<key>CFBundleVersion</key><string>18000</string>"
-           "<key>CFBundlePackageType</key><string>APPL</string>" + more + "</dict></plist>\n";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                             "<key>CFBundleExecutable</key><string>App</string>";
+    const std::string rest = "<key>CFBundleVersion</key><string>18000</string>"
+                             "<key>CFBundlePackageType</key><string>APPL</string>";
+    return head + "<key>" + key + "</key><string>" + identifier + "</string>" + rest + more
+        + "</dict></plist>\n";
 }
 
 using BinaryEntries = std::vector<std::pair<size_t, size_t>>;
@@ -292,8 +293,9 @@ std::string BinaryInfo(const std::string& key, const std::string& identifier,
     const std::function<void(testsupport::BinaryPlistBytes&, BinaryEntries&)>& more = nullptr)
 {
     testsupport::BinaryPlistBytes list;
-    BinaryEntries entries {{list.Text("CFBundleExecutable"), list.Text("App")}, {list.Text(key), list.Text(identifier)},
-        {list.Text("CFBundleVersion"), list.Text("18000")}, {list.Text("CFBundlePackageType"), list.Text("APPL")}};
+    BinaryEntries entries {{list.Text("CFBundleExecutable"), list.Text("App")},
+        {list.Text(key), list.Text(identifier)}, {list.Text("CFBundleVersion"), list.Text("18000")},
+        {list.Text("CFBundlePackageType"), list.Text("APPL")}};
     if (more)
         more(list, entries);
     return list.Bytes(list.Dict(entries));
@@ -318,7 +320,8 @@ TEST_F(StandinInstallerTest, ABundleWithANulInAnyKeyOrTextOfItsInformationIsLeft
     } cases[] = {
         {"XML key", XmlInfo(key + nul + "junk", identifier), false},
         {"XML nested key",
-            XmlInfo(key, identifier, "<key>LSEnvironment</key><dict><key>A" + nul + "B</key><string>1</string></dict>"),
+            XmlInfo(key, identifier,
+                "<key>LSEnvironment</key><dict><key>A" + nul + "B</key><string>1</string></dict>"),
             false},
         {"binary one-byte key", BinaryInfo(key + nul + "junk", identifier), false},
         {"binary one-byte text", BinaryInfo(key, identifier + nul + ".evil"), false},
@@ -339,18 +342,20 @@ TEST_F(StandinInstallerTest, ABundleWithANulInAnyKeyOrTextOfItsInformationIsLeft
         {"binary UTF-16 nested key",
             BinaryInfo(key, identifier,
                 [&](BinaryPlistBytes& list, BinaryEntries& entries) {
-                    entries.emplace_back(
-                        list.Text("LSEnvironment"), list.Dict({{list.Text("A" + nul + "\xC3\xA9"), list.Text("1")}}));
+                    entries.emplace_back(list.Text("LSEnvironment"),
+                        list.Dict({{list.Text("A" + nul + "\xC3\xA9"), list.Text("1")}}));
                 }),
             false},
         // The same kinds of entries without the NUL.
         {"binary without a NUL",
             BinaryInfo(key, identifier,
                 [&](BinaryPlistBytes& list, BinaryEntries& entries) {
-                    entries.emplace_back(list.Text("CFBundleName \xC3\xA9"), list.Text("InDesign \xE2\x98\xBA"));
+                    entries.emplace_back(
+                        list.Text("CFBundleName \xC3\xA9"), list.Text("InDesign \xE2\x98\xBA"));
                     entries.emplace_back(
                         list.Text("LSEnvironment"), list.Dict({{list.Text("A\xC3\xA9"), list.Text("1")}}));
-                    entries.emplace_back(list.Text("LSArchitecturePriority"), list.Array({list.Text("arm64")}));
+                    entries.emplace_back(
+                        list.Text("LSArchitecturePriority"), list.Array({list.Text("arm64")}));
                 }),
             true},
     };
@@ -370,11 +375,13 @@ TEST_F(StandinInstallerTest, ABundleWithANulInAnyKeyOrTextOfItsInformationIsLeft
                 EXPECT_EQ(fTranscript.All("items").front(),
                     (std::vector<std::string> {"InDesign CC 2023", "InDesign CC 2023 (1)"}));
             } else {
-                ASSERT_EQ(RunInstaller("enter\nbrowse \"" + damaged + "\"\nalert ok\nforward\n"), 0) << fOutput;
+                ASSERT_EQ(RunInstaller("enter\nbrowse \"" + damaged + "\"\nalert ok\nforward\n"), 0)
+                    << fOutput;
                 EXPECT_EQ(fTranscript.All("items").front(), std::vector<std::string> {"InDesign CC 2023"});
                 EXPECT_EQ(fTranscript.All("alert"),
                     (std::vector<std::vector<std::string>> {{"Error",
-                        "The chosen item is not InDesign CC 2023. Please choose the InDesign CC 2023 application.",
+                        "The chosen item is not InDesign CC 2023. Please choose the InDesign CC 2023 "
+                        "application.",
                         "answered"}}));
             }
             EXPECT_EQ(fTranscript.Last("PPATH"), good);
