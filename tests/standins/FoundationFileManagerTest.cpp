@@ -1,5 +1,7 @@
-#include "Sandbox.h"
+#include "BinaryPlistBytes.h"
 #include "BundleFixtures.h"
+#include "ChildProcess.h"
+#include "Sandbox.h"
 
 #include <Foundation/Foundation.h>
 #include <Foundation/NSFileManagerFaults.h>
@@ -669,6 +671,144 @@ TEST(FoundationPropertyListTest, BinaryListsMadeElsewhereAreRead)
     EXPECT_EQ(NSPropertyListReadTopLevelStrings(data, values), NSPropertyListReadStatus::Read);
     EXPECT_EQ(values, (std::map<std::string, std::string> {
                           {"CFBundleIdentifier", "com.example.Tool"}, {"Name", "Caf\xC3\xA9 \xE2\x98\xBA"}}));
+}
+
+// What python3's plistlib, a reader outside our code, makes of each file:
+// the list as Python writes it (ascii()), or "refused"; one line a file.
+std::vector<std::string> PythonViews(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> args {"python3", "-c",
+        "import plistlib, sys\n"
+        "for path in sys.argv[1:]:\n"
+        "    try:\n"
+        "        view = ascii(plistlib.load(open(path, 'rb')))\n"
+        "    except Exception:\n"
+        "        view = 'refused'\n"
+        "    print(view)\n"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    std::string output;
+    if (testsupport::RunToEnd("/usr/bin/env", args, output) != 0)
+        return {"python3 failed: " + output};
+    std::vector<std::string> views;
+    for (size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        views.push_back(output.substr(start, end - start));
+    return views;
+}
+
+// A NUL inside a key or a string, in every form and at any depth, makes the
+// list malformed: libplist cuts some of these texts short at the NUL (XML
+// keys, one-byte binary strings and keys) and aborts on a UTF-16 key holding
+// one. The lists are written here, the binary ones byte by byte, and each is
+// shown to hold what it should by Python's reader.
+TEST(FoundationPropertyListTest, ANulInAnyKeyOrStringMakesTheListMalformed)
+{
+    using testsupport::BinaryPlistBytes;
+    using Status = NSPropertyListReadStatus;
+    const std::string nul(1, '\0');
+    const auto xml = [](const std::string& inside) { return "<plist><dict>" + inside + "</dict></plist>"; };
+    const auto binary = [](auto build) {
+        BinaryPlistBytes list;
+        const size_t top = build(list);
+        return list.Bytes(top);
+    };
+    // A dictionary of one entry.
+    const auto pair = [](BinaryPlistBytes& list, size_t key, size_t value) {
+        return list.Dict({{key, value}});
+    };
+    const std::u16string eAcute = u"\u00E9";
+    const struct {
+        const char* label;
+        std::string data;
+        Status status;
+        std::map<std::string, std::string> values;
+        std::string python;
+    } cases[] = {
+        {"XML key", xml("<key>CFBundleIdentifier" + nul + "junk</key><string>com.example.pane</string>"),
+            Status::Malformed, {}, "refused"},
+        {"XML string", xml("<key>CFBundleIdentifier</key><string>com.example.pane" + nul + ".evil</string>"),
+            Status::Malformed, {}, "refused"},
+        {"XML key by reference", xml("<key>A&#0;B</key><string>x</string>"), Status::Malformed, {},
+            "refused"},
+        {"XML string by reference", xml("<key>A</key><string>x&#x00;y</string>"), Status::Malformed, {},
+            "refused"},
+        {"XML nested key", xml("<key>N</key><dict><key>a" + nul + "b</key><string>x</string></dict>"),
+            Status::Malformed, {}, "refused"},
+        {"XML string in an array", xml("<key>L</key><array><string>a" + nul + "b</string></array>"),
+            Status::Malformed, {}, "refused"},
+        {"XML string in CDATA", xml("<key>A</key><string><![CDATA[a" + nul + "b]]></string>"),
+            Status::Malformed, {}, "refused"},
+        // Text, not a reference: no NUL.
+        {"XML reference written in CDATA", xml("<key>A</key><string><![CDATA[a&#0;b]]></string>"),
+            Status::Read, {{"A", "a&#0;b"}}, "{'A': 'a&#0;b'}"},
+        {"binary one-byte key", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Ascii("CFBundleIdentifier" + nul + "junk"), l.Ascii("com.example.pane"));
+         }),
+            Status::Malformed, {}, "{'CFBundleIdentifier\\x00junk': 'com.example.pane'}"},
+        {"binary one-byte string", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Ascii("CFBundleIdentifier"), l.Ascii("com.example.pane" + nul + ".evil"));
+         }),
+            Status::Malformed, {}, "{'CFBundleIdentifier': 'com.example.pane\\x00.evil'}"},
+        {"binary one-byte nested key", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Ascii("N"), pair(l, l.Ascii("a" + nul + "b"), l.Ascii("x")));
+         }),
+            Status::Malformed, {}, "{'N': {'a\\x00b': 'x'}}"},
+        {"binary one-byte string in an array", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Ascii("L"), l.Array({l.Ascii("ok"), l.Ascii("a" + nul + "b")}));
+         }),
+            Status::Malformed, {}, "{'L': ['ok', 'a\\x00b']}"},
+        {"binary UTF-16 key", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Utf16(u"CFBundleIdentifier" + std::u16string(1, u'\0') + eAcute),
+                 l.Ascii("com.example.pane"));
+         }),
+            Status::Malformed, {}, "{'CFBundleIdentifier\\x00\\xe9': 'com.example.pane'}"},
+        {"binary UTF-16 string", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Ascii("CFBundleIdentifier"),
+                 l.Utf16(u"com.example.pane" + std::u16string(1, u'\0') + eAcute));
+         }),
+            Status::Malformed, {}, "{'CFBundleIdentifier': 'com.example.pane\\x00\\xe9'}"},
+        {"binary UTF-16 nested key", binary([&](BinaryPlistBytes& l) {
+             return pair(
+                 l, l.Ascii("N"), pair(l, l.Utf16(u"a" + std::u16string(1, u'\0') + eAcute), l.Ascii("x")));
+         }),
+            Status::Malformed, {}, "{'N': {'a\\x00\\xe9': 'x'}}"},
+        {"binary UTF-16 string in an array", binary([&](BinaryPlistBytes& l) {
+             return pair(l, l.Ascii("L"), l.Array({l.Utf16(eAcute + std::u16string(1, u'\0'))}));
+         }),
+            Status::Malformed, {}, "{'L': ['\\xe9\\x00']}"},
+        // The cases beside: texts of both kinds without a NUL, one string
+        // referred to twice, and a NUL in an object nothing refers to.
+        {"binary without a NUL", binary([&](BinaryPlistBytes& l) {
+             const size_t shared = l.Ascii("com.example.pane");
+             return l.Dict(
+                 {{l.Ascii("CFBundleIdentifier"), shared}, {l.Utf16(u"Caf" + eAcute), l.Utf16(u"\u263A")},
+                     {l.Ascii("N"), pair(l, l.Utf16(eAcute), shared)},
+                     {l.Ascii("L"), l.Array({shared, shared})}});
+         }),
+            Status::Read, {{"CFBundleIdentifier", "com.example.pane"}, {"Caf\xC3\xA9", "\xE2\x98\xBA"}},
+            "{'CFBundleIdentifier': 'com.example.pane', 'Caf\\xe9': '\\u263a', "
+            "'N': {'\\xe9': 'com.example.pane'}, 'L': ['com.example.pane', 'com.example.pane']}"},
+        {"binary NUL outside the list", binary([&](BinaryPlistBytes& l) {
+             l.Utf16(u"a" + std::u16string(1, u'\0'));
+             return pair(l, l.Ascii("A"), l.Ascii("x"));
+         }),
+            Status::Read, {{"A", "x"}}, "{'A': 'x'}"},
+    };
+    testsupport::Sandbox sandbox;
+    std::vector<std::string> paths;
+    for (const auto& c : cases) {
+        paths.push_back(sandbox.Path("Info " + std::to_string(paths.size()) + ".plist"));
+        ASSERT_TRUE(testsupport::WriteFile(paths.back(), c.data));
+    }
+    const std::vector<std::string> views = PythonViews(paths);
+    ASSERT_EQ(views.size(), paths.size()) << (views.empty() ? "" : views.front());
+    for (size_t index = 0; index < paths.size(); ++index) {
+        const auto& c = cases[index];
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(views[index], c.python);
+        std::map<std::string, std::string> values = {{"stale", "x"}};
+        EXPECT_EQ(NSPropertyListReadTopLevelStrings(testsupport::ReadFile(paths[index]), values), c.status);
+        EXPECT_EQ(values, c.values);
+    }
 }
 
 TEST_F(FoundationFileManagerTest, BundlesReadTheirInformation)

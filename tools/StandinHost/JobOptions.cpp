@@ -1,8 +1,8 @@
 #include "JobOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -38,9 +38,32 @@ int DigitValue(char c)
     return 99;
 }
 
-// A PostScript number: an integer, a real ("1.5", ".5", "-2e3") or a radix
-// number ("16#FF").
-bool ReadNumber(const QByteArray& token, double& number)
+// The decimal order of a number in from_chars' syntax whose digits are not
+// all zero: the power of ten of its first significant digit ("0.05" is -2,
+// "120e3" is 5). The exponent saturates far beyond any double's range.
+long long DecimalOrder(const char* first, const char* last)
+{
+    const char* exponent = std::find_if(first, last, [](char c) { return c == 'e' || c == 'E'; });
+    const char* point = std::find(first, exponent, '.');
+    const char* significant = std::find_if(first, exponent, [](char c) { return c >= '1' && c <= '9'; });
+    long long order = significant < point ? point - significant - 1 : -(significant - point);
+    if (exponent != last) {
+        const char* at = exponent + 1;
+        const bool negative = at != last && *at == '-';
+        if (at != last && (*at == '-' || *at == '+'))
+            ++at;
+        long long power = 0;
+        const long long cap = 1000000000000LL;
+        for (; at != last && power < cap; ++at)
+            power = power * 10 + (*at - '0');
+        order += negative ? -power : power;
+    }
+    return order;
+}
+
+} // namespace
+
+JobOptions::NumberStatus JobOptions::ReadNumber(const QByteArray& token, double& number)
 {
     const int hash = token.indexOf('#');
     if (hash > 0) {
@@ -48,44 +71,50 @@ bool ReadNumber(const QByteArray& token, double& number)
         const int base = token.left(hash).toInt(&ok);
         const QByteArray digits = token.mid(hash + 1);
         if (!ok || base < 2 || base > 36 || digits.isEmpty())
-            return false;
+            return NumberStatus::NotANumber;
         double value = 0.0;
         for (char c : digits) {
             const int digit = DigitValue(c);
             if (digit >= base)
-                return false;
+                return NumberStatus::NotANumber;
             value = value * base + digit;
         }
         number = value;
-        return true;
+        return NumberStatus::Number;
     }
     bool digit = false;
     for (char c : token) {
         if (c >= '0' && c <= '9')
             digit = true;
         else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E')
-            return false;
+            return NumberStatus::NotANumber;
     }
     if (!digit)
-        return false;
+        return NumberStatus::NotANumber;
     // Read without the process's locale: under a decimal-comma locale the C
     // library's strtod stops at the point. from_chars takes no plus sign.
     const char* first = token.constData();
     const char* last = first + token.size();
     if (last - first > 1 && first[0] == '+' && first[1] != '+' && first[1] != '-')
         ++first;
-    std::from_chars_result read = std::from_chars(first, last, number);
+    double value = 0.0;
+    const std::from_chars_result read = std::from_chars(first, last, value);
+    if (read.ec == std::errc::invalid_argument || read.ptr != last)
+        return NumberStatus::NotANumber;
     if (read.ec == std::errc::result_out_of_range) {
-        // A value too small for a double reads as (nearly) zero; one too
-        // large for it is refused.
-        long double wide = 0.0L;
-        read = std::from_chars(first, last, wide);
-        if (read.ec != std::errc() || !(std::fabs(wide) <= std::numeric_limits<double>::max()))
-            return false;
-        number = static_cast<double>(wide);
+        // Beyond a double's range (from_chars has taken every digit, in
+        // one pass): a value too small reads as zero, keeping its sign;
+        // one too large is refused.
+        if (DecimalOrder(first, last) >= 0)
+            return NumberStatus::TooLarge;
+        number = *first == '-' ? -0.0 : 0.0;
+        return NumberStatus::Number;
     }
-    return read.ec == std::errc() && read.ptr == last && std::isfinite(number);
+    number = value;
+    return NumberStatus::Number;
 }
+
+namespace {
 
 class Reader {
 public:
@@ -309,7 +338,11 @@ bool Reader::Read(std::vector<Value>& params, std::vector<Value>& device, std::v
             value.fText = token;
         } else if (token == "null") {
             value.fKind = Value::kNull;
-        } else if (ReadNumber(token, value.fNumber)) {
+        } else if (const JobOptions::NumberStatus number = JobOptions::ReadNumber(token, value.fNumber);
+                   number != JobOptions::NumberStatus::NotANumber) {
+            // A number is never taken for an operator.
+            if (number == JobOptions::NumberStatus::TooLarge)
+                return Fail("the number '" + QString::fromLatin1(token.left(40)) + "' is too large");
             value.fKind = Value::kNumber;
             value.fText = token;
         } else if (token == "setdistillerparams" || token == "setpagedevice") {

@@ -7,7 +7,8 @@
 //
 // with dictionaries and arrays to any depth (up to a sane limit), strings
 // "(...)" with their escapes and "<hex>", names, numbers (also radix
-// numbers "16#FF"), booleans and null. The parameters of every
+// numbers "16#FF"; a real too small for a double is zero, one too large
+// refused), booleans and null. The parameters of every
 // setdistillerparams are read in order, a later value replacing an earlier
 // one; those of setpagedevice belong to a printer and are passed over.
 //
@@ -26,6 +27,13 @@ public:
     // file this host does not read.
     static constexpr int cLargestFile = 4 * 1024 * 1024;
     static constexpr int cDeepestNesting = 64;
+
+    // A PostScript number: an integer, a real ("1.5", ".5", "-2e3") or a
+    // radix number ("16#FF"). A real too small for a double, however many
+    // digits it has, reads as zero; one too large for it is TooLarge. Any
+    // other token is NotANumber.
+    enum class NumberStatus { Number, TooLarge, NotANumber };
+    static NumberStatus ReadNumber(const QByteArray& token, double& number);
 
     // Reads the text; false with a reason ("line 3: unbalanced ')'") when
     // it is not in the syntax, and then nothing is honoured.

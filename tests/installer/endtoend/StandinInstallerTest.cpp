@@ -2,6 +2,7 @@
 // process over sandboxed volumes holding installations of the host: what it
 // finds, browsing, its alerts, the link going forward makes on the volume
 // and the choice kept going back. The transcript tells what happened.
+#include "BinaryPlistBytes.h"
 #include "BundleFixtures.h"
 #include "ChildProcess.h"
 #include "InstallerScript.h"
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -265,6 +268,125 @@ TEST_F(StandinInstallerTest, ABundleWhoseInformationHoldsANulByteIsLeftOut)
         EXPECT_EQ(fTranscript.All("alert").front().front(), "Error");
         EXPECT_EQ(fTranscript.Last("PPATH"), good);
         EXPECT_EQ(LinkTarget(fVolume), good);
+    }
+}
+
+const char cIdentifierKey[] = "CFBundleIdentifier";
+const char cIdentifier[] = "com.adobe.InDesign";
+
+// An installation's information as XML: the identifier under `key` with
+// `identifier`, the other entries of a good installation, and `more`.
+std::string XmlInfo(const std::string& key, const std::string& identifier, const std::string& more = "")
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                             "<key>CFBundleExecutable</key><string>App</string>";
+    const std::string rest = "<key>CFBundleVersion</key><string>18000</string>"
+                             "<key>CFBundlePackageType</key><string>APPL</string>";
+    return head + "<key>" + key + "</key><string>" + identifier + "</string>" + rest + more
+        + "</dict></plist>\n";
+}
+
+using BinaryEntries = std::vector<std::pair<size_t, size_t>>;
+
+// The same as a binary list written byte by byte; `more` adds entries.
+std::string BinaryInfo(const std::string& key, const std::string& identifier,
+    const std::function<void(testsupport::BinaryPlistBytes&, BinaryEntries&)>& more = nullptr)
+{
+    testsupport::BinaryPlistBytes list;
+    BinaryEntries entries {{list.Text("CFBundleExecutable"), list.Text("App")},
+        {list.Text(key), list.Text(identifier)}, {list.Text("CFBundleVersion"), list.Text("18000")},
+        {list.Text("CFBundlePackageType"), list.Text("APPL")}};
+    if (more)
+        more(list, entries);
+    return list.Bytes(list.Dict(entries));
+}
+
+// A NUL inside a key or a text of an information file, in every form and
+// at any depth: the bundle is damaged and left out, whether the index or
+// the pane's own scan meets it, and browsing to it is refused; the good
+// installation beside it is listed and linked. A UTF-16 key holding U+0000
+// ended the Installer with an abort; a key or one-byte text cut short at
+// the NUL made an installation of the bundle.
+TEST_F(StandinInstallerTest, ABundleWithANulInAnyKeyOrTextOfItsInformationIsLeftOut)
+{
+    using testsupport::BinaryPlistBytes;
+    const std::string nul(1, '\0');
+    const std::string key = cIdentifierKey;
+    const std::string identifier = cIdentifier;
+    const struct {
+        const char* label;
+        std::string info;
+        bool installation; // no NUL: the bundle is one
+    } cases[] = {
+        {"XML key", XmlInfo(key + nul + "junk", identifier), false},
+        {"XML nested key",
+            XmlInfo(key, identifier,
+                "<key>LSEnvironment</key><dict><key>A" + nul + "B</key><string>1</string></dict>"),
+            false},
+        {"binary one-byte key", BinaryInfo(key + nul + "junk", identifier), false},
+        {"binary one-byte text", BinaryInfo(key, identifier + nul + ".evil"), false},
+        {"binary UTF-16 key",
+            BinaryInfo(key, identifier,
+                [&](BinaryPlistBytes& list, BinaryEntries& entries) {
+                    entries.emplace_back(list.Text("CFBundleName" + nul + "\xC3\xA9"), list.Text("InDesign"));
+                }),
+            false},
+        {"binary UTF-16 text", BinaryInfo(key, identifier + nul + "\xC3\xA9"), false},
+        {"binary text in an array",
+            BinaryInfo(key, identifier,
+                [&](BinaryPlistBytes& list, BinaryEntries& entries) {
+                    entries.emplace_back(list.Text("LSArchitecturePriority"),
+                        list.Array({list.Text("x86_64"), list.Text("arm64" + nul)}));
+                }),
+            false},
+        {"binary UTF-16 nested key",
+            BinaryInfo(key, identifier,
+                [&](BinaryPlistBytes& list, BinaryEntries& entries) {
+                    entries.emplace_back(list.Text("LSEnvironment"),
+                        list.Dict({{list.Text("A" + nul + "\xC3\xA9"), list.Text("1")}}));
+                }),
+            false},
+        // The same kinds of entries without the NUL.
+        {"binary without a NUL",
+            BinaryInfo(key, identifier,
+                [&](BinaryPlistBytes& list, BinaryEntries& entries) {
+                    entries.emplace_back(
+                        list.Text("CFBundleName \xC3\xA9"), list.Text("InDesign \xE2\x98\xBA"));
+                    entries.emplace_back(
+                        list.Text("LSEnvironment"), list.Dict({{list.Text("A\xC3\xA9"), list.Text("1")}}));
+                    entries.emplace_back(
+                        list.Text("LSArchitecturePriority"), list.Array({list.Text("arm64")}));
+                }),
+            true},
+    };
+    const std::string good = Install(fVolume + "/Applications/Adobe InDesign 2023");
+    const std::string damaged = Install(fVolume + "/Applications/InDesign Kaputt") + "/" + cAppName;
+    const std::string emptyIndex = fSandbox.Path("empty index");
+    ASSERT_TRUE(MakeFolders(emptyIndex));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(testsupport::WriteFile(damaged + "/Contents/Info.plist", c.info));
+        for (const std::string& index : {fVolume, emptyIndex}) {
+            SCOPED_TRACE(index);
+            fSandbox.SetEnv("OSTREL_SPOTLIGHT_ROOTS", index);
+            ::unlink((fVolume + "/private/tmp/" + cLinkName).c_str());
+            if (c.installation) {
+                ASSERT_EQ(RunInstaller("enter\nforward\n"), 0) << fOutput;
+                EXPECT_EQ(fTranscript.All("items").front(),
+                    (std::vector<std::string> {"InDesign CC 2023", "InDesign CC 2023 (1)"}));
+            } else {
+                ASSERT_EQ(RunInstaller("enter\nbrowse \"" + damaged + "\"\nalert ok\nforward\n"), 0)
+                    << fOutput;
+                EXPECT_EQ(fTranscript.All("items").front(), std::vector<std::string> {"InDesign CC 2023"});
+                EXPECT_EQ(fTranscript.All("alert"),
+                    (std::vector<std::vector<std::string>> {{"Error",
+                        "The chosen item is not InDesign CC 2023. Please choose the InDesign CC 2023 "
+                        "application.",
+                        "answered"}}));
+            }
+            EXPECT_EQ(fTranscript.Last("PPATH"), good);
+            EXPECT_EQ(LinkTarget(fVolume), good);
+        }
     }
 }
 

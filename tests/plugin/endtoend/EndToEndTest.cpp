@@ -1586,6 +1586,94 @@ TEST_F(EndToEndTest, TheJobOptionsGiveThePdfVersionAndUnreadableOnesStopTheExpor
     EXPECT_EQ(StopOstrelet().size(), 1u);
 }
 
+// Reals in the job options too small for a double, however many digits
+// they are written with, read as zero and the export goes on; ordinary
+// reals keep their value; a real too large for a double still makes the
+// job options unreadable, named as a number. The same under the C locale
+// and under a decimal comma, the host's Qt application taking it from the
+// environment.
+TEST_F(EndToEndTest, JobOptionsRealsTooSmallForADoubleReadAsZeroUnderEitherLocale)
+{
+    const std::string zeros(5000, '0');
+    const std::vector<std::string> written {"1e-400", "-1e-400", "1e-5000", "-1E-5000", "0." + zeros + "1",
+        "-." + zeros + "1", "+0." + zeros + "1e-10", "1" + std::string(5000, '7') + "e-6000",
+        "1e-99999999999999999999999", "2.4e-324", "4.9e-324", "1e-310", "-.002", "123.6e10", "1E-5", "2.",
+        "1." + zeros + "6", "1.7976931348623157e308", "16#FF"};
+    std::string reals = "[";
+    for (const std::string& real : written)
+        reals += real + " ";
+    reals += "]";
+    const struct {
+        const char* ostrelet;
+        std::string jobOptions;
+        const char* version; // nullptr: unreadable
+        const char* level; // honoured, or ignored as no PDF version; or the reason traced
+    } cases[] = {
+        {"Tiny Reals", "<< /Reals " + reals + " /CompatibilityLevel 0.17e1 >> setdistillerparams", "1.7",
+            "CompatibilityLevel 0.17e1"},
+        {"Tiny Level", "<< /Reals [0." + zeros + "1] /CompatibilityLevel 1e-5000 >> setdistillerparams",
+            "1.4", "CompatibilityLevel 1e-5000 (no PDF version)"},
+        {"Huge Level", "<< /Reals " + reals + " /CompatibilityLevel 1e400 >> setdistillerparams", nullptr,
+            "the number '1e400' is too large"},
+    };
+    std::vector<std::string> world;
+    for (const auto& c : cases)
+        world.insert(
+            world.end(), {"--ostrelet", c.ostrelet, "--job-options", "Reals.joboptions=" + c.jobOptions});
+    BuildWorld(world);
+    StartOstrelet();
+    const std::string document = Document("Reals.indd", "pages=1\n");
+    size_t exported = 0;
+    for (const bool comma : {false, true}) {
+        if (comma) {
+            testsupport::CommaLocale probe;
+            SKIP_WITHOUT_COMMA_LOCALE(probe);
+        }
+        const char* locale = comma ? testsupport::CommaLocale::cName : "C";
+        SCOPED_TRACE(locale);
+        fSandbox.SetEnv("LC_ALL", locale);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.ostrelet);
+            const std::string pdf = OutputFolder(c.ostrelet) + "/Reals.pdf";
+            ::unlink(pdf.c_str());
+            const std::string choose = "dialog choose \"" + std::string(c.ostrelet) + "\" ok\n";
+            if (!c.version) {
+                const HostRun run = RunHost({"--document", document}, choose + "box ok\n");
+                EXPECT_EQ(run.Texts("boxes", "text"),
+                    (QStringList {
+                        "Plug-in Error: Unable to read job options. Reselect the job options setting under "
+                        "the Printer tab and recreate the Ostrelet again."}));
+                EXPECT_TRUE(run.List("commands").isEmpty());
+                bool traced = false;
+                for (const QJsonValue& event : run.fTranscript.value("events").toArray())
+                    traced = traced || event.toString().contains(c.level);
+                EXPECT_TRUE(traced) << c.level;
+                EXPECT_FALSE(QFileInfo::exists(Q(pdf)));
+                continue;
+            }
+            const HostRun run = RunHost({"--document", document}, choose);
+            EXPECT_EQ(run.fStatus, kExported) << run.fOutput;
+            EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+            ASSERT_EQ(run.List("commands").size(), 1);
+            const QJsonObject command = run.List("commands")[0].toObject();
+            EXPECT_EQ(command.value("pdf_version").toString().toStdString(), c.version);
+            const QJsonArray read = command.value("job_options_read").toArray();
+            ASSERT_EQ(read.size(), 1);
+            const QJsonObject options = read[0].toObject();
+            const bool honoured = std::string(c.level).find("no PDF version") == std::string::npos;
+            EXPECT_EQ(options.value("honoured").toArray(), honoured ? QJsonArray {c.level} : QJsonArray {});
+            EXPECT_EQ(options.value("ignored").toArray(),
+                honoured ? QJsonArray {"Reals"} : (QJsonArray {"Reals", c.level}));
+            std::string output;
+            testsupport::PdfFacts facts;
+            ASSERT_TRUE(testsupport::ReadPdfFacts(pdf, facts, output)) << output;
+            EXPECT_EQ(facts.fVersion, c.version);
+            ++exported;
+        }
+    }
+    EXPECT_EQ(StopOstrelet().size(), exported);
+}
+
 // A PDF that cannot be written whole (the host's files are cut short at
 // 48 KB, as on a full disk) fails the export command: the plug-in reports
 // it, no PDF and no temporary file is left, and the job is not announced.

@@ -9,7 +9,9 @@
 enum class NSPropertyListReadStatus {
     Read,
     // Not a well-formed property list of either form, no dictionary at the
-    // top, or a top-level string holding a NUL byte.
+    // top, or a key or string anywhere in the list (nested ones too) holding
+    // a NUL byte; in the XML form, a NUL byte anywhere, as no XML document
+    // holds one.
     Malformed,
 };
 
