@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
+#include <QWidget>
 
 GQUIPopupClickGuard::GQUIPopupClickGuard(QObject* parent)
     : QObject(parent)
@@ -12,8 +13,7 @@ GQUIPopupClickGuard::GQUIPopupClickGuard(QObject* parent)
 
 bool GQUIPopupClickGuard::FollowsPopupClose(const QWindow& window, const QMouseEvent& press) const
 {
-    // Still open: the release did not close it, and clicks in it are its own.
-    if (fPopup.isNull() || fPopup->isVisible() || window.type() == Qt::Popup)
+    if (fPopup.isNull() || !fClosed || window.type() == Qt::Popup)
         return false;
     if (press.button() != fReleaseButton)
         return false;
@@ -26,21 +26,44 @@ bool GQUIPopupClickGuard::FollowsPopupClose(const QWindow& window, const QMouseE
     return (press.globalPos() - fReleasePosition).manhattanLength() <= hints->mouseDoubleClickDistance();
 }
 
+bool GQUIPopupClickGuard::IsPopup(const QObject& watched) const
+{
+    if (fPopup.isNull())
+        return false;
+    if (&watched == fPopup.data())
+        return true;
+    return watched.isWidgetType() && static_cast<const QWidget&>(watched).windowHandle() == fPopup.data();
+}
+
 bool GQUIPopupClickGuard::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
-        && type != QEvent::MouseButtonRelease)
+    switch (event->type()) {
+    case QEvent::Hide:
+        // Closed by the click, unless a key came between them.
+        if (IsPopup(*watched))
+            fClosed = true;
         return false;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (!fClosed)
+            fPopup.clear();
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        break;
+    default:
+        return false;
+    }
     // Windows only: a widget's mouse events come from its window's, after
     // the focus was given.
     if (!watched->isWindowType())
         return false;
-    const auto* window = static_cast<const QWindow*>(watched);
+    auto* window = static_cast<QWindow*>(watched);
     const auto* mouse = static_cast<const QMouseEvent*>(event);
     const Qt::MouseButton button = mouse->button();
 
-    switch (type) {
+    switch (event->type()) {
     case QEvent::MouseButtonPress: {
         // Only the first press after a popup's release is weighed.
         const bool swallow = FollowsPopupClose(*window, *mouse);
@@ -50,21 +73,20 @@ bool GQUIPopupClickGuard::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonDblClick:
         return fSwallowed.testFlag(button);
-    case QEvent::MouseButtonRelease:
+    default:
         if (fSwallowed.testFlag(button)) {
             fSwallowed.setFlag(button, false);
             return true;
         }
-        if (window->type() == Qt::Popup) {
-            fPopup = const_cast<QWindow*>(window);
+        if (window->type() == Qt::Popup && window->isVisible()) {
+            fPopup = window;
+            fClosed = false;
             fReleasePosition = mouse->globalPos();
             fReleaseTime = mouse->timestamp();
             fReleaseButton = button;
         } else {
             fPopup.clear();
         }
-        return false;
-    default:
         return false;
     }
 }

@@ -5,9 +5,11 @@
 // lies where the entry was, and act there (tick a box, switch a radio, open
 // the list again). So a mouse press that follows a click closing a popup
 // within the double-click interval and distance, with the same button, is
-// swallowed together with its double-click and release. Only that one press
-// is weighed: any other click goes through as ever, and a press whose
-// release never comes is forgotten at the next press.
+// swallowed together with its double-click and release. A popup closes by
+// the click when it goes after the click's release with no key between
+// them (at once, or after its entry flashed). Only that one press is
+// weighed: any other click goes through as ever, and a press whose release
+// never comes is forgotten at the next press.
 //
 // An application event filter that the toolkit layer installs; it watches
 // the mouse events of the windows (not of single widgets), so a swallowed
@@ -34,9 +36,13 @@ private:
     // True when the press is the second click of a double-click that closed
     // the popup.
     bool FollowsPopupClose(const QWindow& window, const QMouseEvent& press) const;
+    // The popup of the release, or one of its widgets.
+    bool IsPopup(const QObject& watched) const;
 
-    // The release last seen in a popup: where, when and which button.
+    // The release last seen in a popup: where, when and which button, and
+    // whether the popup went since.
     QPointer<QWindow> fPopup;
+    bool fClosed = false;
     QPoint fReleasePosition;
     ulong fReleaseTime = 0;
     Qt::MouseButton fReleaseButton = Qt::NoButton;
