@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 namespace qttest {
 
 namespace {
@@ -77,12 +79,13 @@ XvfbServer::XvfbServer(int width, int height, const std::string& folder)
         return;
     }
     // -displayfd: the server picks a free display and prints its number
-    // once it takes connections. -noreset: it stays as it is when a test's
-    // application goes.
+    // once it takes connections. -terminate: it ends when its last
+    // connection goes, the holder's at the latest, however this program
+    // ends.
     // Through the shell, for the log: the log's path comes as $0.
     const std::vector<std::string> args = {"-c", "exec \"$@\" 2>\"$0\"", log, cXvfb, "-displayfd", "1", "-screen",
         "0", std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-auth",
-        serverAuthority, "-noreset"};
+        serverAuthority, "-terminate"};
     std::unique_ptr<testsupport::ChildProcess> server;
     try {
         server = std::make_unique<testsupport::ChildProcess>("/bin/sh", args);
@@ -109,9 +112,19 @@ XvfbServer::XvfbServer(int width, int height, const std::string& folder)
     SetEnv("DISPLAY", fDisplay);
     SetEnv("XAUTHORITY", clientAuthority);
     SetEnv("QT_QPA_PLATFORM", "xcb");
+    fHolder = ::XOpenDisplay(fDisplay.c_str());
+    if (fHolder == nullptr) {
+        fError = "the X server refused its first connection: " + LogTail(log);
+        Stop();
+    }
 }
 
 XvfbServer::~XvfbServer()
+{
+    Stop();
+}
+
+void XvfbServer::Stop()
 {
     for (const auto& [name, value] : fSaved) {
         if (value)
@@ -119,10 +132,16 @@ XvfbServer::~XvfbServer()
         else
             ::unsetenv(name.c_str());
     }
+    fSaved.clear();
+    if (fHolder != nullptr) {
+        ::XCloseDisplay(fHolder);
+        fHolder = nullptr;
+    }
     if (fServer) {
         // Asked to end, it removes its socket and lock file.
         fServer->Kill(SIGTERM);
         fServer->Wait(10000);
+        fServer.reset();
     }
 }
 

@@ -4,7 +4,10 @@
 // on a display number it picks itself, reachable only with a cookie of its
 // own; while the server object lives, this process's next Qt application
 // runs on it (the xcb platform, DISPLAY and XAUTHORITY set). The server is
-// stopped and the environment restored at the end.
+// stopped and the environment restored at the end. The object holds a
+// connection to the server for its whole life, and the server ends when its
+// last connection goes: a test program that is killed leaves no server
+// behind.
 //
 //     qttest::XvfbServer server(1280, 800);
 //     if (!server.IsRunning())
@@ -20,6 +23,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+struct _XDisplay;
 
 namespace qttest {
 
@@ -40,7 +45,11 @@ public:
 private:
     void SetEnv(const std::string& name, const std::string& value);
 
+    void Stop();
+
     std::unique_ptr<testsupport::ChildProcess> fServer;
+    // Keeps the server up while this object lives, and only so long.
+    _XDisplay* fHolder = nullptr;
     std::string fDisplay;
     std::string fError;
     std::map<std::string, std::optional<std::string>> fSaved;
