@@ -479,6 +479,43 @@ TEST_F(ExportDialogTest, AltTurnsOkIntoRemoveUntilAnyKeyIsReleased)
     EXPECT_EQ(fAction->fSeen[0].fName, "Bravo");
 }
 
+// OK held down by the keyboard (Space on the focused button) keeps what it
+// showed when it went down, as it does under the mouse (see the tests with
+// real input): Alt pressed or let go meanwhile counts once it is up.
+TEST_F(ExportDialogTest, OkHeldByTheKeyboardDoesWhatItShowed)
+{
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Alpha"), Ostrelet("Bravo")}));
+    Dialog& dialog = MakeDialog();
+    qttest::ModalDriver driver;
+    driver.Then([&](QWidget*) {
+        QPushButton* ok = OkButton();
+        ok->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), ok);
+
+        // Down as "Remove", Alt let go, up: removed, and then it reads "OK".
+        QTest::keyPress(ok, Qt::Key_Alt);
+        QTest::keyPress(ok, Qt::Key_Space, Qt::AltModifier);
+        ASSERT_TRUE(ok->isDown());
+        QTest::keyRelease(ok, Qt::Key_Alt);
+        EXPECT_EQ(ok->text(), QStringLiteral("Remove"));
+        QTest::keyRelease(ok, Qt::Key_Space);
+        EXPECT_FALSE(IsPublished("Alpha"));
+        EXPECT_TRUE(dialog.isVisible());
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+
+        // Down as "OK", Alt pressed meanwhile: it exports.
+        ok->setFocus(Qt::TabFocusReason);
+        QTest::keyPress(ok, Qt::Key_Space);
+        QTest::keyPress(ok, Qt::Key_Alt);
+        EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+        QTest::keyRelease(ok, Qt::Key_Space, Qt::AltModifier);
+    });
+    EXPECT_EQ(driver.Run([&] { return dialog.exec(); }), int(QDialog::Accepted));
+    ASSERT_EQ(fAction->fSeen.size(), 1u);
+    EXPECT_EQ(fAction->fSeen[0].fName, "Bravo");
+}
+
 // Real key events on the shown dialog go to the control with the focus. A
 // modifier pressed alone (the control leaves it to the dialog) must not take
 // the focus from that control: typing, selecting and tabbing back go on
