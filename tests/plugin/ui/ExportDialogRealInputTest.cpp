@@ -21,7 +21,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionButton>
