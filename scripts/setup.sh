@@ -13,7 +13,7 @@ packages=(
   qtbase5-dev qttools5-dev qttools5-dev-tools
   unicode-data fonts-dejavu-core
   poppler-utils qpdf python3
-  libqpdf-dev libplist-dev xvfb xauth zip unzip
+  libqpdf-dev libplist-dev xvfb xauth libx11-dev libxtst6 zip unzip
   libgoogle-perftools-dev
   fonts-droid-fallback
   qttranslations5-l10n locales

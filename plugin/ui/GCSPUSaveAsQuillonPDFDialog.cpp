@@ -7,6 +7,7 @@
 #include "GGPCPluginCSSettings.h"
 #include "GQStringSupport.h"
 #include "GQUICollapsibleFrame.h"
+#include "GQUIElidingComboBox.h"
 #include "GShutdownStep.h"
 #include "GString.h"
 #include "GTable.h"
@@ -19,10 +20,13 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -90,6 +94,10 @@ GCSPUSaveAsQuillonPDFDialog::GCSPUSaveAsQuillonPDFDialog(const GString& title, G
         &GCSPUSaveAsQuillonPDFDialog::OnIncludeFilePackageToggled);
     connect(this, &QDialog::accepted, this, &GCSPUSaveAsQuillonPDFDialog::OnExit);
     connect(this, &QDialog::rejected, this, &GCSPUSaveAsQuillonPDFDialog::OnExit);
+    // Keys that come and go while OK is held down count once it is up, after
+    // the click it made.
+    OkButton()->installEventFilter(this);
+    connect(OkButton(), &QAbstractButton::released, this, [this] { ShowModeOfHeldKeys(); }, Qt::QueuedConnection);
 
     fAllPages->setChecked(true);
     fRangeText->setEnabled(false);
@@ -117,7 +125,7 @@ QLabel* PlainLabel(const QString& text, QWidget* parent)
 void GCSPUSaveAsQuillonPDFDialog::BuildLayout()
 {
     auto* grid = new QGridLayout;
-    fPDFSettingsList = new QComboBox(this);
+    fPDFSettingsList = new GQUIElidingComboBox(this);
     fPDFSettingsList->setObjectName(QLatin1String(cPDFSettingsListName));
     grid->addWidget(PlainLabel(tr("PDF Settings:"), this), 0, 0);
     grid->addWidget(fPDFSettingsList, 0, 1, 1, 2);
@@ -413,11 +421,78 @@ void GCSPUSaveAsQuillonPDFDialog::OnCollapsibleButtonClicked()
     updateGeometry();
 }
 
+void GCSPUSaveAsQuillonPDFDialog::SetButtonMode(int mode)
+{
+    fButtonMode = mode;
+    OkButton()->setText(mode == cButtonModeRemove ? tr("Remove") : tr("OK"));
+}
+
+bool GCSPUSaveAsQuillonPDFDialog::IsOkHeld() const
+{
+    return fOkMouseHeld || OkButton()->isDown();
+}
+
+void GCSPUSaveAsQuillonPDFDialog::ShowModeOfHeldKeys()
+{
+    if (!fKeysWhileOkHeld || IsOkHeld())
+        return;
+    fKeysWhileOkHeld = false;
+    const bool alt = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    SetButtonMode(alt ? cButtonModeRemove : cButtonModeSaveAs);
+}
+
+bool GCSPUSaveAsQuillonPDFDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == OkButton()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                fOkMouseHeld = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            // The click this release makes comes next and sees the mode the
+            // button showed: no key event runs in between.
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && fOkMouseHeld) {
+                fOkMouseHeld = false;
+                QMetaObject::invokeMethod(this, [this] { ShowModeOfHeldKeys(); }, Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::Hide:
+            // A release that never comes holds nothing.
+            fOkMouseHeld = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return GQUIWindow::eventFilter(watched, event);
+}
+
+void GCSPUSaveAsQuillonPDFDialog::FitToWidth(int width)
+{
+    // The list gives way: with the list as wide as the whole room, what the
+    // dialog needs beside it shows, and the list may have the rest.
+    QLayout* main = layout();
+    const int narrowest = fPDFSettingsList->minimumWidth();
+    fPDFSettingsList->setFixedWidth(width);
+    main->activate();
+    const int beside = this->width() - width;
+    fPDFSettingsList->setMinimumWidth(narrowest);
+    // However little room a screen leaves, the list still shows the start of
+    // a name and its arrow.
+    fPDFSettingsList->setMaximumWidth(qMax(width - beside, fPDFSettingsList->minimumSizeHint().width()));
+    main->activate();
+}
+
 void GCSPUSaveAsQuillonPDFDialog::keyPressEvent(QKeyEvent* event)
 {
+    // While OK is held down it keeps what it showed when it went down.
     if (event->key() == Qt::Key_Alt) {
-        fButtonMode = cButtonModeRemove;
-        OkButton()->setText(tr("Remove"));
+        if (IsOkHeld())
+            fKeysWhileOkHeld = true;
+        else
+            SetButtonMode(cButtonModeRemove);
     }
     QDialog::keyPressEvent(event);
     // Keys a control leaves unused (a lone Shift, Ctrl or Alt) come up to the
@@ -431,7 +506,9 @@ void GCSPUSaveAsQuillonPDFDialog::keyPressEvent(QKeyEvent* event)
 
 void GCSPUSaveAsQuillonPDFDialog::keyReleaseEvent(QKeyEvent* event)
 {
-    OkButton()->setText(tr("OK"));
-    fButtonMode = cButtonModeSaveAs;
+    if (IsOkHeld())
+        fKeysWhileOkHeld = true;
+    else
+        SetButtonMode(cButtonModeSaveAs);
     QDialog::keyReleaseEvent(event);
 }

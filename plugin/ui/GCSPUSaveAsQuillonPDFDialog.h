@@ -5,7 +5,15 @@
 // printer's marks, bleed, slug and spreads in a collapsible "Options"
 // section. OK closes the dialog and runs the export through the save-as
 // tool before the modal loop returns; while Alt is held OK reads "Remove"
-// and withdraws the chosen Ostrelet from the plug-in list instead.
+// and withdraws the chosen Ostrelet from the plug-in list instead. The button
+// does what it showed when it was pressed: keys let go or pressed while it is
+// held down change neither its text nor its action (people often let go of
+// Alt before the mouse button); once it is up again, it reads what the keys
+// then held say.
+//
+// The dialog is never wider than its screen: a long PDF-settings name gives
+// way in the closed list (elided there, whole in the open list as far as the
+// screen allows), and the dialog shrinks again when the long name goes.
 //
 // The feature switches the tool carries shape the dialog: the book command
 // has no page range.
@@ -23,12 +31,13 @@
 
 class GCPTSaveAsTool;
 class GCUSPDFSettingsAdjWdt;
+class GQUIElidingComboBox;
 class GQUICollapsibleFrame;
 class GString;
 class QButtonGroup;
 class QCheckBox;
-class QComboBox;
 class QDialogButtonBox;
+class QEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -63,6 +72,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Follows the mouse on the OK button.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The list of PDF settings gives up what the dialog lacks.
+    void FitToWidth(int width) override;
 
 private slots:
     void OkOrRemoveClicked();
@@ -82,17 +95,29 @@ private:
     void DoRemove();
     bool IsFeatureAvailable(GCPTFeatureConfiguration::Feature feature) const;
     QPushButton* OkButton() const;
+    void SetButtonMode(int mode);
+    // The OK button is held down, by the mouse (wherever the pointer went
+    // meanwhile) or by the keyboard.
+    bool IsOkHeld() const;
+    // Once the OK button is up: the mode the keys held now say, when keys
+    // came and went while it was down.
+    void ShowModeOfHeldKeys();
     // The registry name the item carries; empty for no item.
     GString ItemName(int index) const;
 
     GCPTSaveAsTool& fTool;
-    QComboBox* fPDFSettingsList = nullptr;
+    GQUIElidingComboBox* fPDFSettingsList = nullptr;
     QRadioButton* fAllPages = nullptr;
     QRadioButton* fPageRange = nullptr;
     QLineEdit* fRangeText = nullptr;
     QDialogButtonBox* fButtonBox = nullptr;
     QLabel* fMessageLabel = nullptr;
     int fButtonMode = cButtonModeSaveAs;
+    // The mouse went down on OK and has not come up yet.
+    bool fOkMouseHeld = false;
+    // A key came or went while OK was held down; the mode waits for the
+    // button to come up.
+    bool fKeysWhileOkHeld = false;
     GQUICollapsibleFrame* fOptionsFrame = nullptr;
     GCUSPDFSettingsAdjWdt* fSettingsWidget = nullptr;
     QCheckBox* fIncludeFilePackage = nullptr;

@@ -13,6 +13,7 @@
 #include "GQUIHelpHandler.h"
 #include "GQUIQtTranslation.h"
 #include "GQUINativeLookingApplication.h"
+#include "GQUIPopupClickGuard.h"
 #include "GQUIUserMessage.h"
 #include "GQUIWidgetWrapper.h"
 #include "GShutdownStep.h"
@@ -68,6 +69,7 @@ GQUILayer::WindowEventHandler sWindowEventFloatingHandler = nullptr;
 GQUILayer::MainWindowHandler sMainWindowHandler = nullptr;
 WrapperHolder sWidgetWrapper;
 std::unique_ptr<GBQLayoutDebugger> sLayoutDebugger;
+std::unique_ptr<GQUIPopupClickGuard> sPopupClickGuard;
 // Qt's own texts in the interface language, once one was set.
 std::unique_ptr<GQUIQtTranslation> sQtTranslation;
 GQMainThreadCallServer* sMainThreadCallServer = nullptr;
@@ -223,6 +225,15 @@ void RemoveLayoutDebugger()
     sLayoutDebugger.reset();
 }
 
+void RemovePopupClickGuard()
+{
+    if (!sPopupClickGuard)
+        return;
+    if (QApplication* app = WidgetApplication())
+        app->removeEventFilter(sPopupClickGuard.get());
+    sPopupClickGuard.reset();
+}
+
 void DeleteWrapper()
 {
     GQUIWidgetWrapper* wrapper = sWidgetWrapper.fWrapper.data();
@@ -276,6 +287,13 @@ void GQUILayer::Initialize()
                     sLayoutDebugger.reset(new GBQLayoutDebugger);
                     widgets->installEventFilter(sLayoutDebugger.get());
                 }
+            }
+
+            step = cClickGuardStep;
+            if (QApplication* widgets = WidgetApplication()) {
+                RemovePopupClickGuard();
+                sPopupClickGuard.reset(new GQUIPopupClickGuard);
+                widgets->installEventFilter(sPopupClickGuard.get());
             }
 
             step = cLookStep;
@@ -365,6 +383,8 @@ void GQUILayer::RollBack(int reached)
         Stop("user messages", [] { WithdrawUserMessage(); });
     if (reached >= cHelpStep)
         Stop("hover help", [] { GQUIHelpHandler::Finalize(); });
+    if (reached >= cClickGuardStep)
+        Stop("popup click guard", [] { RemovePopupClickGuard(); });
     if (reached >= cDebuggerStep)
         Stop("layout debugger", [] { RemoveLayoutDebugger(); });
     if (reached >= cApplicationStep) {
@@ -405,6 +425,7 @@ void GQUILayer::Finalize()
         Stop("Qt translation", [] { sQtTranslation.reset(); });
         Stop("framework", [] { GBasicFrameworkCoreLayer::Finalize(); });
         Stop("events sender", [] { DeleteEventsSender(); });
+        Stop("popup click guard", [] { RemovePopupClickGuard(); });
         Stop("application", [] {
             QCoreApplication* app = sApplicationObj;
             sApplicationObj = nullptr;

@@ -7,7 +7,9 @@
 // of which only the first and the last do the work. The first Initialize
 // starts the framework layer beneath, creates, joins or shares the Qt
 // application (several plug-ins in one host share one, counting their shares
-// in a property of it, see GBQCSharedObject), applies the toolkit's look,
+// in a property of it, see GBQCSharedObject), keeps the second click of a
+// double-click that closed a popup from the controls beneath it
+// (GQUIPopupClickGuard), applies the toolkit's look,
 // starts the hover help, registers the toolkit's English texts and installs
 // the toolkit's user-message service. It also lets the Qt event loop serve
 // the calls other threads hand to the main thread.
@@ -100,6 +102,7 @@ private:
         cFrameworkStep,
         cApplicationStep,
         cDebuggerStep,
+        cClickGuardStep,
         cLookStep,
         cHelpStep,
         cStringsStep,

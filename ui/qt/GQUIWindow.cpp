@@ -233,10 +233,10 @@ void GQUIWindow::LoadGeometryAndState()
     if (key == QLatin1String(cGroupID))
         return;
     QSettings settings(fGeometryFile, QSettings::IniFormat);
-    if (settings.contains(key))
+    const bool kept = settings.contains(key);
+    if (kept)
         restoreGeometry(settings.value(key).toByteArray());
-    else
-        MoveToMiddleOfCursorScreen();
+    PlaceOnScreen(!kept);
     for (QSplitter* splitter : fSplitters) {
         if (splitter->objectName().isEmpty())
             continue;
@@ -244,6 +244,24 @@ void GQUIWindow::LoadGeometryAndState()
         if (settings.contains(splitterKey))
             splitter->restoreState(settings.value(splitterKey).toByteArray());
     }
+}
+
+void GQUIWindow::PlaceOnScreen(bool centre)
+{
+    // The screen the window goes to: the cursor's for a centred window, else
+    // the one it was restored to.
+    const QRect frame = frameGeometry();
+    const QRect target = centre ? GQUIScreenLocator::GetCursorScreenGeometry() : frame;
+    const QRect available = GQUIScreenLocator::GetAvailableGeometry(target);
+    if (!available.isEmpty())
+        FitToWidth(available.width() - (frame.width() - width()));
+    if (centre)
+        MoveToMiddleOfCursorScreen();
+    GQUIScreenLocator::KeepOnScreen(*this);
+}
+
+void GQUIWindow::FitToWidth(int)
+{
 }
 
 void GQUIWindow::MoveToMiddleOfCursorScreen()

@@ -6,7 +6,11 @@
 // - stray popups are hidden when the window changes;
 // - its geometry and the states of chosen splitters are kept in the
 //   toolkit's window-geometry file (an INI file shared by all windows) under
-//   "Geometry/" + class name + window identifier;
+//   "Geometry/" + class name + window identifier; wherever the window comes
+//   back or is centred, it lands whole on a screen: a window whose contents
+//   can give way narrows itself to the screen first (FitToWidth), and a
+//   kept position that would leave part of it off the screen moves it onto
+//   the screen;
 // - it can follow a shared boolean state that shows and hides it.
 // Main thread only.
 #pragma once
@@ -61,6 +65,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
+    // Called before the window is placed, with the widest the window
+    // (without its frame) may be on the screen it goes to. A window with
+    // contents that can give way (a list of long names) narrows them so that
+    // it fits; by default nothing happens.
+    virtual void FitToWidth(int width);
+
 private slots:
     void DesktopScreenCountChanged();
 
@@ -84,6 +94,10 @@ private:
     void* GetWindowId();
     void SaveGeometryAndState();
     void LoadGeometryAndState();
+    // Fits the window to its screen and puts it there: in the middle of the
+    // cursor's screen when `centre`, else where it stands, moved onto the
+    // screen as far as needed.
+    void PlaceOnScreen(bool centre);
     void MoveToMiddleOfCursorScreen();
     static void HideActivePopups();
 

@@ -5,6 +5,7 @@
 #include "OffscreenLeakHooks.h"
 #include "QtApplication.h"
 #include "QtMessageGuard.h"
+#include "XcbSanitizerHooks.h"
 #include "Sandbox.h"
 
 #include <gmock/gmock.h>

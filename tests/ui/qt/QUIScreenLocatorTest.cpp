@@ -1,6 +1,8 @@
-// Centring on the screen that holds the cursor, with a set of screens put in
-// by the test (Qt's offscreen platform has only one): the helpers' centring
-// and the window base's first show both go by it.
+// Centring on the screen that holds the cursor, and keeping windows on their
+// screen, with a set of screens put in by the test (Qt's offscreen platform
+// has only one): the helpers' centring and the window base's shows both go by
+// it. A window comes back or is centred whole on the part of its screen that
+// windows may take, narrowed first when its contents can give way.
 #include "GQUIScreenLocator.h"
 
 #include "GQUISupport.h"
@@ -19,8 +21,13 @@ class Screens : public GQUIScreenLocator::Source {
 public:
     QVector<QRect> GetScreenGeometries() const override { return fScreens; }
     QPoint GetCursorPosition() const override { return fCursor; }
+    QVector<QRect> GetAvailableGeometries() const override
+    {
+        return fAvailable.isEmpty() ? fScreens : fAvailable;
+    }
 
     QVector<QRect> fScreens;
+    QVector<QRect> fAvailable;
     QPoint fCursor;
 };
 
@@ -99,6 +106,135 @@ TEST_F(ScreenLocatorTest, AWindowsFirstShowUsesTheSameScreens)
     const QRect frame = window.frameGeometry();
     EXPECT_EQ(frame.topLeft(), QPoint(-1281 + 640 - frame.width() / 2, -200 + 512 - frame.height() / 2));
     window.hide();
+}
+
+// The primary screen with a menu bar above, the second with a dock on its
+// left.
+const QRect cPrimaryAvailable(0, 25, 1920, 1055);
+const QRect cSecondAvailable(-1221, -200, 1221, 1025);
+
+TEST_F(ScreenLocatorTest, AFrameIsOnTheScreenOfItsCentreElseOfItsLargestShare)
+{
+    fScreens.fAvailable = {cPrimaryAvailable, cSecondAvailable};
+    struct Case {
+        const char* fLabel;
+        QRect fFrame;
+        QRect fAvailable;
+    };
+    const Case cases[] = {
+        {"inside the primary", QRect(100, 100, 400, 300), cPrimaryAvailable},
+        {"centre on the second", QRect(-700, 0, 1000, 300), cSecondAvailable},
+        // Its centre below the second and left of the primary, most of it on
+        // the second.
+        {"mostly on the second", QRect(-1200, 700, 1300, 300), cSecondAvailable},
+        {"mostly on the primary", QRect(-100, 700, 1300, 300), cPrimaryAvailable},
+        {"on no screen", QRect(5000, 5000, 100, 100), cPrimaryAvailable},
+        {"wider than both", QRect(-3000, 100, 7000, 300), cPrimaryAvailable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        EXPECT_EQ(GQUIScreenLocator::GetAvailableGeometry(c.fFrame), c.fAvailable);
+    }
+    fScreens.fScreens.clear();
+    fScreens.fAvailable.clear();
+    EXPECT_TRUE(GQUIScreenLocator::GetAvailableGeometry(QRect(0, 0, 10, 10)).isNull());
+}
+
+TEST_F(ScreenLocatorTest, KeepOnScreenMovesAWindowOntoTheAvailablePartOfItsScreen)
+{
+    fScreens.fAvailable = {cPrimaryAvailable, cSecondAvailable};
+    QDialog dialog;
+    dialog.show();
+    struct Case {
+        const char* fLabel;
+        QSize fSize;
+        QPoint fAt;
+        // Where its frame's top-left corner ends up.
+        QPoint fKept;
+    };
+    // Sizes and places of the frame.
+    const Case cases[] = {
+        {"inside", QSize(400, 300), QPoint(100, 100), QPoint(100, 100)},
+        {"under the menu bar", QSize(400, 300), QPoint(100, 0), QPoint(100, 25)},
+        {"past the right edge", QSize(400, 300), QPoint(1800, 100), QPoint(1920 - 400, 100)},
+        {"past the bottom", QSize(400, 300), QPoint(100, 1000), QPoint(100, 1080 - 300)},
+        {"under the dock", QSize(400, 300), QPoint(-1281, 0), QPoint(-1221, 0)},
+        {"wider than its screen", QSize(2000, 300), QPoint(-477, 100), QPoint(0, 100)},
+        {"taller than its screen", QSize(400, 1200), QPoint(100, 100), QPoint(100, 25)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        const QSize margins = dialog.frameGeometry().size() - dialog.size();
+        dialog.resize(c.fSize - margins);
+        dialog.move(c.fAt);
+        ASSERT_EQ(dialog.frameGeometry(), QRect(c.fAt, c.fSize));
+        GQUIScreenLocator::KeepOnScreen(dialog);
+        EXPECT_EQ(dialog.frameGeometry().topLeft(), c.fKept);
+        EXPECT_EQ(dialog.frameGeometry().size(), c.fSize);
+    }
+    dialog.hide();
+}
+
+// A window whose contents give way down to any width it is given.
+class YieldingWin : public GQUIWindow {
+    Q_OBJECT
+
+public:
+    explicit YieldingWin(int wide)
+        : GQUIWindow(GString("Yielding"), false, nullptr)
+        , fWide(wide)
+    {
+        resize(wide, 200);
+    }
+
+    QVector<int> fOffered;
+
+protected:
+    void FitToWidth(int width) override
+    {
+        fOffered.append(width);
+        resize(qMin(fWide, width), height());
+    }
+
+private:
+    int fWide;
+};
+
+TEST_F(ScreenLocatorTest, AWindowComesBackWholeOnItsScreenNarrowedToIt)
+{
+    fScreens.fAvailable = {cPrimaryAvailable, cSecondAvailable};
+    fScreens.fCursor = QPoint(-600, 300);
+    QPoint kept;
+    {
+        // Centred on the cursor's screen and narrowed to the part windows
+        // may take there.
+        YieldingWin window(3000);
+        window.show();
+        const int margins = window.frameGeometry().width() - window.width();
+        ASSERT_EQ(window.fOffered.size(), 1);
+        EXPECT_EQ(window.fOffered[0], cSecondAvailable.width() - margins);
+        EXPECT_TRUE(cSecondAvailable.contains(window.frameGeometry()));
+
+        // Left partly off its screen (and off Qt's own, whose restoring
+        // moves only a window that lies wholly off it), the next run
+        // brings it back on, as wide as the screen lets it be.
+        window.move(-100, 5);
+        kept = window.frameGeometry().topLeft();
+        window.hide();
+    }
+    YieldingWin window(3000);
+    window.show();
+    EXPECT_EQ(window.fOffered.size(), 1);
+    EXPECT_EQ(window.frameGeometry().topLeft(), cPrimaryAvailable.topLeft());
+    EXPECT_EQ(window.frameGeometry().width(), cPrimaryAvailable.width());
+
+    // A window that fits stays where it was kept.
+    window.move(300, 200);
+    window.hide();
+    YieldingWin again(300);
+    again.show();
+    EXPECT_EQ(again.frameGeometry().topLeft(), QPoint(300, 200));
+    again.hide();
 }
 
 } // namespace
