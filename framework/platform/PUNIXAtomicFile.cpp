@@ -5,6 +5,7 @@
 #include "GUTF8Encoding.h"
 #include "PMacFileSystemImp.h"
 #include "PUNIXFileSystemImp.h"
+#include "PUNIXOpenFileRegistry.h"
 #include "PUNIXSystemException.h"
 
 #include <dirent.h>
@@ -103,6 +104,22 @@ bool HoldNewTemp(int fd, const std::string& name)
         && held.st_nlink > 0;
 }
 
+// Lets go of a descriptor of a temporary file, with its flock. The process
+// may hold record locks on the file (after a rename it is the target), and
+// a close would drop them: the registry then keeps the descriptor open
+// until it can go.
+void Release(int fd) noexcept
+{
+    ::flock(fd, LOCK_UN);
+    try {
+        GMutexLocker locker(PUNIXOpenFileRegistry::GetMutex());
+        PUNIXOpenFileRegistry::Discard(fd);
+    } catch (...) {
+        // Without the registry's mutex the close cannot be judged: the
+        // descriptor, which holds no lock of its own now, stays open.
+    }
+}
+
 // Removes the temporary file `name` of the folder `folderFd` when its lock
 // can be taken, so that no writer holds it; anything in doubt stays.
 void RemoveIfNotHeld(int folderFd, const char* name)
@@ -122,9 +139,9 @@ void RemoveIfNotHeld(int folderFd, const char* name)
     if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
         && ::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(locked, named))
         ::unlinkat(folderFd, name, 0);
-    // The lock goes with the descriptor, after the removal: no writer can
-    // take a file of that name in between.
-    ::close(fd);
+    // The lock goes only after the removal: no writer can take a file of
+    // that name in between.
+    Release(fd);
 }
 
 } // namespace
@@ -216,7 +233,7 @@ void PUNIXAtomicFile::CommitWithModeOf(const std::string& modeOf)
     if (::rename(fTempNative.c_str(), fTargetNative.c_str()) != 0)
         throw PUNIXSystemException(errno);
     // The lock goes only now that the name is gone.
-    ::close(fFd);
+    Release(fFd);
     fFd = -1;
     SyncFolder(FolderOf(fTargetNative));
 }
@@ -227,7 +244,7 @@ void PUNIXAtomicFile::Discard() noexcept
         return;
     // Removed while still held, so that no remover judges it meanwhile.
     ::unlink(fTempNative.c_str());
-    ::close(fFd);
+    Release(fFd);
     fFd = -1;
 }
 

@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <csignal>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -1151,4 +1152,28 @@ TEST_F(PrefFileTest, AWriterWhosePidMeansNothingHereKeepsItsTemporaryFile)
         }
         EXPECT_EQ(std::vector<std::string> {}, Leftovers(folder, {"Shared.uprefs"}));
     }
+}
+
+// Two writers replacing the same file over and over: each one's removal of
+// stale temporary files meets the other's new temporary file, sometimes in
+// the moment between its creation and its lock. A writer whose file was
+// taken there makes another; no flush fails, and nothing is left over.
+TEST_F(PrefFileTest, TwoWritersOfOneFileNeverTakeEachOthersTemporaryFile)
+{
+    const std::string folder = P("shared");
+    const std::string file = folder + "/Busy.uprefs";
+    const int count = 1000;
+    std::vector<std::unique_ptr<testsupport::ChildProcess>> writers;
+    for (int writer = 0; writer < 2; ++writer)
+        writers.emplace_back(new testsupport::ChildProcess(
+            testsupport::HelperPath("PrefWriterHelper"), {"flush", file, std::to_string(count)}));
+    for (const auto& writer : writers) {
+        std::string line;
+        ASSERT_TRUE(writer->ReadLine(line, 300000));
+        EXPECT_EQ("FLUSHED " + std::to_string(count), line);
+        EXPECT_EQ(0, writer->Wait(60000));
+    }
+    const std::string value = HelperValue(file);
+    EXPECT_NE(std::string::npos, value.find("." + std::to_string(count - 1))) << value;
+    EXPECT_EQ(std::vector<std::string> {}, Leftovers(folder, {"Busy.uprefs"}));
 }

@@ -14,6 +14,10 @@
 //   PrefWriterHelper set <path> <value>
 //       Sets key "k" of group "G" to <value> and flushes; prints COMMITTED,
 //       or "FAILED <exception id>" (status 2) when the flush fails.
+//   PrefWriterHelper flush <path> <count>
+//       Sets key "k" of group "G" to a new value and flushes, <count> times;
+//       prints "FLUSHED <count>", or "FAILED <exception id>" (status 2) at
+//       the first flush that fails.
 //   PrefWriterHelper hold <path> <value>
 //       As set, but stops with the new text in the temporary file: prints
 //       "WRITING <process id> <temporary file>" and reads a line: "commit"
@@ -113,6 +117,23 @@ int Set(const std::string& path, const std::string& value, bool hold)
     return 0;
 }
 
+int Flush(const std::string& path, int count)
+{
+    GPrefFileModule module(GPathName(path.c_str()), nullptr);
+    const std::string self = std::to_string(::getpid());
+    try {
+        for (int round = 0; round < count; ++round) {
+            module.Set(GBuffer("G"), GBuffer("k"), GString((self + "." + std::to_string(round)).c_str()));
+            module.FlushPrefs();
+        }
+    } catch (const GException& e) {
+        std::cout << "FAILED " << e.GetExceptionID() << std::endl;
+        return 2;
+    }
+    std::cout << "FLUSHED " << count << std::endl;
+    return 0;
+}
+
 int Lock(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDWR);
@@ -145,6 +166,8 @@ int main(int argc, char** argv)
         return Die(argv[2], std::atoi(argv[3]));
     if (command == "lock")
         return Lock(argv[2]);
+    if (command == "flush" && argc == 4)
+        return Flush(argv[2], std::atoi(argv[3]));
     if ((command == "set" || command == "hold") && argc == 4)
         return Set(argv[2], argv[3], command == "hold");
     return 1;
