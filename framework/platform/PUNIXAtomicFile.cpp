@@ -191,9 +191,15 @@ PUNIXAtomicFile::PUNIXAtomicFile(const GPathName& target)
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             if (HoldNewTemp(fd, name)) {
+                try {
+                    fTemp = FromNative(name);
+                } catch (...) {
+                    ::unlink(name.c_str());
+                    Release(fd);
+                    throw;
+                }
                 fFd = fd;
                 fTempNative = name;
-                fTemp = FromNative(name);
                 return;
             }
             // Taken by a remover, which removes it: another name.
