@@ -200,7 +200,9 @@ void GLanguageInfoCache::WriteCache()
     // The new content replaces the old file in one step, so a failed write
     // never leaves a cut-off cache behind.
     PUNIXAtomicFile::Replace(fCacheFile, [&bytes](const GPathName& temp) {
-        GFileOutStream out(temp, true);
+        GFileOutStream::FileType file(temp, false);
+        file.OpenFile(PUNIXAtomicFile::cTempOpenMode);
+        GFileOutStream out(&file);
         out.Write(bytes);
         out.Flush();
     });

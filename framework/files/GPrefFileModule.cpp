@@ -168,19 +168,16 @@ void GPrefFileModule::KeepDamagedCopy() const
     // The copy replaces an older one in one step; a link found in its place
     // is replaced, never written through.
     PUNIXAtomicFile::RemoveStaleTemps(copy);
-    const GPathName temp = PUNIXAtomicFile::CreateTempBeside(copy);
-    try {
-        {
-            GFileOutStream out(temp, true);
-            GStreamSupport::CopyStream(in, out);
-            out.Flush();
-        }
-        // As private as the file itself.
-        PUNIXAtomicFile::Commit(temp, copy, fPath);
-    } catch (...) {
-        PUNIXAtomicFile::Discard(temp);
-        throw;
+    PUNIXAtomicFile file(copy);
+    {
+        GFileOutStream::FileType temp(file.GetTemp(), false);
+        temp.OpenFile(PUNIXAtomicFile::cTempOpenMode);
+        GFileOutStream out(&temp);
+        GStreamSupport::CopyStream(in, out);
+        out.Flush();
     }
+    // As private as the file itself.
+    file.Commit(fPath);
 }
 
 void GPrefFileModule::SetPathName(const GPathName& path)
@@ -190,7 +187,9 @@ void GPrefFileModule::SetPathName(const GPathName& path)
 
 void GPrefFileModule::WriteTemporaryFile(const GPathName& temp, const GBuffer& bytes)
 {
-    GFileOutStream out(temp, true);
+    GFileOutStream::FileType file(temp, false);
+    file.OpenFile(PUNIXAtomicFile::cTempOpenMode);
+    GFileOutStream out(&file);
     out.Write(bytes);
     out.Flush();
 }

@@ -5,11 +5,12 @@
 #include "GUTF8Encoding.h"
 #include "PMacFileSystemImp.h"
 #include "PUNIXFileSystemImp.h"
+#include "PUNIXOpenFileRegistry.h"
 #include "PUNIXSystemException.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,37 +55,93 @@ void SyncFolder(const std::string& folder) noexcept
     }
 }
 
-// The process id in the name of a temporary file of the file `leaf`
-// (".<leaf>.<pid>.<counter>.<8 hex digits>.tmp"); 0 for any other name.
-long WriterOfTemp(const std::string& name, const std::string& leaf)
+// True for the name of a temporary file of the file `leaf` that its writer
+// holds locked: ".<leaf>.<pid>.<counter>.<8 hex digits>.locked.tmp".
+bool IsLockedTempName(const std::string& name, const std::string& leaf)
 {
     const std::string head = "." + leaf + ".";
     if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0)
-        return 0;
+        return false;
     const char* at = name.c_str() + head.size();
     // <pid>.<counter>.
-    long pid = 0;
-    int digits = 0;
-    for (; *at >= '0' && *at <= '9' && digits < 10; ++at, ++digits)
-        pid = pid * 10 + (*at - '0');
-    if (digits == 0 || *at++ != '.')
-        return 0;
-    for (digits = 0; *at >= '0' && *at <= '9' && digits < 10; ++at)
-        ++digits;
-    if (digits == 0 || *at++ != '.')
-        return 0;
-    for (digits = 0; digits < 8; ++digits, ++at) {
+    for (int field = 0; field < 2; ++field) {
+        int digits = 0;
+        for (; *at >= '0' && *at <= '9' && digits < 10; ++at)
+            ++digits;
+        if (digits == 0 || *at++ != '.')
+            return false;
+    }
+    for (int digits = 0; digits < 8; ++digits, ++at) {
         const char c = *at;
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return 0;
+            return false;
     }
-    return std::string(at) == ".tmp" ? pid : 0;
+    return std::string(at) == ".locked.tmp";
 }
 
-bool IsRunning(long pid)
+bool SameFile(const struct stat& one, const struct stat& other)
 {
-    // A process of another user is running too.
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Takes the writer's shared lock on the temporary file just made as `name`.
+// False when the file is no longer the writer's to fill: a remover took it
+// between its creation and the lock, and holds it now (the lock is refused)
+// or has removed it (the name names no file, or another one).
+bool HoldNewTemp(int fd, const std::string& name)
+{
+    int result;
+    do
+        result = ::flock(fd, LOCK_SH | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+        // Where the file system has no locks, no remover can take one
+        // either: the file is judged by nobody, and stays the writer's.
+        return errno != EWOULDBLOCK;
+    struct stat held;
+    struct stat named;
+    return ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(held, named)
+        && held.st_nlink > 0;
+}
+
+// Lets go of a descriptor of a temporary file, with its flock. The process
+// may hold record locks on the file (after a rename it is the target), and
+// a close would drop them: the registry then keeps the descriptor open
+// until it can go.
+void Release(int fd) noexcept
+{
+    ::flock(fd, LOCK_UN);
+    try {
+        GMutexLocker locker(PUNIXOpenFileRegistry::GetMutex());
+        PUNIXOpenFileRegistry::Discard(fd);
+    } catch (...) {
+        // Without the registry's mutex the close cannot be judged: the
+        // descriptor, which holds no lock of its own now, stays open.
+    }
+}
+
+// Removes the temporary file `name` of the folder `folderFd` when its lock
+// can be taken, so that no writer holds it; anything in doubt stays.
+void RemoveIfNotHeld(int folderFd, const char* name)
+{
+    // Open for writing where possible: a network file system grants an
+    // exclusive flock only then. Non-blocking, so that a FIFO of the name
+    // does not stall the opening.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(folderFd, name, O_RDWR | flags);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(folderFd, name, O_RDONLY | flags);
+    if (fd < 0)
+        return;
+    struct stat locked;
+    struct stat named;
+    // Only a file: a folder or anything else of that name was not written here.
+    if (::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(locked, named))
+        ::unlinkat(folderFd, name, 0);
+    // The lock goes only after the removal: no writer can take a file of
+    // that name in between.
+    Release(fd);
 }
 
 } // namespace
@@ -109,76 +166,92 @@ GPathName PUNIXAtomicFile::ResolveTarget(const GPathName& path)
     return current == Native(native) ? path : FromNative(current);
 }
 
-GPathName PUNIXAtomicFile::CreateTempBeside(const GPathName& target)
+PUNIXAtomicFile::PUNIXAtomicFile(const GPathName& target)
 {
     static std::atomic<unsigned> sCounter {0};
     const GBuffer native = PUNIXFileSystemImp::GetNativePath(target);
-    const std::string path(Native(native));
-    const std::string folder = FolderOf(path);
-    const std::string leaf = path.substr(path.rfind('/') + 1);
+    fTargetNative = Native(native);
+    const std::string folder = FolderOf(fTargetNative);
+    const std::string leaf = fTargetNative.substr(fTargetNative.rfind('/') + 1);
     // Replacing goes around the file's own permissions; a file the user made
     // read-only stays as it is.
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+    if (::access(fTargetNative.c_str(), F_OK) == 0 && ::access(fTargetNative.c_str(), W_OK) != 0)
         throw PUNIXSystemException(errno);
     for (int attempt = 0;; ++attempt) {
         uint32_t random = 0;
         if (::getrandom(&random, sizeof(random), GRND_NONBLOCK) != sizeof(random))
             random = static_cast<uint32_t>(::getpid()) * 2654435761u;
-        char suffix[64];
-        std::snprintf(suffix, sizeof(suffix), ".%ld.%u.%08x.tmp", static_cast<long>(::getpid()),
+        char suffix[80];
+        std::snprintf(suffix, sizeof(suffix), ".%ld.%u.%08x.locked.tmp", static_cast<long>(::getpid()),
             sCounter.fetch_add(1), random);
         // Hidden, and named after the file it will replace.
         const std::string name = folder + "/." + leaf + suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Open for reading too: a network file system grants a shared flock
+        // only then.
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            if (HoldNewTemp(fd, name)) {
+                try {
+                    fTemp = FromNative(name);
+                } catch (...) {
+                    ::unlink(name.c_str());
+                    Release(fd);
+                    throw;
+                }
+                fFd = fd;
+                fTempNative = name;
+                return;
+            }
+            // Taken by a remover, which removes it: another name.
             ::close(fd);
-            return FromNative(name);
+            errno = EEXIST;
         }
         if (errno != EEXIST || attempt >= 100)
             throw PUNIXSystemException(errno);
     }
 }
 
-void PUNIXAtomicFile::Commit(const GPathName& temp, const GPathName& target)
+PUNIXAtomicFile::~PUNIXAtomicFile()
 {
-    Commit(temp, target, target);
+    Discard();
 }
 
-void PUNIXAtomicFile::Commit(const GPathName& temp, const GPathName& target, const GPathName& modeOf)
+void PUNIXAtomicFile::Commit()
 {
-    const GBuffer tempNative = PUNIXFileSystemImp::GetNativePath(temp);
-    const GBuffer targetNative = PUNIXFileSystemImp::GetNativePath(target);
-    const GBuffer modeNative = PUNIXFileSystemImp::GetNativePath(modeOf);
+    CommitWithModeOf(fTargetNative);
+}
 
-    const int fd = ::open(Native(tempNative), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        throw PUNIXSystemException(errno);
+void PUNIXAtomicFile::Commit(const GPathName& modeOf)
+{
+    const GBuffer native = PUNIXFileSystemImp::GetNativePath(modeOf);
+    CommitWithModeOf(Native(native));
+}
+
+void PUNIXAtomicFile::CommitWithModeOf(const std::string& modeOf)
+{
+    if (fFd < 0)
+        throw PUNIXSystemException(EBADF);
     struct stat old;
-    if (::stat(Native(modeNative), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw PUNIXSystemException(error);
-    }
-    if (::fsync(fd) != 0 && errno != EINVAL) {
-        const int error = errno;
-        ::close(fd);
-        throw PUNIXSystemException(error);
-    }
-    ::close(fd);
-
-    if (::rename(Native(tempNative), Native(targetNative)) != 0)
+    if (::stat(modeOf.c_str(), &old) == 0 && ::fchmod(fFd, old.st_mode & 07777) != 0)
         throw PUNIXSystemException(errno);
-    SyncFolder(FolderOf(Native(targetNative)));
+    if (::fsync(fFd) != 0 && errno != EINVAL)
+        throw PUNIXSystemException(errno);
+    if (::rename(fTempNative.c_str(), fTargetNative.c_str()) != 0)
+        throw PUNIXSystemException(errno);
+    // The lock goes only now that the name is gone.
+    Release(fFd);
+    fFd = -1;
+    SyncFolder(FolderOf(fTargetNative));
 }
 
-void PUNIXAtomicFile::Discard(const GPathName& temp) noexcept
+void PUNIXAtomicFile::Discard() noexcept
 {
-    try {
-        const GBuffer native = PUNIXFileSystemImp::GetNativePath(temp);
-        ::unlink(Native(native));
-    } catch (...) {
-        // Only a name that has no native form ends here; nothing to remove.
-    }
+    if (fFd < 0)
+        return;
+    // Removed while still held, so that no remover judges it meanwhile.
+    ::unlink(fTempNative.c_str());
+    Release(fFd);
+    fFd = -1;
 }
 
 void PUNIXAtomicFile::RemoveStaleTemps(const GPathName& target) noexcept
@@ -203,15 +276,9 @@ void PUNIXAtomicFile::RemoveStaleTemps(const GPathName& target) noexcept
         ::close(fd);
         return;
     }
-    const long self = static_cast<long>(::getpid());
     while (const dirent* entry = ::readdir(dir)) {
-        const long pid = WriterOfTemp(entry->d_name, leaf);
-        if (pid <= 0 || pid == self || IsRunning(pid))
-            continue;
-        // Only a file: a folder or link of that name is nothing written here.
-        struct stat info;
-        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            ::unlinkat(fd, entry->d_name, 0);
+        if (IsLockedTempName(entry->d_name, leaf))
+            RemoveIfNotHeld(fd, entry->d_name);
     }
     ::closedir(dir);
     ::close(fd);
@@ -226,12 +293,7 @@ void PUNIXAtomicFile::Replace(const GPathName& path, const std::function<void(co
             PMacFileSystemImp::CreateFolder(folder);
     }
     RemoveStaleTemps(target);
-    const GPathName temp = CreateTempBeside(target);
-    try {
-        write(temp);
-        Commit(temp, target);
-    } catch (...) {
-        Discard(temp);
-        throw;
-    }
+    PUNIXAtomicFile file(target);
+    write(file.GetTemp());
+    file.Commit();
 }

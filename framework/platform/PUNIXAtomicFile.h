@@ -1,54 +1,91 @@
 // PUNIXAtomicFile: replacing a file in one step, so that a crash while it is
 // being written leaves either the old file or the new one, whole.
 //
-// The new content goes into a temporary file created beside the target (same
-// folder, so the rename stays on one file system); Commit flushes it to disk,
-// gives it the old file's permission bits and renames it over the target.
+// An object is one replacement. It creates a temporary file beside the
+// target (same folder, so the rename stays on one file system), which the
+// caller fills; Commit flushes it to disk, gives it the old file's
+// permission bits and renames it over the target. An object that goes
+// without a commit removes its temporary file.
 //
-// A writer killed before its commit leaves its temporary file behind. The
-// name tells whose it is (".<leaf>.<process id>.<counter>.<random>.tmp"), so
-// the next replacement of the same file removes those of processes that are
-// no longer running.
+// A writer killed before its commit leaves its temporary file behind, and
+// the next replacement of the same file removes it. Whether a writer is gone
+// is not told by its process id, which means nothing for a writer in another
+// pid namespace (a sandbox sharing the home folder) or on another machine (a
+// home folder on a network file system), but by a lock: the writer holds a
+// shared flock on its temporary file from its creation until the rename or
+// the removal, and the lock goes with the writer however it ends. A remover
+// takes the exclusive lock without waiting and removes only a file whose
+// lock it got; a file it cannot judge stays.
+//
+// Names: ".<leaf>.<process id>.<counter>.<8 hex digits>.locked.tmp". The
+// temporary files of earlier versions, named without "locked", were never
+// locked, so nothing tells whether their writer is still at work: they stay.
 #pragma once
 
-#include <functional>
+#include "GPathName.h"
+#include "PUNIXFileImp.h"
 
-class GPathName;
+#include <functional>
+#include <string>
 
 class PUNIXAtomicFile {
 public:
-    PUNIXAtomicFile() = delete;
+    // How whoever fills a temporary file opens it: with a shared lock, which
+    // goes with the writer's, and no record lock, which a network file
+    // system that makes every flock a record lock would refuse beside it.
+    enum : int {
+        cTempOpenMode = PUNIXFileImp::cOpenRead | PUNIXFileImp::cOpenWrite | PUNIXFileImp::cOpenTruncate
+            | PUNIXFileImp::cOpenShareRead | PUNIXFileImp::cOpenShareWrite | PUNIXFileImp::cOpenNoFollow
+    };
+
+    // Creates an empty file of a new name beside `target`, exclusively and
+    // without following links, and holds it; its mode comes from the umask.
+    // The folder must exist. A target that exists but may not be written is
+    // refused (EACCES), as opening it for writing would be. Throws
+    // PUNIXSystemException.
+    explicit PUNIXAtomicFile(const GPathName& target);
+    // Removes the temporary file unless it was committed; never throws.
+    ~PUNIXAtomicFile();
+    PUNIXAtomicFile(const PUNIXAtomicFile&) = delete;
+    PUNIXAtomicFile& operator=(const PUNIXAtomicFile&) = delete;
+
+    // The temporary file, for the caller to fill (see cTempOpenMode).
+    const GPathName& GetTemp() const { return fTemp; }
+
+    // Flushes the temporary file to disk, gives it the permission bits of
+    // the target when that exists, and renames it over the target. Throws
+    // PUNIXSystemException; the temporary file then stays until the object
+    // goes.
+    void Commit();
+    // As Commit, but the permission bits come from `modeOf` (when it
+    // exists): for a copy of that file replacing an older copy.
+    void Commit(const GPathName& modeOf);
 
     // The file a write of `path` must replace: the final target when `path`
     // is a symbolic link (so the link stays a link), else `path` itself.
     static GPathName ResolveTarget(const GPathName& path);
 
-    // Creates an empty file of a new name beside `target`, exclusively and
-    // without following links; its mode comes from the umask. The folder must
-    // exist. A target that exists but may not be written is refused (EACCES),
-    // as opening it for writing would be. Throws PUNIXSystemException.
-    static GPathName CreateTempBeside(const GPathName& target);
-
-    // Flushes `temp` to disk, gives it the permission bits of `target` when
-    // that exists, and renames it over `target`. Throws PUNIXSystemException;
-    // `temp` then stays for the caller to discard.
-    static void Commit(const GPathName& temp, const GPathName& target);
-    // As Commit, but the permission bits come from `modeOf` (when it
-    // exists): for a copy of that file replacing an older copy.
-    static void Commit(const GPathName& temp, const GPathName& target, const GPathName& modeOf);
-
-    // Removes a temporary file that was not committed; never throws.
-    static void Discard(const GPathName& temp) noexcept;
-
-    // Removes the temporary files of `target` (named by CreateTempBeside)
-    // whose writer is no longer running. Those of running processes, this
-    // process's own, and every other item of the folder stay; never throws.
+    // Removes the temporary files of `target` whose writer is gone: those
+    // named as above whose lock can be taken. Those held by a writer
+    // (whichever process, namespace or machine), those that cannot be
+    // judged, and every other item of the folder stay; never throws.
     static void RemoveStaleTemps(const GPathName& target) noexcept;
 
     // The whole replacement of the file at `path` (its link target when it
     // is a link): the folder is created when missing, `write` fills the
-    // temporary file, which is then committed. A failure discards the
+    // temporary file, which is then committed. A failure removes the
     // temporary file and passes on; the old file stays as it was. Stale
     // temporary files of earlier writers of the file go first.
     static void Replace(const GPathName& path, const std::function<void(const GPathName& temp)>& write);
+
+private:
+    void CommitWithModeOf(const std::string& modeOf);
+    void Discard() noexcept;
+
+    std::string fTargetNative;
+    std::string fTempNative;
+    GPathName fTemp;
+    // The held descriptor of the temporary file; -1 once it is committed or
+    // removed.
+    int fFd = -1;
 };

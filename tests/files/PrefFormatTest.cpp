@@ -26,9 +26,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <map>
+#include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1067,3 +1070,110 @@ TEST_F(PrefFileTest, AWriterKilledMidWriteLeavesTheOldFileOrTheNewOneWhole)
 }
 
 } // namespace
+
+namespace {
+
+// The value of key "k" of group "G", as the writer helper sets it.
+std::string HelperValue(const std::string& file)
+{
+    GPrefFileModule module(GPathName(file.c_str()), nullptr);
+    return teststreams::ToString(module.Get(GBuffer("G"), GBuffer("k")).GetBuffer(UTF8()));
+}
+
+} // namespace
+
+// A writer in a pid namespace of its own (a sandbox that shares the folder)
+// has a process id that names no process here, or another one. A second
+// writer replacing the same file meanwhile leaves its temporary file alone,
+// and both commit; a temporary file whose writer was killed goes with the
+// next write.
+TEST_F(PrefFileTest, AWriterWhosePidMeansNothingHereKeepsItsTemporaryFile)
+{
+    std::vector<std::string> unshare = {"--pid", "--fork", "--kill-child", "--mount-proc"};
+    if (::geteuid() != 0)
+        unshare.insert(unshare.begin(), "--map-root-user");
+    std::string output;
+    {
+        // The namespace's next process id is chosen through ns_last_pid.
+        std::vector<std::string> probe = unshare;
+        probe.insert(probe.end(), {"/bin/sh", "-c", "echo 300 > /proc/sys/kernel/ns_last_pid"});
+        if (testsupport::RunToEnd("/usr/bin/unshare", probe, output) != 0)
+            GTEST_SKIP() << "no pid namespace of its own with a chosen process id here: " << output;
+    }
+    const std::string folder = P("shared");
+    const std::string file = folder + "/Shared.uprefs";
+    const std::string helper = testsupport::HelperPath("PrefWriterHelper");
+    const struct {
+        const char* what;
+        const char* answer;
+    } cases[] = {{"the slow writer commits", "commit"}, {"the slow writer is killed", "die"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A process id that was in use here a moment ago and is free now: it
+        // comes round again only after all the others.
+        ASSERT_EQ(0, testsupport::RunToEnd("/bin/sh", {"-c", "echo $$"}, output)) << output;
+        const long pid = std::stol(output);
+        std::vector<std::string> args = unshare;
+        args.insert(args.end(),
+            {"/bin/sh", "-c", "echo $(($1 - 1)) > /proc/sys/kernel/ns_last_pid && \"$0\" hold \"$2\" held", helper,
+                std::to_string(pid), file});
+        testsupport::ChildProcess slow("/usr/bin/unshare", args);
+        std::string line;
+        ASSERT_TRUE(slow.ReadLine(line, 60000));
+        std::istringstream fields(line);
+        std::string word;
+        long writer = 0;
+        std::string temp;
+        fields >> word >> writer;
+        std::getline(fields >> std::ws, temp);
+        ASSERT_EQ("WRITING", word) << line;
+        ASSERT_EQ(pid, writer) << line;
+        ASSERT_NE(0, ::kill(pid, 0)) << "the writer's process id names a process here";
+        ASSERT_EQ(ESRCH, errno);
+        ASSERT_TRUE(testsupport::Exists(temp)) << temp;
+
+        ASSERT_EQ(0, testsupport::RunToEnd(helper, {"set", file, "second"}, output)) << output;
+        EXPECT_NE(std::string::npos, output.find("COMMITTED")) << output;
+        EXPECT_TRUE(testsupport::Exists(temp)) << temp;
+        EXPECT_EQ("second", HelperValue(file));
+
+        ASSERT_TRUE(slow.WriteLine(c.answer));
+        if (std::string(c.answer) == "commit") {
+            ASSERT_TRUE(slow.ReadLine(line, 60000));
+            EXPECT_EQ("COMMITTED", line);
+            EXPECT_EQ(0, slow.Wait(60000));
+            EXPECT_EQ("held", HelperValue(file));
+        } else {
+            EXPECT_EQ(128 + SIGKILL, slow.Wait(60000));
+            EXPECT_TRUE(testsupport::Exists(temp)) << temp;
+            EXPECT_EQ("second", HelperValue(file));
+            ASSERT_EQ(0, testsupport::RunToEnd(helper, {"set", file, "third"}, output)) << output;
+            EXPECT_EQ("third", HelperValue(file));
+        }
+        EXPECT_EQ(std::vector<std::string> {}, Leftovers(folder, {"Shared.uprefs"}));
+    }
+}
+
+// Two writers replacing the same file over and over: each one's removal of
+// stale temporary files meets the other's new temporary file, sometimes in
+// the moment between its creation and its lock. A writer whose file was
+// taken there makes another; no flush fails, and nothing is left over.
+TEST_F(PrefFileTest, TwoWritersOfOneFileNeverTakeEachOthersTemporaryFile)
+{
+    const std::string folder = P("shared");
+    const std::string file = folder + "/Busy.uprefs";
+    const int count = 1000;
+    std::vector<std::unique_ptr<testsupport::ChildProcess>> writers;
+    for (int writer = 0; writer < 2; ++writer)
+        writers.emplace_back(new testsupport::ChildProcess(
+            testsupport::HelperPath("PrefWriterHelper"), {"flush", file, std::to_string(count)}));
+    for (const auto& writer : writers) {
+        std::string line;
+        ASSERT_TRUE(writer->ReadLine(line, 300000));
+        EXPECT_EQ("FLUSHED " + std::to_string(count), line);
+        EXPECT_EQ(0, writer->Wait(60000));
+    }
+    const std::string value = HelperValue(file);
+    EXPECT_NE(std::string::npos, value.find("." + std::to_string(count - 1))) << value;
+    EXPECT_EQ(std::vector<std::string> {}, Leftovers(folder, {"Busy.uprefs"}));
+}

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <set>
+
 namespace testsupport {
 
 namespace {
@@ -39,6 +41,33 @@ public:
 private:
     bool fUp = false;
 };
+
+// The identifier of an Ostrelet built without one: that of the registry's
+// entry of its name, so that an Ostrelet built again keeps its archive's
+// place; else the first "GUID-<n>" that no entry of the registry uses and no
+// Ostrelet of the same call names, so that a new Ostrelet never writes over
+// another one's archive.
+std::string ChooseGuid(
+    const GPPActorRegistry& registry, const std::string& name, const std::set<std::string>& named)
+{
+    GPPSettings existing;
+    if (registry.GetActor(Utf8(name), existing)) {
+        GString guid;
+        try {
+            if (GPPSettings::GetGUID(existing, guid))
+                return Text(guid);
+        } catch (const GException&) {
+            // An archive path that is not absolute gives no identifier.
+        }
+    }
+    for (int number = 1;; ++number) {
+        const std::string candidate = "GUID-" + std::to_string(number);
+        GString owner;
+        GPPSettings settings;
+        if (named.count(candidate) == 0 && !registry.GetActorByID(Utf8(candidate), owner, settings))
+            return candidate;
+    }
+}
 
 bool BuildOne(GPPActorRegistry& registry, const OstreletSetup& setup, BuiltOstrelet& built)
 {
@@ -83,7 +112,14 @@ bool BuildOstreletWorld(const std::vector<OstreletSetup>& ostrelets, std::vector
     if (!framework.IsUp())
         return false;
     GPPActorRegistry registry;
+    std::set<std::string> named;
     for (const OstreletSetup& setup : ostrelets) {
+        if (!setup.fGuid.empty())
+            named.insert(setup.fGuid);
+    }
+    for (OstreletSetup setup : ostrelets) {
+        if (setup.fGuid.empty())
+            setup.fGuid = ChooseGuid(registry, setup.fName, named);
         BuiltOstrelet one;
         if (!BuildOne(registry, setup, one))
             return false;

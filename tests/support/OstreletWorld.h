@@ -32,6 +32,8 @@ struct OstreletSetup {
     // The registry name.
     std::string fName;
     // The identifier: the context archive's folder below "Cache/Settings".
+    // Empty: that of the registry's entry of the name, else the first
+    // "GUID-<n>" that no entry uses and no other Ostrelet of the call names.
     std::string fGuid;
     // The build number: the application's folder below "Cache".
     int fBuild = 637640;
@@ -62,7 +64,8 @@ struct BuiltOstrelet {
 
 // Registers every Ostrelet (in the given order) and writes its files; an
 // entry of the same name already in the registry is replaced in place (its
-// key kept) unless fRegisterAgain. False on the first failure.
+// key kept, and its identifier unless another is given) unless
+// fRegisterAgain. False on the first failure.
 bool BuildOstreletWorld(const std::vector<OstreletSetup>& ostrelets, std::vector<BuiltOstrelet>* built = nullptr);
 
 // A plug-in settings text (group "PluginSettings") in the preference

@@ -35,7 +35,10 @@ const char kUsage[] =
     "                            empty; an entry of the name already there is\n"
     "                            replaced in place); the switches after it\n"
     "                            describe it:\n"
-    "    --guid <id>             its identifier (default: \"GUID-\" and its number)\n"
+    "    --guid <id>             its identifier, the folder of its context archive\n"
+    "                            (default: that of the entry of the name already\n"
+    "                            there, else the first \"GUID-<n>\" that no entry\n"
+    "                            uses and no other --guid names)\n"
     "    --build <n>             its build number, a whole number from 0\n"
     "                            (default 637640)\n"
     "    --pdf-settings <name>   the name the export dialog shows (default: its\n"
@@ -110,7 +113,6 @@ bool SplitPair(const std::string& text, std::pair<std::string, std::string>& pai
 
 struct Pending {
     testsupport::OstreletSetup fSetup;
-    bool fGuidGiven = false;
     bool fJobOptionsGiven = false;
     std::vector<std::pair<std::string, std::string>> fSettings;
 };
@@ -161,7 +163,6 @@ int Build(int argc, char** argv)
             if (setup.fGuid.empty() || setup.fGuid.find('/') != std::string::npos || setup.fGuid == "."
                 || setup.fGuid == "..")
                 return Refuse("--guid: \"" + setup.fGuid + "\" is no identifier");
-            pending.fGuidGiven = true;
         } else if (name == "--build") {
             const std::string build = argv[++index];
             if (!ReadBuild(build, setup.fBuild))
@@ -202,10 +203,7 @@ int Build(int argc, char** argv)
     if (ostrelets.empty())
         return Refuse("no --ostrelet given");
     std::vector<testsupport::OstreletSetup> setups;
-    for (size_t index = 0; index < ostrelets.size(); ++index) {
-        Pending& pending = ostrelets[index];
-        if (!pending.fGuidGiven)
-            pending.fSetup.fGuid = "GUID-" + std::to_string(index + 1);
+    for (Pending& pending : ostrelets) {
         if (!pending.fSettings.empty() && pending.fSetup.fDefaultProjectPrefs)
             pending.fSetup.fProjectPrefs = testsupport::PluginSettingsText(pending.fSettings);
         setups.push_back(pending.fSetup);

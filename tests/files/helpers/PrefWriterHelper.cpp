@@ -11,10 +11,23 @@
 //   PrefWriterHelper lock <path>
 //       Holds a whole-file write lock on the file, prints READY and keeps it
 //       until its standard input ends.
+//   PrefWriterHelper set <path> <value>
+//       Sets key "k" of group "G" to <value> and flushes; prints COMMITTED,
+//       or "FAILED <exception id>" (status 2) when the flush fails.
+//   PrefWriterHelper flush <path> <count>
+//       Sets key "k" of group "G" to a new value and flushes, <count> times;
+//       prints "FLUSHED <count>", or "FAILED <exception id>" (status 2) at
+//       the first flush that fails.
+//   PrefWriterHelper hold <path> <value>
+//       As set, but stops with the new text in the temporary file: prints
+//       "WRITING <process id> <temporary file>" and reads a line: "commit"
+//       goes on, "die" kills the process (SIGKILL).
+#include "GException.h"
 #include "GPrefFileModule.h"
 
 #include "ChildProcess.h"
 #include "EncodingsEnvironment.h"
+#include "PathProbes.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -71,6 +85,55 @@ int Die(const std::string& path, int keys)
     return 0;
 }
 
+// Stops with the whole new text in the temporary file, until told to go on.
+class HoldingModule : public GPrefFileModule {
+public:
+    using GPrefFileModule::GPrefFileModule;
+
+protected:
+    void WriteTemporaryFile(const GPathName& temp, const GBuffer& bytes) override
+    {
+        GPrefFileModule::WriteTemporaryFile(temp, bytes);
+        std::cout << "WRITING " << ::getpid() << " " << testsupport::Native(temp) << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+        if (line == "die")
+            std::raise(SIGKILL);
+    }
+};
+
+int Set(const std::string& path, const std::string& value, bool hold)
+{
+    std::unique_ptr<GPrefFileModule> module(hold ? new HoldingModule(GPathName(path.c_str()), nullptr)
+                                                 : new GPrefFileModule(GPathName(path.c_str()), nullptr));
+    module->Set(GBuffer("G"), GBuffer("k"), GString(value.c_str()));
+    try {
+        module->FlushPrefs();
+    } catch (const GException& e) {
+        std::cout << "FAILED " << e.GetExceptionID() << std::endl;
+        return 2;
+    }
+    std::cout << "COMMITTED" << std::endl;
+    return 0;
+}
+
+int Flush(const std::string& path, int count)
+{
+    GPrefFileModule module(GPathName(path.c_str()), nullptr);
+    const std::string self = std::to_string(::getpid());
+    try {
+        for (int round = 0; round < count; ++round) {
+            module.Set(GBuffer("G"), GBuffer("k"), GString((self + "." + std::to_string(round)).c_str()));
+            module.FlushPrefs();
+        }
+    } catch (const GException& e) {
+        std::cout << "FAILED " << e.GetExceptionID() << std::endl;
+        return 2;
+    }
+    std::cout << "FLUSHED " << count << std::endl;
+    return 0;
+}
+
 int Lock(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDWR);
@@ -103,5 +166,9 @@ int main(int argc, char** argv)
         return Die(argv[2], std::atoi(argv[3]));
     if (command == "lock")
         return Lock(argv[2]);
+    if (command == "flush" && argc == 4)
+        return Flush(argv[2], std::atoi(argv[3]));
+    if ((command == "set" || command == "hold") && argc == 4)
+        return Set(argv[2], argv[3], command == "hold");
     return 1;
 }

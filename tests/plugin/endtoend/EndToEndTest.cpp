@@ -808,6 +808,66 @@ TEST_F(EndToEndTest, TheWorldToolRunAgainReplacesTheEntryOfTheSameName)
     EXPECT_EQ(StopOstrelet().size(), 1u);
 }
 
+// The world tool called once for each Ostrelet: a new name takes an
+// identifier that no entry of the registry uses and no --guid of the call
+// names, so no call writes over another Ostrelet's context archive, and a
+// name built again keeps its own. Each Ostrelet then exports with the job
+// options and the settings of its own archive.
+TEST_F(EndToEndTest, TheWorldToolCalledAgainWithANewNameLeavesTheOtherArchivesAlone)
+{
+    const std::vector<std::string> proof = BuildWorldArchives({"--ostrelet", "Proof Desk", "--compatibility", "1.6"});
+    const std::vector<std::string> press
+        = BuildWorldArchives({"--ostrelet", "Press Room", "--guid", "GUID-3", "--compatibility", "1.5"});
+    const std::vector<std::string> plain = BuildWorldArchives(
+        {"--ostrelet", "Ohne Einstellungen", "--no-project-prefs", "--compatibility", "1.3", "--ostrelet", "Web Desk",
+            "--guid", "GUID-4", "--compatibility", "1.7"});
+    const std::vector<std::string> proofAgain
+        = BuildWorldArchives({"--ostrelet", "Proof Desk", "--compatibility", "1.6"});
+    ASSERT_EQ(proof.size(), 1u);
+    ASSERT_EQ(press.size(), 1u);
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(proofAgain.size(), 1u);
+    const auto folderOf = [](const std::string& archive) {
+        return std::filesystem::path(archive).parent_path().filename().string();
+    };
+    EXPECT_EQ(folderOf(proof[0]), "GUID-1");
+    EXPECT_EQ(folderOf(press[0]), "GUID-3");
+    EXPECT_EQ(folderOf(plain[0]), "GUID-2");
+    EXPECT_EQ(folderOf(plain[1]), "GUID-4");
+    EXPECT_EQ(proofAgain, proof);
+
+    StartOstrelet();
+    const std::string document = Document("Report.indd", "pages=1\n");
+    const struct {
+        const char* ostrelet;
+        const char* version;
+        bool settings;
+    } cases[] = {
+        {"Proof Desk", "1.6", true},
+        {"Press Room", "1.5", true},
+        {"Ohne Einstellungen", "1.3", false},
+        {"Web Desk", "1.7", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ostrelet);
+        const HostRun run = RunHost(
+            {"--document", document}, std::string("dialog choose \"") + c.ostrelet + "\" ok\n" + (c.settings ? "" : "box ok\n"));
+        EXPECT_EQ(run.fStatus, kExported) << run.fOutput;
+        const QStringList boxes = run.Texts("boxes", "text");
+        if (c.settings) {
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
+        } else {
+            EXPECT_EQ(boxes,
+                (QStringList {QString("The context archive of %1 holds no plug-in settings. Click OK to export with the "
+                                      "default settings (no bleed, no printer marks) or Cancel to stop.")
+                                  .arg(c.ostrelet)}));
+        }
+        ASSERT_EQ(run.List("commands").size(), 1);
+        EXPECT_EQ(run.List("commands")[0].toObject().value("pdf_version").toString(), c.version);
+    }
+    EXPECT_EQ(StopOstrelet().size(), 4u);
+}
+
 TEST_F(EndToEndTest, WithoutARunningOstreletTheUserIsToldToLaunchIt)
 {
     BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
@@ -1836,8 +1896,10 @@ TEST_F(EndToEndTest, AHostKilledRightAfterMakingItsExtractionFolderLeavesNothing
 }
 
 // Writers killed while they write leave their temporary copies; the next
-// write of the same file removes those whose writer is gone, and leaves the
-// temporary files of running writers and everything else alone.
+// write of the same file removes those whose writer is gone, told by the
+// writer's lock on its copy and not by the process id in its name, and
+// leaves the copies that a live writer holds, the copies of earlier
+// versions (which held no lock) and everything else alone.
 TEST_F(EndToEndTest, TemporariesOfKilledWritersGoWithTheNextWrite)
 {
     BuildWorld({"--ostrelet", "Proof Desk"});
@@ -1871,9 +1933,11 @@ TEST_F(EndToEndTest, TemporariesOfKilledWritersGoWithTheNextWrite)
     }
     ASSERT_EQ(temporaries(registryFolder, "BrevanePrinterProcessor.prefs").size(), 1u);
 
-    // The same kinds of names beside the plug-in's preferences: of a writer
-    // gone (a shell that has ended), of one still running (the Ostrelet), of
-    // another file, or not a temporary name at all.
+    // The same kinds of names beside the plug-in's preferences: copies that
+    // nobody holds, whether the process of the id in the name has ended (a
+    // shell) or runs (the Ostrelet); copies held by a live writer (flock(1),
+    // whatever id the name gives); copies named by earlier versions; names
+    // of another file, or no temporary name at all.
     ASSERT_EQ(RunProgram("/bin/sh", {"-c", "echo $$"}, output), 0);
     const std::string gone = Q(output).trimmed().toStdString();
     const std::string running = std::to_string(fOstrelet->Pid());
@@ -1881,20 +1945,35 @@ TEST_F(EndToEndTest, TemporariesOfKilledWritersGoWithTheNextWrite)
     std::filesystem::create_directories(prefsFolder);
     const struct {
         std::string name;
+        bool held;
         bool stays;
     } cases[] = {
-        {".OstrelPlugins.pref." + gone + ".0.0badf00d.tmp", false},
-        {".OstrelPlugins.pref." + gone + ".17.00c0ffee.tmp", false},
-        {".OstrelPlugins.pref." + running + ".0.0badf00d.tmp", true},
-        {".OstrelPlugins.pref." + gone + ".0.0BADF00D.tmp", true},
-        {".OstrelPlugins.pref." + gone + ".0.0badf00d.tmp.keep", true},
-        {"OstrelPlugins.pref." + gone + ".0.0badf00d.tmp", true},
-        {".Other.pref." + gone + ".0.0badf00d.tmp", true},
+        {".OstrelPlugins.pref." + gone + ".0.0badf00d.locked.tmp", false, false},
+        {".OstrelPlugins.pref." + running + ".17.00c0ffee.locked.tmp", false, false},
+        {".OstrelPlugins.pref." + gone + ".1.0badf00d.locked.tmp", true, true},
+        {".OstrelPlugins.pref." + running + ".2.0badf00d.locked.tmp", true, true},
+        {".OstrelPlugins.pref." + gone + ".0.0badf00d.tmp", false, true},
+        {".OstrelPlugins.pref." + gone + ".0.0BADF00D.locked.tmp", false, true},
+        {".OstrelPlugins.pref." + gone + ".0.0badf00d.locked.tmp.keep", false, true},
+        {"OstrelPlugins.pref." + gone + ".0.0badf00d.locked.tmp", false, true},
+        {".Other.pref." + gone + ".0.0badf00d.locked.tmp", false, true},
     };
-    for (const auto& c : cases)
+    // A shared lock, as a writer holds it, until the holder is ended.
+    std::vector<std::unique_ptr<ChildProcess>> holders;
+    const auto hold = [&holders](const std::string& path) {
+        holders.emplace_back(new ChildProcess("/usr/bin/flock",
+            {"--shared", "--no-fork", path, "/bin/sh", "-c", "echo READY && exec cat > /dev/null"}));
+        return holders.back()->WaitForReady(20000);
+    };
+    for (const auto& c : cases) {
         ASSERT_TRUE(WriteFile(prefsFolder + "/" + c.name, std::string(4096, 'x')));
-    const std::string liveRegistryTemp = ".BrevanePrinterProcessor.prefs." + running + ".0.0badf00d.tmp";
+        if (c.held) {
+            ASSERT_TRUE(hold(prefsFolder + "/" + c.name)) << c.name;
+        }
+    }
+    const std::string liveRegistryTemp = ".BrevanePrinterProcessor.prefs." + gone + ".0.0badf00d.locked.tmp";
     ASSERT_TRUE(WriteFile(registryFolder + "/" + liveRegistryTemp, "being written"));
+    ASSERT_TRUE(hold(registryFolder + "/" + liveRegistryTemp));
 
     // The next publisher's write, and the next export's write of the
     // plug-in's preferences.
@@ -1904,6 +1983,10 @@ TEST_F(EndToEndTest, TemporariesOfKilledWritersGoWithTheNextWrite)
     EXPECT_EQ(run.fStatus, kExported);
     for (const auto& c : cases)
         EXPECT_EQ(std::filesystem::exists(prefsFolder + "/" + c.name), c.stays) << c.name;
+    for (const auto& holder : holders) {
+        holder->Kill(SIGTERM);
+        EXPECT_EQ(holder->Wait(20000), 128 + SIGTERM);
+    }
 }
 
 // The plug-in's preference folder has no room left (a small file system,
