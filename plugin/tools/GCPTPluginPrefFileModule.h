@@ -8,8 +8,8 @@
 // was read. So a write takes the list's lock (see GCPTSmartFileList), puts
 // the list as the file holds it now in place of this copy's, and writes
 // within that lock: no entry another host made is written away, and no
-// entry taken off comes back. When the list cannot be had (its lock not had
-// in time, a file not read whole), the module is written as it stands.
+// entry taken off comes back. When the file's list cannot be had (a file not
+// read whole), the module is written as it stands.
 #pragma once
 
 #include "GPrefFileModule.h"

@@ -64,17 +64,7 @@ GCPTSmartFileList::~GCPTSmartFileList()
 void GCPTSmartFileList::Open()
 {
     const GPathName& file = fFileModule->GetPathName();
-    GPathName lockFile;
-    GPrefSharedFileModule::GetLockPathName(file, lockFile);
-    fLock.reset(new GLockFile(lockFile));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cLockWaitMilliseconds);
-    while (!fLock->Lock(GLockFile::cLockExclusive)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            TraceNotKept(GString("another host held its lock for too long"));
-            return;
-        }
-        PSystem::MilliSleep(cLockRetryMilliseconds);
-    }
+    TakeLock(file);
     // Read by the byte-order mark, as the shared module reads; written in
     // the module's own encoding.
     fStored.reset(new GPrefFileModule(file, nullptr));
@@ -85,6 +75,35 @@ void GCPTSmartFileList::Open()
         return;
     }
     fList = fStored.get();
+}
+
+void GCPTSmartFileList::TakeLock(const GPathName& file)
+{
+    GString why;
+    try {
+        GPathName lockFile;
+        GPrefSharedFileModule::GetLockPathName(file, lockFile);
+        fLock.reset(new GLockFile(lockFile));
+        const auto deadline
+            = std::chrono::steady_clock::now() + std::chrono::milliseconds(cLockWaitMilliseconds);
+        while (!fLock->Lock(GLockFile::cLockExclusive)) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                why = GString("another host held it for too long");
+                break;
+            }
+            PSystem::MilliSleep(cLockRetryMilliseconds);
+        }
+        if (why.IsEmpty())
+            return;
+    } catch (const GException& e) {
+        why = e.GetDescription();
+    } catch (...) {
+        why = GString("an unexpected error");
+    }
+    fLock.reset();
+    GString text("the list of items to delete is changed without its lock: ");
+    text += why;
+    GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSmartFileList", __LINE__}, text);
 }
 
 bool GCPTSmartFileList::Write()

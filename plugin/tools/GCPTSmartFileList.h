@@ -10,9 +10,11 @@
 // module -3 in memory is not touched. Where module -3 is not kept in a
 // file, Get is module -3 itself.
 //
-// The list is housekeeping: a lock not had in time, a file that could not
-// be read whole (it is never written over from a part) or not written is
-// traced, and the object is then not open or Write gives false.
+// The list is housekeeping, and a change kept is better than one lost: a
+// lock not had in time (a host that hangs holding it) or refused by the
+// system is traced, and the list is changed without it. A file that could
+// not be read whole (it is never written over from a part), or not
+// written, is traced, and the object is then not open or Write gives false.
 #pragma once
 
 #include "GNonCopyable.h"
@@ -20,6 +22,7 @@
 #include <memory>
 
 class GLockFile;
+class GPathName;
 class GPrefFileModule;
 class GPrefModule;
 
@@ -44,6 +47,9 @@ public:
 
 private:
     void Open();
+    // Takes the lock, waiting at most cLockWaitMilliseconds; traced when
+    // it is not had.
+    void TakeLock(const GPathName& file);
 
     GPrefFileModule* fFileModule = nullptr;
     std::unique_ptr<GLockFile> fLock;

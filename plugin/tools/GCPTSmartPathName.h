@@ -27,8 +27,9 @@
 // item is just being made. Where module -3 is not kept in a file, the list
 // is module -3 itself.
 //
-// The list is housekeeping: when it cannot be written (a full disk, its
-// lock not had in time), the problem is traced and the work goes on.
+// The list is housekeeping: when it cannot be written (a full disk), the
+// problem is traced and the work goes on; a lock not had in time (a host
+// that hangs holding it) is traced, and the list changed without it.
 #pragma once
 
 #include "GBuffer.h"

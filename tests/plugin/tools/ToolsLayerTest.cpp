@@ -15,6 +15,8 @@
 #include "GPPPrinterProcessorLayer.h"
 #include "GPreferences.h"
 #include "GStringPool.h"
+#include "GMemoryOutStream.h"
+#include "GTrace.h"
 #include "GUTF8Encoding.h"
 #include "ChildProcess.h"
 #include "OstreletWorld.h"
@@ -612,6 +614,37 @@ TEST_F(ToolsLayerTest, HostsChangingTheListAtOnceLoseNoEntry)
     for (const std::string& path : wanted)
         EXPECT_FALSE(fs::exists(path)) << path;
     EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "0"}}));
+}
+
+// A host that hangs holding the list's lock (stopped here, never killed)
+// holds another host's change for a bounded time only: the change is then
+// made without the lock, so the new entry is kept, and the trace says why.
+TEST_F(ToolsLayerTest, AHostHangingWithTheListsLockHoldsNoChangeForGood)
+{
+    const std::string debug = fSandbox.Path("debug");
+    fs::create_directories(debug);
+    ASSERT_TRUE(testsupport::WriteFile(debug + "/Tools.tpr",
+        "#BEGINPREFS\r\r\"Defaults\"\r#BEGINDICT\r\"Log\" \"true\"\r#ENDDICT\r\r#ENDPREFS\r"));
+    Start();
+    GBuffer traced;
+    GTrace::SetInstance(new GTrace(GPathName(Utf8(debug)), GString("Tools"),
+        GAutoPtr<GOutStream, GDeletePtr>(new GMemoryOutStream(traced), true)));
+    struct TraceGone {
+        ~TraceGone() { GTrace::SetInstance(nullptr); }
+    } traceGone;
+    testsupport::ChildProcess holder(testsupport::HelperPath("SmartListHost"), {"lock", fPrefFile});
+    ASSERT_TRUE(holder.WaitForReady());
+    holder.Kill(SIGSTOP);
+    auto item = std::make_unique<GCPTSmartPathName>(Path(fTemp + "/Waited.pdf"));
+    EXPECT_EQ(Listed()["FilePathName_1"], fTemp + "/Waited.pdf");
+    holder.Kill(SIGKILL);
+    EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
+    item.reset();
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "1"}}));
+    const std::string text(reinterpret_cast<const char*>(traced.GetBytes()), size_t(traced.GetLength()));
+    EXPECT_NE(text.find("the list of items to delete is changed without its lock: another host held it for too long"),
+        std::string::npos)
+        << text;
 }
 
 TEST_F(ToolsLayerTest, TheLayerCountsItsStartsAndNeverGoesBelowZero)
