@@ -67,7 +67,11 @@ GPrefSharedFileModule::~GPrefSharedFileModule() = default;
 
 void GPrefSharedFileModule::GetLockPathName(GPathName& lockFile) const
 {
-    const GPathName& path = GetPathName();
+    GetLockPathName(GetPathName(), lockFile);
+}
+
+void GPrefSharedFileModule::GetLockPathName(const GPathName& path, GPathName& lockFile)
+{
     GString leaf = path.GetLeaf();
     if (leaf.IsEmpty())
         throw GSimpleException(GPathName::cInvalidPathID);

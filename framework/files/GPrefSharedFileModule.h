@@ -28,6 +28,9 @@ public:
 
     // The lock file's path. A path without a leaf throws 40068.
     void GetLockPathName(GPathName& lockFile) const;
+    // The same for the preference file `file`, for code that changes that
+    // file under the same guard without a module of this class.
+    static void GetLockPathName(const GPathName& file, GPathName& lockFile);
 
     // Under the shared lock; a missing file gives an empty module and
     // creates no lock file.

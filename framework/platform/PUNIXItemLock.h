@@ -9,6 +9,14 @@
 // the opening and the lock is not held. The lock goes when the holder drops
 // it, closes, or dies; a process that dies holding it frees it at once.
 //
+// An item made here and then refused its lock (no lock records left, no
+// descriptors, no memory) is removed again at once: it is new, empty and
+// this process's own, and nobody would ever know to remove it later.
+//
+// Test hook: OSTREL_ITEM_LOCK_FAILURE set to ENOLCK, EMFILE, ENFILE or
+// ENOMEM makes every lock on an item made here fail with that error; any
+// other value, or none, changes nothing.
+//
 // Results are 0 or an errno value; nothing throws.
 #pragma once
 
@@ -31,6 +39,15 @@ public:
     // and takes its lock: EEXIST when the name is taken; an error of Take
     // when the new folder was taken away before it could be locked.
     int MakeFolderAndTake(const GPathName& folder);
+    // Makes a new, empty file at `file` (O_EXCL, no link followed; its mode
+    // from the umask) and takes its lock: EEXIST when the name is taken by
+    // anything, a link too; ESTALE when another process took the new file's
+    // lock first or it was taken away before it could be held; another
+    // errno when it could not be made or locked (then nothing is left).
+    int MakeFileAndTake(const GPathName& file);
+
+    // Whether the item held is a file without a byte in it.
+    bool HoldsEmptyFile() const;
 
     bool IsHeld() const { return fFd >= 0; }
     void Drop() noexcept;

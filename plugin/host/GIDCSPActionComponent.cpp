@@ -12,6 +12,7 @@
 #include "GCPTApplicationLocale.h"
 #include "GCPTConstants.h"
 #include "GCPTFeatureConfiguration.h"
+#include "GCPTPluginPrefFileModule.h"
 #include "GCPTSaveAsTool.h"
 #include "GCSPUPluginUILayer.h"
 #include "GCSPUSaveAsQuillonPDFDialog.h"
@@ -21,7 +22,6 @@
 #include "GOCLOstrelCoreLayer.h"
 #include "GPPPrinterProcessorLayer.h"
 #include "GPathName.h"
-#include "GPrefFileModule.h"
 #include "GPreferences.h"
 #include "GQUILayer.h"
 #include "GShutdownStep.h"
@@ -283,7 +283,8 @@ GIDCSPActionComponent::GIDCSPActionComponent(IPMUnknown* boss)
         run(cPreferenceFileStep, [] {
             GPathName file = GFileSystem::GetSpecialPath(cPluginPrefsFolderPathID);
             file.Append(GString(GCPTConstants::cPluginPreferenceFile));
-            std::unique_ptr<GPrefFileModule> module(new GPrefFileModule(file, GUnicodeEncoding::GetInstance()));
+            std::unique_ptr<GPrefFileModule> module(
+                new GCPTPluginPrefFileModule(file, GUnicodeEncoding::GetInstance()));
             GPreferences::SetPrefModule(GPreferences::cUserPrefModuleID, module.get(), true);
             module.release();
         });

@@ -223,7 +223,8 @@ bool GIDCSPExportBookAction::SaveAsPDF(const GCPTSaveAsProperties& request, cons
     }
 
     GPathName output;
-    ReservePDFFilePath(folder, GPathName(ToGString(book->GetBookName())).GetLeafWithoutExtension(), output);
+    if (!ReservePDFFilePath(folder, GPathName(ToGString(book->GetBookName())).GetLeafWithoutExtension(), output))
+        return false;
     const IDFile bookFile = book->GetBookFile();
     const IDFile outputFile = GIDCSConvertMethods::ConvertToIDFile(output);
 

@@ -105,7 +105,8 @@ bool GIDCSPSaveAsAction::SaveAsPDF(const GCPTSaveAsProperties& request, const GP
 
     const PMString name = document->GetName();
     GPathName output;
-    ReservePDFFilePath(folder, LeafWithoutExtension(name), output);
+    if (!ReservePDFFilePath(folder, LeafWithoutExtension(name), output))
+        return false;
     fileData->Set(GIDCSConvertMethods::ConvertToIDFile(output));
 
     UIDList pages(GetDataBase(document));

@@ -1,7 +1,7 @@
 #include "GCPTSaveAsAction.h"
 
 #include "DEZarizoTools.h"
-#include "GFileInStream.h"
+#include "GCPTSmartPathName.h"
 #include "GFileSystem.h"
 #include "GGPCPluginCSSettings.h"
 #include "GQStringSupport.h"
@@ -9,16 +9,23 @@
 #include "GStringPool.h"
 #include "GUserMessage.h"
 #include "GException.h"
+#include "PRandom.h"
 #include "PUNIXOwnFolder.h"
 #include "PUNIXPrivateItems.h"
 
 #include <QString>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 
 namespace {
 
 const int32_t cUnableToRetrievePDFSettingID = 30060004;
 const int32_t cPluginErrorID = 30060005;
+const int32_t cExportCommandFailedID = 30060007;
 const int32_t cJobOptionsUnreadableID = 30060009;
 const int32_t cArchiveMissingID = 30060024;
 const int32_t cNotAnArchiveID = 30060025;
@@ -36,6 +43,10 @@ const int32_t cWarningTitleID = 30060036;
 // "User does not have the correct access to the file"
 const int32_t cNoAccessID = 40064;
 const char cUniqueTemplate[] = "XXXXX";
+// Numbered folders are named by five decimal digits, as the template makes
+// them; the names tried for one export's own.
+const int cNumberedFolderDigits = 5;
+const int cNumberedFolderAttempts = 64;
 
 void MakeFolderIfMissing(const GPathName& folder)
 {
@@ -57,10 +68,33 @@ bool Reserve(const GPathName& file)
     }
 }
 
-bool IsEmptyFile(const GPathName& file)
+// A numbered folder's name, at random.
+GString NumberedFolderName()
 {
-    GFileInStream in(file);
-    return in.GetLength() == 0;
+    uint32_t number = 0;
+    PRandom::GetRandomBytes(&number, sizeof number);
+    uint32_t space = 1;
+    for (int i = 0; i < cNumberedFolderDigits; ++i)
+        space *= 10;
+    char name[16];
+    std::snprintf(name, sizeof name, "%0*u", cNumberedFolderDigits, static_cast<unsigned>(number % space));
+    return GString(name);
+}
+
+// A name that someone else has (or a clean-up took over the moment it was
+// made): the next name is tried.
+bool IsTaken(int error)
+{
+    return error == EEXIST || error == ESTALE || error == EWOULDBLOCK;
+}
+
+void TraceReservation(const GPathName& folder, const GString& why)
+{
+    GString text("no name could be reserved for the PDF in ");
+    text += folder.GetCrossPlatformString();
+    text += GString(": ");
+    text += why;
+    GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSaveAsAction::ReservePDFFilePath", __LINE__}, text);
 }
 
 GPathName UniqueFolderBelow(const GPathName& folder)
@@ -218,12 +252,19 @@ bool GCPTSaveAsAction::Execute()
     }
 
     const GCPTSaveAsProperties& request = *fRequest;
-    fReservedPDF.Clear();
-    if (!SaveAsPDF(request, folder)) {
+    DropReservation();
+    bool saved = false;
+    try {
+        saved = SaveAsPDF(request, folder);
+    } catch (...) {
+        DropReservation();
+        throw;
+    }
+    if (!saved) {
         DropReservation();
         return false;
     }
-    fReservedPDF.Clear();
+    KeepReservation();
     if (!request.GetPluginSettings().IsFilePackageIncluded())
         return true;
     return CreatePackage(fPDFPath.IsEmpty() ? folder : fPDFPath.GetBranch());
@@ -297,26 +338,73 @@ void GCPTSaveAsAction::GetUniquePDFFilePath(const GPathName& folder, const GStri
     Reserve(out);
 }
 
-void GCPTSaveAsAction::ReservePDFFilePath(const GPathName& folder, const GString& name, GPathName& out)
+bool GCPTSaveAsAction::ReservePDFFilePath(const GPathName& folder, const GString& name, GPathName& out)
 {
-    GetUniquePDFFilePath(folder, name, out);
-    fReservedPDF = out;
+    DropReservation();
+    GString leaf = name;
+    leaf += GString(".pdf");
+    try {
+        MakeFolderIfMissing(folder);
+        GPathName file = folder;
+        file.Append(leaf);
+        // Listed before it is made, and held from then on.
+        std::unique_ptr<GCPTSmartPathName> reservation(new GCPTSmartPathName(file));
+        int error = reservation->MakeFile();
+        if (error == 0) {
+            out = file;
+            fReservation = std::move(reservation);
+            return true;
+        }
+        // The name is taken (by an earlier export, as a rule): a new
+        // numbered folder is this export's own, and the PDF's name in it
+        // is free.
+        for (int attempt = 0; IsTaken(error) && attempt < cNumberedFolderAttempts; ++attempt) {
+            GPathName numbered = folder;
+            numbered.Append(NumberedFolderName());
+            reservation->Retarget(numbered);
+            error = reservation->MakeFolder();
+            if (error == 0) {
+                out = numbered;
+                out.Append(leaf);
+                fReservation = std::move(reservation);
+                return true;
+            }
+        }
+        // Whatever was made on the way is gone again; what is taken was
+        // never this export's.
+        reservation->Forget();
+        TraceReservation(folder, GString(std::strerror(error)));
+    } catch (const GException& e) {
+        TraceReservation(folder, e.GetDescription());
+    } catch (...) {
+        TraceReservation(folder, GString("an unexpected error"));
+    }
+    fLastError = GStringPool::GetString(cPluginErrorID);
+    fLastError.SubstituteParams(GStringPool::GetString(cExportCommandFailedID));
+    return false;
 }
 
-void GCPTSaveAsAction::DropReservation()
+void GCPTSaveAsAction::DropReservation() noexcept
 {
-    if (fReservedPDF.IsEmpty())
-        return;
-    const GPathName reserved = fReservedPDF;
-    fReservedPDF.Clear();
     try {
-        // What the host wrote before it failed stays for a look.
-        if (GFileSystem::TryFileExists(reserved) && !PUNIXPrivateItems::IsSymbolicLink(reserved)
-            && IsEmptyFile(reserved))
-            GFileSystem::TryToRemoveFile(reserved);
-    } catch (const GException&) {
+        // What the host wrote before it failed stays for a look; an empty
+        // reservation goes, and its listing with it.
+        fReservation.reset();
+    } catch (...) {
         GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSaveAsAction", __LINE__},
-            "the reserved file of a failed export could not be removed");
+            "the reservation of a failed export could not be removed");
+    }
+}
+
+void GCPTSaveAsAction::KeepReservation() noexcept
+{
+    try {
+        if (fReservation)
+            fReservation->Forget();
+        fReservation.reset();
+    } catch (...) {
+        GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSaveAsAction", __LINE__},
+            "the reservation of a finished export could not be taken off the list");
     }
 }
 

@@ -22,6 +22,10 @@
 #include "GSignal.h"
 #include "GSubject.h"
 
+#include <memory>
+
+class GCPTSmartPathName;
+
 class GCPTSaveAsAction : public GCPTAbstractAction, public GReceiver<GCPTSaveAsProperties>, public GSubjectT<> {
 public:
     ~GCPTSaveAsAction() override;
@@ -65,9 +69,19 @@ protected:
     virtual bool CreatePackage(const GPathName& folder) = 0;
 
     void SetLastError(const GString& text) { fLastError = text; }
-    // GetUniquePDFFilePath for the export under way: the reserved file goes
-    // again, while still empty, when the export fails.
-    void ReservePDFFilePath(const GPathName& folder, const GString& name, GPathName& out);
+    // The PDF path of the export under way, reserved: <folder>/<name>.pdf,
+    // made empty and exclusively; when that name is taken, <name>.pdf in a
+    // new numbered folder of the export's own (the folder is then what is
+    // reserved). The reservation is listed for deletion before it is made
+    // and held while the export runs (see GCPTSmartPathName), so that a host
+    // killed at any moment leaves nothing that the next start does not
+    // remove, and no other host's start removes it meanwhile. When the
+    // export fails, or an exception ends it, the reservation goes again
+    // unless something was written into it; when it succeeds, the PDF stays
+    // and the listing goes. False, with the last error set and nothing left,
+    // when no name could be reserved (a full disk, no inodes left, no
+    // access, a name too long).
+    bool ReservePDFFilePath(const GPathName& folder, const GString& name, GPathName& out);
     // The request being exported; only while there is one.
     const GCPTSaveAsProperties* GetCurrentRequest() const { return fRequest.Get(); }
 
@@ -75,9 +89,11 @@ private:
     // Tells the user that the plug-in settings could not be read; false when
     // the user stops the export there.
     bool GoOnWithoutSettings(DEZarizoTools::Problem problem) const;
-    // Removes the file reserved by a failed export when nothing was written
-    // into it.
-    void DropReservation();
+    // Removes what a failed export reserved, unless something was written
+    // into it, and takes it off the list.
+    void DropReservation() noexcept;
+    // Lets the reservation of a finished export be its result.
+    void KeepReservation() noexcept;
 
     GString fLastError;
     bool fStopRequested = false;
@@ -85,8 +101,8 @@ private:
     GPathName fPDFPath;
     GPathName fPackagePath;
     GAutoPtr<GCPTSaveAsProperties> fRequest;
-    // The PDF file reserved by the export under way.
-    GPathName fReservedPDF;
+    // The PDF file (or numbered folder) reserved by the export under way.
+    std::unique_ptr<GCPTSmartPathName> fReservation;
     // True while Execute runs: a request arriving then must not free the
     // one in use.
     bool fExecuting = false;

@@ -1,5 +1,6 @@
 #include "GCPTSmartPathName.h"
 
+#include "GCPTSmartFileList.h"
 #include "GException.h"
 #include "GFileSystem.h"
 #include "GPrefModule.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <vector>
 
 const char GCPTSmartPathName::cFilePath_GroupId[] = "SmartFileList";
@@ -21,8 +23,6 @@ const char GCPTSmartPathName::cFilePath_PrefIdNamePrefix[] = "FilePathName_";
 int32_t GCPTSmartPathName::sInitialized = 0;
 
 namespace {
-
-const int cPluginPrefModuleID = -3;
 
 void TraceProblem(const char* text)
 {
@@ -46,10 +46,29 @@ GBuffer PathKey(int number)
     return key;
 }
 
-int MaxCount(GPrefModule& module)
+int MaxCount(const GPrefModule& list)
 {
-    const GString& text = module.Get(Group(), MaxCountKey());
+    const GString& text = list.Get(Group(), MaxCountKey());
     return text.IsEmpty() ? 0 : text.GetInt32();
+}
+
+// A path as the list holds it, and back, as GPreferences stores paths.
+GString PathText(const GPathName& path)
+{
+    GString text(path.GetCrossPlatformString());
+    if (GPreferences::WillSubstituteVariablesInPrefType(GVariableSubstitution::cPathString))
+        GPreferences::SubstituteToVariables(GVariableSubstitution::cPathString, text);
+    return text;
+}
+
+GPathName PathOfText(const GString& text)
+{
+    GString path(text);
+    if (GPreferences::WillSubstituteVariablesInPrefType(GVariableSubstitution::cPathString))
+        GPreferences::SubstituteFromVariables(GVariableSubstitution::cPathString, path);
+    GPathName out;
+    out.SetCrossPlatformString(path);
+    return out;
 }
 
 // The number of a listed key, "FilePathName_" and decimal digits only; 0
@@ -71,6 +90,62 @@ int NumberOfKey(const GBuffer& key)
         number = number * 10 + (c - '0');
     }
     return number > INT32_MAX ? 0 : static_cast<int>(number);
+}
+
+// The numbers of the list's entries: its keys from 1 up to "MaxCount" that
+// are there, however large the count claims to be, in order.
+std::vector<int> ListedNumbers(const GPrefModule& list)
+{
+    std::vector<int> numbers;
+    if (!list.Has(Group(), MaxCountKey()))
+        return numbers;
+    const int maxCount = MaxCount(list);
+    GTable<GBuffer> keys;
+    list.GetGroupPreferences(Group(), keys);
+    for (const GBuffer& key : keys) {
+        const int number = NumberOfKey(key);
+        if (number >= 1 && number <= maxCount)
+            numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// Lists `text` under a key that no entry uses: the next number after the
+// count (and after any key found there all the same).
+GBuffer AddEntry(GPrefModule& list, const GString& text)
+{
+    int number = std::max(MaxCount(list), 0) + 1;
+    while (number < INT32_MAX && list.Has(Group(), PathKey(number)))
+        ++number;
+    const GBuffer key = PathKey(number);
+    list.Set(Group(), key, text);
+    list.Set(Group(), MaxCountKey(), GString(number));
+    return key;
+}
+
+bool Lists(const GPrefModule& list, const GBuffer& key, const GString& text)
+{
+    return key.GetLength() > 0 && list.Has(Group(), key) && list.Get(Group(), key) == text;
+}
+
+// Whether another process holds the item now.
+bool IsHeldElsewhere(const GPathName& path)
+{
+    PUNIXItemLock probe;
+    const int error = probe.Take(path);
+    return error == EWOULDBLOCK || error == ESTALE;
+}
+
+// Lists `text` under a new key and stores the list; the key and the text
+// are given back only when they were stored.
+void ListIn(GCPTSmartFileList& list, const GString& text, GBuffer& key, GString& listed)
+{
+    const GBuffer added = AddEntry(list.Get(), text);
+    if (!list.Write())
+        return;
+    key = added;
+    listed = text;
 }
 
 } // namespace
@@ -103,10 +178,25 @@ GCPTSmartPathName::Deletion GCPTSmartPathName::DeleteUnlessHeld(const GPathName&
         if (error == EWOULDBLOCK || error == ESTALE)
             return Deletion::cInUse;
         if (GFileSystem::TryFolderExists(path)) {
-            if (PUNIXPrivateItems::RemoveTree(path) != 0)
-                TraceProblem("a listed folder could not be removed whole");
-        } else
+            // An extraction folder goes whole; a folder further down (one an
+            // export made for its PDF) only while nothing was written into it.
+            if (!PUNIXPrivateItems::IsBelowWithoutLinks(temp, path.GetBranch())) {
+                if (PUNIXPrivateItems::RemoveTree(path) != 0)
+                    TraceProblem("a listed folder could not be removed whole");
+            } else {
+                try {
+                    GFileSystem::RemoveFolderOnly(path);
+                } catch (const GException&) {
+                    TraceProblem("a listed folder that holds something was left alone");
+                }
+            }
+        } else if (lock.IsHeld() && lock.HoldsEmptyFile()) {
             GFileSystem::TryToRemoveFile(path);
+        } else {
+            // A PDF linked in over its reserved name, or a file that could
+            // not be looked at: not the list's to remove.
+            TraceProblem("a listed file with content (or one that could not be held) was left alone");
+        }
     } catch (...) {
         TraceProblem("a listed item could not be deleted");
     }
@@ -135,57 +225,81 @@ GCPTSmartPathName::~GCPTSmartPathName()
 
 void GCPTSmartPathName::TakeOffList()
 {
-    GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
-    if (module != nullptr && fKey.GetLength() > 0 && module->Has(Group(), fKey)) {
-        module->Remove(Group(), fKey);
-        FlushList();
+    if (fKey.GetLength() == 0)
+        return;
+    GCPTSmartFileList list;
+    // An entry that names something else now is another item's: its key
+    // was given anew after this one's entry was dropped by a clean-up.
+    if (list.IsOpen() && Lists(list.Get(), fKey, fListed)) {
+        list.Get().Remove(Group(), fKey);
+        list.Write();
     }
-}
-
-void GCPTSmartPathName::FlushList()
-{
-    try {
-        GPreferences::FlushPrefs();
-    } catch (const GException& e) {
-        GString text("the list of items to delete could not be written: ");
-        text += e.GetDescription();
-        GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSmartPathName", __LINE__}, text);
-    }
+    fKey = GBuffer();
+    fListed = GString();
 }
 
 void GCPTSmartPathName::Register()
 {
-    GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
-    if (module == nullptr)
-        return;
-    const int number = MaxCount(*module) + 1;
-    fKey = PathKey(number);
-    GPreferences::Set(cPluginPrefModuleID, Group(), fKey, fPath);
-    GPreferences::Set(cPluginPrefModuleID, Group(), MaxCountKey(), number);
-    FlushList();
+    GCPTSmartFileList list;
+    if (list.IsOpen())
+        ListIn(list, PathText(fPath), fKey, fListed);
+}
+
+template <class Make> int GCPTSmartPathName::MakeListed(Make make)
+{
+    if (fPath.IsEmpty())
+        return EINVAL;
+    // Listed and made within one hold of the list's lock: a clean-up that
+    // finds the entry finds the item held, or not yet begun.
+    GCPTSmartFileList list;
+    if (list.IsOpen()) {
+        const GString text = PathText(fPath);
+        if (!Lists(list.Get(), fKey, fListed) || !(fListed == text))
+            ListIn(list, text, fKey, fListed);
+    }
+    std::unique_ptr<PUNIXItemLock> lock(new PUNIXItemLock);
+    const int error = make(*lock);
+    if (error == 0)
+        fHeld = std::move(lock);
+    return error;
 }
 
 int GCPTSmartPathName::MakeFolder()
 {
-    if (fPath.IsEmpty())
-        return EINVAL;
-    std::unique_ptr<PUNIXItemLock> lock(new PUNIXItemLock);
-    const int error = lock->MakeFolderAndTake(fPath);
-    if (error == 0)
-        fHeld = std::move(lock);
-    return error;
+    return MakeListed([this](PUNIXItemLock& lock) { return lock.MakeFolderAndTake(fPath); });
+}
+
+int GCPTSmartPathName::MakeFile()
+{
+    return MakeListed([this](PUNIXItemLock& lock) { return lock.MakeFileAndTake(fPath); });
 }
 
 void GCPTSmartPathName::Retarget(const GPathName& path)
 {
     fHeld.reset();
     fPath = path;
-    GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
-    if (module != nullptr && fKey.GetLength() > 0 && module->Has(Group(), fKey)) {
-        GPreferences::Set(cPluginPrefModuleID, Group(), fKey, fPath);
-        FlushList();
-    } else if (!fPath.IsEmpty()) {
-        Register();
+    GCPTSmartFileList list;
+    if (!list.IsOpen())
+        return;
+    if (!Lists(list.Get(), fKey, fListed)) {
+        fKey = GBuffer();
+        fListed = GString();
+        if (!fPath.IsEmpty())
+            ListIn(list, PathText(fPath), fKey, fListed);
+        return;
+    }
+    const GString text = PathText(fPath);
+    if (fPath.IsEmpty())
+        list.Get().Remove(Group(), fKey);
+    else
+        list.Get().Set(Group(), fKey, text);
+    if (!list.Write())
+        return;
+    if (fPath.IsEmpty()) {
+        fKey = GBuffer();
+        fListed = GString();
+    } else {
+        fListed = text;
     }
 }
 
@@ -198,24 +312,14 @@ void GCPTSmartPathName::Forget()
     } catch (...) {
         TraceProblem("a listed item could not be taken off the list");
     }
-    fKey = GBuffer();
 }
 
 void GCPTSmartPathName::SetPath(const GPathName& path)
 {
     fHeld.reset();
-    if (!fPath.IsEmpty()) {
+    if (!fPath.IsEmpty())
         DeleteItem(fPath);
-        fPath.Clear();
-    }
-    fPath = path;
-    if (fPath.IsEmpty())
-        return;
-    GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
-    if (module != nullptr && fKey.GetLength() > 0 && module->Has(Group(), fKey))
-        GPreferences::Set(cPluginPrefModuleID, Group(), fKey, fPath);
-    else
-        Register();
+    Retarget(path);
 }
 
 void GCPTSmartPathName::Remove()
@@ -232,41 +336,58 @@ void GCPTSmartPathName::Release()
     fHeld.reset();
     fPath.Clear();
     fKey = GBuffer();
+    fListed = GString();
 }
 
 void GCPTSmartPathName::CleanUp()
 {
-    GPrefModule* module = GPreferences::GetPrefModule(cPluginPrefModuleID);
-    if (module == nullptr) {
-        TraceProblem("no plug-in preferences: the list of items to delete was not read");
-        return;
+    struct Entry {
+        GBuffer fKey;
+        GString fText;
+        bool fRefused;
+    };
+    // What is listed, read under the list's lock; the items are deleted
+    // without it, since a large folder takes a while.
+    std::vector<Entry> listed;
+    {
+        GCPTSmartFileList list;
+        if (!list.IsOpen())
+            return;
+        for (int number : ListedNumbers(list.Get()))
+            listed.push_back(Entry {PathKey(number), list.Get().Get(Group(), PathKey(number)), false});
     }
-    if (!module->Has(Group(), MaxCountKey()))
-        return;
-    // Only the keys that are there, however large the count claims to be.
-    const int maxCount = MaxCount(*module);
-    GTable<GBuffer> keys;
-    module->GetGroupPreferences(Group(), keys);
-    std::vector<int> numbers;
-    for (const GBuffer& key : keys) {
-        const int number = NumberOfKey(key);
-        if (number >= 1 && number <= maxCount)
-            numbers.push_back(number);
-    }
-    std::sort(numbers.begin(), numbers.end());
     // An item that a live host holds stays listed, so that it still goes
-    // when that host is killed; new entries are numbered after it.
-    int kept = 0;
-    for (int number : numbers) {
-        const GBuffer key = PathKey(number);
-        const GString text = module->Get(Group(), key);
-        if (!text.IsEmpty() && DeleteUnlessHeld(GPreferences::GetPathName(Group(), key)) == Deletion::cInUse) {
-            kept = number;
+    // when that host is killed.
+    std::vector<Entry> gone;
+    for (Entry& entry : listed) {
+        const Deletion deletion
+            = entry.fText.IsEmpty() ? Deletion::cDone : DeleteUnlessHeld(PathOfText(entry.fText));
+        if (deletion == Deletion::cInUse)
             continue;
-        }
-        module->Remove(Group(), key);
+        entry.fRefused = deletion == Deletion::cRefused;
+        gone.push_back(entry);
     }
-    GPreferences::Set(cPluginPrefModuleID, Group(), MaxCountKey(), kept);
+
+    GCPTSmartFileList list;
+    if (!list.IsOpen())
+        return;
+    GPrefModule& stored = list.Get();
+    const bool counted = stored.Has(Group(), MaxCountKey());
+    for (const Entry& entry : gone) {
+        // An entry given anew meanwhile, or whose item a host has made and
+        // holds since it was looked at, stays.
+        if (!Lists(stored, entry.fKey, entry.fText))
+            continue;
+        if (!entry.fRefused && !entry.fText.IsEmpty() && IsHeldElsewhere(PathOfText(entry.fText)))
+            continue;
+        stored.Remove(Group(), entry.fKey);
+    }
+    // New entries are numbered after those that stay.
+    const std::vector<int> left = ListedNumbers(stored);
+    const int count = left.empty() ? 0 : left.back();
+    if (counted && MaxCount(stored) != count)
+        stored.Set(Group(), MaxCountKey(), GString(count));
+    list.Write();
 }
 
 void GCPTSmartPathName::Initialize()

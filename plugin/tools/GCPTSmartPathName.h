@@ -7,20 +7,35 @@
 // Only items of the plug-in's own, inside the global temporary folder, are
 // ever deleted: the list lives in a file the user (or anyone who can write
 // it) may change, so a listed path elsewhere, or one that leads through a
-// symbolic link, is dropped from the list and left alone.
+// symbolic link, is dropped from the list and left alone. A folder right
+// below the global temporary folder (an extraction folder) goes with what
+// it holds; any other item only while it holds nothing: an empty file (the
+// name an export reserved and never wrote), an empty folder. A file with
+// content is somebody's result and stays.
 //
 // Several hosts of one user share the list. An object that holds its item
-// (Hold, MakeFolder) keeps an advisory lock on it while it lives; the
-// clean-up of another host leaves a held item, and its entry, alone, so a
-// host starting while another exports does not pull the export's files away.
+// (MakeFolder, MakeFile) keeps an advisory lock on it while it lives;
+// the clean-up of another host leaves a held item, and its entry, alone, so
+// a host starting while another exports does not pull the export's files
+// away. Every change of the list reads the preference file again and writes
+// it back under the exclusive lock of the file's lock file (the one the
+// shared preference module uses), so that no host writes another's entries
+// away and every key names one entry; the copy of module -3 in memory is
+// left as it is. A lock file's lock goes with its process, and the wait for
+// it is bounded. An item made through the list is made within the same
+// hold of the lock as its listing, so no clean-up can drop an entry whose
+// item is just being made. Where module -3 is not kept in a file, the list
+// is module -3 itself.
 //
 // The list is housekeeping: when it cannot be written (a full disk), the
-// problem is traced and the work goes on.
+// problem is traced and the work goes on; a lock not had in time (a host
+// that hangs holding it) is traced, and the list changed without it.
 #pragma once
 
 #include "GBuffer.h"
 #include "GNonCopyable.h"
 #include "GPathName.h"
+#include "GString.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,13 +62,19 @@ public:
 
     // Makes the folder the path names, private from the start, and holds
     // it: 0; EEXIST when the name is taken; another errno value when it
-    // could not be made, or was taken away before it could be held.
+    // could not be made, or was taken away before it could be held (ESTALE).
+    // The path is listed first, anew when its entry went meanwhile; a
+    // folder refused its lock is removed again.
     int MakeFolder();
+    // The same for a new, empty file (see PUNIXItemLock::MakeFileAndTake).
+    int MakeFile();
     // Lists `path` in place of the current one, under the same key, and
     // deletes nothing: for a name that turned out to be taken before this
     // object made anything there.
     void Retarget(const GPathName& path);
-    // Takes the path off the list, deleting nothing.
+    // Lets go of the item and takes the path off the list, deleting
+    // nothing: for an item that is somebody's result now, or that was
+    // never this object's.
     void Forget();
 
     // Counted; the first Initialize and the last Finalize delete every
@@ -72,15 +93,20 @@ private:
     enum class Deletion { cDone, cInUse, cRefused };
 
     void Register();
-    // Removes this item's entry from the list, when it has one.
+    // Makes the item by `make` (an errno value) within one hold of the
+    // list's lock, after listing it.
+    template <class Make> int MakeListed(Make make);
+    // Removes this object's entry from the list, when it still names what
+    // this object listed.
     void TakeOffList();
-    // Writes the list to the preference file; a failure is traced.
-    static void FlushList();
     static Deletion DeleteUnlessHeld(const GPathName& path);
     static void CleanUp();
 
     GPathName fPath;
     GBuffer fKey;
+    // The text listed under the key: an entry under the key that says
+    // something else is another item's.
+    GString fListed;
     std::unique_ptr<PUNIXItemLock> fHeld;
 
     static int32_t sInitialized;

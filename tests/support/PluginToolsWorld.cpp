@@ -3,7 +3,7 @@
 #include "GBasicFrameworkCoreLayer.h"
 #include "GCPTDEZarizoToolsLayer.h"
 #include "GFileSystem.h"
-#include "GPrefFileModule.h"
+#include "GCPTPluginPrefFileModule.h"
 #include "GPreferences.h"
 #include "GUnicodeEncoding.h"
 #include "TextProbes.h"
@@ -18,7 +18,7 @@ GPathName UsePluginPreferenceFile()
     file.Append(GString("Ostrel_CC2023_InDesign"));
     GFileSystem::CreateFolder(file);
     file.Append(GString("OstrelPlugins.pref"));
-    GPreferences::SetPrefModule(-3, new GPrefFileModule(file, GUnicodeEncoding::GetInstance()), true);
+    GPreferences::SetPrefModule(-3, new GCPTPluginPrefFileModule(file, GUnicodeEncoding::GetInstance()), true);
     return file;
 }
 

@@ -274,6 +274,29 @@ protected:
         return fGlobalTemp + "/" + LogonName() + "/" + ostrelet;
     }
 
+    // The plug-in's list of items to delete, key by key, as its preference
+    // file (UTF-16 with a byte-order mark, CR line ends) holds it.
+    std::map<std::string, std::string> ListedItems() const
+    {
+        const std::string bytes = ReadFile(
+            fSandbox.Home() + "/Library/Preferences/Brevane Prefs Folder/Ostrel_CC2023_InDesign/OstrelPlugins.pref");
+        const QString text = QString::fromUtf16(
+            reinterpret_cast<const ushort*>(bytes.data()), static_cast<int>(bytes.size() / 2));
+        std::map<std::string, std::string> items;
+        const QString begin = "\"SmartFileList\"\r#BEGINDICT\r";
+        const int at = text.indexOf(begin);
+        if (at < 0)
+            return items;
+        const int end = text.indexOf("#ENDDICT", at);
+        for (const QString& line : text.mid(at + begin.size(), end - at - begin.size()).split('\r')) {
+            const int split = line.indexOf("\" \"");
+            if (line.size() > 4 && split > 0)
+                items[line.mid(1, split - 1).toStdString()] = line.mid(split + 3, line.size() - split - 4).toStdString();
+        }
+        items.erase("MaxCount");
+        return items;
+    }
+
     // The page count and the page texts of a PDF, by Debian's PDF tools; the
     // PDF must pass qpdf's check.
     void ReadPdf(const std::string& pdf, int& pages, std::vector<std::string>& texts)
@@ -2027,19 +2050,20 @@ TEST_F(EndToEndTest, AFullPreferenceFolderDoesNotStopTheExport)
     EXPECT_NE(trace.find("the list of items to delete could not be written"), std::string::npos) << trace;
 }
 
-// A host killed while it writes the PDF leaves no file in the Ostrelet's
-// folder: the bytes are in an unnamed file until the PDF is whole (the
-// test hook pauses the host right there). The same export with a short
-// pause writes the PDF and leaves nothing else.
+// A host killed while it writes the PDF (the test hook pauses it with the
+// bytes in an unnamed file, the PDF's name reserved) leaves nothing that
+// the next start does not remove: the next export of the document goes to
+// the PDF's own name at the top, with no empty file and no numbered folder
+// beside it. The same when the name was taken by an earlier export and the
+// killed export had a numbered folder of its own.
 TEST_F(EndToEndTest, AHostKilledWhileWritingThePdfLeavesNoFileBehind)
 {
     BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
-    StartOstrelet();
     const std::string document = Document("Report.indd", "pages=12\n");
     const std::string folder = OutputFolder("Proof Desk");
     const std::string script = fSandbox.Path("killed.script");
     ASSERT_TRUE(WriteFile(script, "dialog choose \"Proof Desk\" ok\n"));
-    // What is left in the folder, with the size of each file.
+    // What the folder holds, with the size of each file.
     auto left = [&folder] {
         std::map<std::string, std::uintmax_t> items;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
@@ -2047,40 +2071,228 @@ TEST_F(EndToEndTest, AHostKilledWhileWritingThePdfLeavesNoFileBehind)
                 = entry.is_regular_file() ? entry.file_size() : 0;
         return items;
     };
+    auto exported = [this](const HostRun& run) {
+        EXPECT_EQ(run.fStatus, kExported) << run.fOutput;
+        EXPECT_TRUE(run.List("boxes").isEmpty()) << run.Texts("boxes", "text").join("; ").toStdString();
+        if (run.List("commands").size() != 1)
+            return std::string();
+        const std::string pdf = run.List("commands")[0].toObject().value("output").toString().toStdString();
+        std::string output;
+        EXPECT_EQ(RunProgram("/usr/bin/qpdf", {"--check", pdf}, output), 0) << output;
+        return pdf;
+    };
 
-    fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "300");
-    {
-        ChildProcess host(STANDIN_HOST_PATH,
-            {"--plugin", OSTREL_PLUGIN_MODULE, "--document", document, "--script", script});
-        ASSERT_TRUE(host.WaitForLine("PDF PAUSED", 60000));
-        host.Kill(SIGKILL);
-        EXPECT_EQ(host.Wait(20000), 128 + SIGKILL);
-    }
-    // At most an empty file of the PDF's name, made before the host wrote.
-    for (const auto& [name, size] : left()) {
-        EXPECT_EQ(name, "Report.pdf");
-        EXPECT_EQ(size, 0u) << name;
-    }
-    EXPECT_TRUE(StopOstrelet().empty());
+    const struct {
+        const char* what;
+        bool exportedBefore;
+    } cases[] = {{"the name free", false}, {"the name taken by an earlier export", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        StartOstrelet();
+        fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "");
+        std::map<std::string, std::uintmax_t> before;
+        std::string earlier;
+        if (c.exportedBefore) {
+            earlier = exported(RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\n"));
+            EXPECT_EQ(earlier, folder + "/Report.pdf");
+            before = left();
+        }
 
+        fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "300");
+        {
+            ChildProcess host(STANDIN_HOST_PATH,
+                {"--plugin", OSTREL_PLUGIN_MODULE, "--document", document, "--script", script});
+            ASSERT_TRUE(host.WaitForLine("PDF PAUSED", 60000));
+            // The reservation is there, empty, and listed.
+            EXPECT_NE(left(), before);
+            EXPECT_EQ(ListedItems().size(), 2u);
+            host.Kill(SIGKILL);
+            EXPECT_EQ(host.Wait(20000), 128 + SIGKILL);
+        }
+        for (const auto& [name, size] : left()) {
+            if (!before.count(name)) {
+                EXPECT_EQ(size, 0u) << name;
+            }
+        }
+
+        // The next start removes what the killed host reserved; its export
+        // is the only thing new in the folder.
+        fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "");
+        const std::string pdf = exported(RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\n"));
+        std::map<std::string, std::uintmax_t> after = left();
+        ASSERT_FALSE(pdf.empty());
+        const std::string added = std::filesystem::path(pdf).lexically_relative(folder).string();
+        EXPECT_GT(after[added], 0u);
+        after.erase(added);
+        if (c.exportedBefore) {
+            // The numbered folder the new PDF lies in.
+            EXPECT_EQ(std::filesystem::path(added).parent_path().parent_path(), "");
+            after.erase(std::filesystem::path(added).parent_path().string());
+        } else {
+            EXPECT_EQ(pdf, folder + "/Report.pdf");
+        }
+        EXPECT_EQ(after, before);
+        EXPECT_TRUE(ListedItems().empty());
+        EXPECT_TRUE(ExtractionFolders().empty());
+        const auto jobs = StopOstrelet();
+        ASSERT_EQ(jobs.size(), c.exportedBefore ? 2u : 1u);
+        EXPECT_EQ(jobs.back()[3], pdf);
+    }
+}
+
+// The PDF's name cannot be reserved: the document's name is longer than a
+// file name may be here (in German, to see the message translated), or the
+// Ostrelet's folder is a small file system with no inode left (in a mount
+// namespace of the host's own), with the PDF's name free or taken by an
+// earlier export. The export ends with the plug-in's message, not with an
+// exception into the host, nothing new is left in the folder, nothing on
+// the list of items to delete, and nothing is announced.
+TEST_F(EndToEndTest, APdfNameThatCannotBeReservedFailsTheExportWithItsMessage)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    const std::string folder = OutputFolder("Proof Desk");
+    const std::string report = Document("Report.indd", "pages=1\n");
+    // 130 letters of two bytes each: 264 bytes with ".pdf".
+    std::string longName;
+    for (int i = 0; i < 130; ++i)
+        longName += "\xC3\x84";
+    const std::string longDocument = fDocuments + "/Long.ini";
+    ASSERT_TRUE(WriteFile(longDocument, "[document]\nname=" + longName + ".indd\nfile=Long.indd\npages=1\n"));
+    ASSERT_TRUE(WriteFile(fDocuments + "/Long.indd", "document\n"));
+
+    // Mounts a file system without free inodes on the Ostrelet's folder,
+    // runs the host in it and lists the folder before and after.
+    const std::string listing = fSandbox.Path("listing");
+    auto noInodes = [&listing, &folder](bool taken) {
+        return std::vector<std::string> {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+            "mount -t tmpfs -o size=256k,nr_inodes=16,mode=0700 tmpfs \"$0\" || exit 99\n"
+                + std::string(taken ? "printf '%%PDF-1.4\\n' > \"$0/Report.pdf\"\n" : "")
+                + "i=0; while { true > \"$0/filler$i\"; } 2>/dev/null; do i=$((i+1)); done\n"
+                  "ls -A \"$0\" > '" + listing + ".before'\n"
+                  "\"$@\"; status=$?\n"
+                  "ls -A \"$0\" > '" + listing + ".after'\n"
+                  "exit $status\n",
+            folder};
+    };
+
+    const struct {
+        const char* what;
+        std::string document;
+        bool mounted;
+        bool taken;
+        const char* language;
+        const char* message;
+    } cases[] = {
+        {"a name too long", longDocument, false, false, "de",
+            "Plug-in-Fehler: Der Befehl f\u00FCr den PDF-Export kann nicht ausgef\u00FChrt werden"},
+        {"no inode left, the name free", report, true, false, "en",
+            "Plug-in Error: Unable to execute PDF Export command"},
+        {"no inode left, the name taken", report, true, true, "en",
+            "Plug-in Error: Unable to execute PDF Export command"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.mounted) {
+            std::string output;
+            if (RunProgram("/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c",
+                               "mount -t tmpfs -o size=16k tmpfs \"$0\"", fDocuments},
+                    output)
+                != 0)
+                GTEST_SKIP() << "no mount namespace with a file system of its own here: " << output;
+            std::filesystem::create_directories(folder);
+        }
+        fSandbox.SetEnv("LANGUAGE", c.language);
+        fSandbox.SetEnv("OSTREL_LANGUAGES", c.language);
+        StartOstrelet();
+        const HostRun run = RunHost({"--document", c.document}, "dialog choose \"Proof Desk\" ok\nbox ok\n", 0,
+            c.mounted ? noInodes(c.taken) : std::vector<std::string> {});
+        EXPECT_EQ(run.fStatus, kPlugInError) << run.fOutput;
+        EXPECT_EQ(run.Texts("boxes", "text"), (QStringList {QString::fromUtf8(c.message)}));
+        EXPECT_EQ(run.fOutput.find("exception"), std::string::npos) << run.fOutput;
+        if (c.mounted) {
+            const std::string before = ReadFile(listing + ".before");
+            EXPECT_NE(before.find("filler"), std::string::npos) << before;
+            EXPECT_EQ(ReadFile(listing + ".after"), before);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_empty(folder));
+        }
+        EXPECT_TRUE(ListedItems().empty());
+        EXPECT_TRUE(ExtractionFolders().empty());
+        EXPECT_TRUE(StopOstrelet().empty());
+    }
+}
+
+// Hosts A and B hold their dialogs, each with the Ostrelet's job options
+// in an extraction folder of its own; they started at the same moment, and
+// the list of items to delete names both folders under keys of their own.
+// A finishes; B is killed; host C starts: B's folder goes, and the list
+// names nothing that is gone.
+TEST_F(EndToEndTest, HostsSharingTheListOfItemsToDeleteLoseNoEntry)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
     StartOstrelet();
-    fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "1");
+    const std::string go = fSandbox.Path("go");
+    RunningHost a = StartHost({"--document", Document("First.indd", "pages=1\n")},
+        "dialog choose \"Proof Desk\" hold \"" + go + "\" ok\n");
+    RunningHost b = StartHost({"--document", Document("Second.indd", "pages=1\n")},
+        "dialog choose \"Proof Desk\" hold \"" + fSandbox.Path("never") + "\" ok\n");
+    ASSERT_TRUE(a.fProcess->WaitForLine("HOLDING", 60000));
+    ASSERT_TRUE(b.fProcess->WaitForLine("HOLDING", 60000));
+    const std::set<std::string> held = ExtractionFolders();
+    ASSERT_EQ(held.size(), 2u);
+    std::set<std::string> listed;
+    for (const auto& [key, path] : ListedItems())
+        listed.insert(std::filesystem::path(path).lexically_relative(fGlobalTemp).string());
+    EXPECT_EQ(listed, held);
+
+    ASSERT_TRUE(WriteFile(go, ""));
+    const HostRun first = FinishHost(a);
+    EXPECT_EQ(first.fStatus, kExported);
+    b.fProcess->Kill(SIGKILL);
+    EXPECT_EQ(b.fProcess->Wait(20000), 128 + SIGKILL);
+    const std::set<std::string> left = ExtractionFolders();
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(ListedItems().size(), 1u);
+    EXPECT_EQ(ListedItems().begin()->second, fGlobalTemp + "/" + *left.begin());
+
+    const HostRun third = RunHost({"--document", Document("Third.indd", "pages=1\n")}, "dialog cancel\n");
+    EXPECT_EQ(third.fStatus, kCancelled);
+    EXPECT_TRUE(ExtractionFolders().empty());
+    for (const auto& [key, path] : ListedItems())
+        EXPECT_TRUE(std::filesystem::exists(path)) << key << " " << path;
+    EXPECT_TRUE(ListedItems().empty());
+    EXPECT_EQ(StopOstrelet().size(), 1u);
+}
+
+// Taking the lock of a new extraction folder is refused for a reason other
+// than another holder (the test hook stands for the system's refusal): the
+// export fails with its message, and the folder, empty and the host's own,
+// is gone, off the list too.
+TEST_F(EndToEndTest, AnExtractionFolderRefusedItsLockIsRemovedAndTheExportFails)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    const std::string document = Document("Report.indd", "pages=1\n");
+    for (const char* refusal : {"ENOLCK", "EMFILE", "ENOMEM"}) {
+        SCOPED_TRACE(refusal);
+        StartOstrelet();
+        fSandbox.SetEnv("OSTREL_ITEM_LOCK_FAILURE", refusal);
+        const HostRun run = RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\nbox ok\n");
+        EXPECT_EQ(run.fStatus, kPlugInError) << run.fOutput;
+        EXPECT_EQ(run.Texts("boxes", "text"),
+            (QStringList {"Unable to create a temporary folder for the job options of Proof Desk. Check the "
+                          "temporary folder and try again."}));
+        EXPECT_TRUE(ExtractionFolders().empty());
+        EXPECT_TRUE(ListedItems().empty());
+        EXPECT_FALSE(std::filesystem::exists(OutputFolder("Proof Desk") + "/Report.pdf"));
+        EXPECT_TRUE(StopOstrelet().empty());
+    }
+    // Without the refusal the same export goes through.
+    fSandbox.SetEnv("OSTREL_ITEM_LOCK_FAILURE", "");
+    StartOstrelet();
     const HostRun run = RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\n");
     EXPECT_EQ(run.fStatus, kExported) << run.fOutput;
-    EXPECT_NE(run.fOutput.find("PDF PAUSED\n"), std::string::npos) << run.fOutput;
-    ASSERT_EQ(run.List("commands").size(), 1);
-    const std::string pdf = run.List("commands")[0].toObject().value("output").toString().toStdString();
-    std::string output;
-    EXPECT_EQ(RunProgram("/usr/bin/qpdf", {"--check", pdf}, output), 0) << output;
-    for (const auto& [name, size] : left()) {
-        if (folder + "/" + name != pdf && size > 0)
-            ADD_FAILURE() << "left in the folder: " << name;
-        EXPECT_EQ(name.find("/."), std::string::npos) << name;
-        EXPECT_NE(name.front(), '.') << name;
-    }
-    const auto jobs = StopOstrelet();
-    ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0][3], pdf);
+    EXPECT_EQ(StopOstrelet().size(), 1u);
 }
 
 // A package that cannot be made whole (a file of the document or book is

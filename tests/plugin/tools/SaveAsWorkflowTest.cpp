@@ -8,6 +8,7 @@
 
 #include "ChildProcess.h"
 #include "DEZarizoTools.h"
+#include "GException.h"
 #include "GFileSystem.h"
 #include "GGPCPluginCSSettings.h"
 #include "GPPActorRegistry.h"
@@ -113,6 +114,38 @@ public:
 
 private:
     std::string fDocument;
+};
+
+// An action that reserves its PDF's name as the host's actions do, and then
+// ends the way it is told: written (in place) or not, failed, or thrown.
+class ReservingAction : public GCPTSaveAsAction {
+public:
+    enum class End { cExported, cFailed, cFailedAfterWriting, cThrown };
+    End fEnd = End::cExported;
+    std::string fReserved;
+
+protected:
+    bool SaveAsPDF(const GCPTSaveAsProperties&, const GPathName& folder) override
+    {
+        fReserved.clear();
+        GPathName pdf;
+        if (!ReservePDFFilePath(folder, Utf8("Report"), pdf))
+            return false;
+        fReserved = Native(pdf);
+        EXPECT_TRUE(fs::is_regular_file(fReserved) || fs::is_directory(fs::path(fReserved).parent_path()));
+        if (fEnd == End::cExported || fEnd == End::cFailedAfterWriting) {
+            EXPECT_TRUE(testsupport::WriteFile(fReserved, "%PDF-1.4\n"));
+        }
+        if (fEnd == End::cThrown)
+            throw GSimpleException(cGeneralExceptionID);
+        if (fEnd != End::cExported) {
+            SetLastError(Utf8("failed"));
+            return false;
+        }
+        SetSaveAsPDF(pdf);
+        return true;
+    }
+    bool CreatePackage(const GPathName&) override { return true; }
 };
 
 class EventRecorder : public GObserverT<> {
@@ -278,6 +311,64 @@ TEST_F(SaveAsWorkflowTest, AnErrorThatStopsTheExtractionKeepsItsOwnCause)
     EXPECT_NE(fShown.fErrors[0].second.find("not absolute"), std::string::npos) << fShown.fErrors[0].second;
     for (const auto& entry : fs::directory_iterator(fTemp))
         EXPECT_EQ(entry.path().filename().string(), Logon());
+}
+
+// What an export reserved for its PDF (the name at the top, or a numbered
+// folder when an earlier export has the name) goes again when the export
+// fails or an exception ends it, unless something was written into it; a
+// finished export's PDF stays. The list of items to delete keeps none of it.
+TEST_F(SaveAsWorkflowTest, WhatAnExportReservedGoesWithItUnlessWrittenInto)
+{
+    using End = ReservingAction::End;
+    ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Proof", 637640)}));
+    const std::string folder = OutputFolder("Proof");
+    const std::string prefs = fSandbox.Home()
+        + "/Library/Preferences/Brevane Prefs Folder/Ostrel_CC2023_InDesign/OstrelPlugins.pref";
+    // Whether the list names anything in the Ostrelet's folder (the
+    // request's extraction folder lies elsewhere).
+    const auto listed = [&prefs, &folder] {
+        const std::string bytes = testsupport::ReadFile(prefs);
+        return QString::fromUtf16(reinterpret_cast<const ushort*>(bytes.data()), int(bytes.size() / 2))
+            .contains(QString::fromStdString(folder));
+    };
+    const struct {
+        const char* what;
+        End end;
+        bool stays;
+    } cases[] = {
+        {"exported", End::cExported, true},
+        {"failed", End::cFailed, false},
+        {"failed after writing", End::cFailedAfterWriting, true},
+        {"thrown", End::cThrown, false},
+    };
+    for (const bool taken : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (taken ? ", the name taken" : ", the name free"));
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            if (taken) {
+                ASSERT_TRUE(testsupport::WriteFile(folder + "/Report.pdf", "%PDF-1.4\nearlier\n"));
+            }
+            ReservingAction action;
+            action.SetEnabled(true);
+            action.fEnd = c.end;
+            const GCPTSaveAsProperties request(Utf8("Proof"));
+            if (c.end == End::cThrown) {
+                EXPECT_THROW(GSignal<GCPTSaveAsProperties>::GetSignal(cSaveAsSignalID)->Send(request), GException);
+            } else {
+                GSignal<GCPTSaveAsProperties>::GetSignal(cSaveAsSignalID)->Send(request);
+            }
+            ASSERT_FALSE(action.fReserved.empty());
+            const fs::path reserved = action.fReserved;
+            EXPECT_EQ(reserved.parent_path() == fs::path(folder), !taken) << reserved;
+            EXPECT_EQ(fs::exists(reserved), c.stays) << reserved;
+            EXPECT_EQ(fs::exists(reserved.parent_path()), c.stays || !taken) << reserved;
+            if (taken) {
+                EXPECT_EQ(testsupport::ReadFile(folder + "/Report.pdf"), "%PDF-1.4\nearlier\n");
+            }
+            EXPECT_FALSE(listed());
+        }
+    }
 }
 
 TEST_F(SaveAsWorkflowTest, UniqueFolderPathLeavesTheFolderToTheCaller)

@@ -15,6 +15,8 @@
 #include "GPPPrinterProcessorLayer.h"
 #include "GPreferences.h"
 #include "GStringPool.h"
+#include "GMemoryOutStream.h"
+#include "GTrace.h"
 #include "GUTF8Encoding.h"
 #include "ChildProcess.h"
 #include "OstreletWorld.h"
@@ -30,7 +32,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <filesystem>
@@ -69,6 +73,55 @@ std::string Pref(int id, const char* group, const std::string& key)
     return Text(GPreferences::Get(id, GBuffer(group), GBuffer(key.c_str())));
 }
 
+// A preference file's bytes as the plug-in writes them: UTF-16 with a
+// little-endian byte-order mark.
+std::string PrefFileBytes(const std::string& text)
+{
+    const std::u16string units = QString::fromStdString(text).toStdU16String();
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : units) {
+        bytes.push_back(char(unit & 0xFF));
+        bytes.push_back(char(unit >> 8));
+    }
+    return bytes;
+}
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// The preference file with the list of items to delete alone, as a run of
+// the plug-in that ended early left it.
+void WriteList(const std::string& file, const Entries& entries)
+{
+    std::string text = "#BEGINPREFS\r\r\"SmartFileList\"\r#BEGINDICT\r";
+    for (const auto& [key, value] : entries)
+        text += "\"" + key + "\" \"" + value + "\"\r";
+    text += "#ENDDICT\r\r#ENDPREFS\r";
+    fs::create_directories(fs::path(file).parent_path());
+    ASSERT_TRUE(testsupport::WriteFile(file, PrefFileBytes(text)));
+}
+
+// The list of items to delete as the preference file holds it.
+std::map<std::string, std::string> ListedIn(const std::string& file)
+{
+    std::map<std::string, std::string> entries;
+    const std::string text = FileText(testsupport::ReadFile(file));
+    const std::string begin = "\"SmartFileList\"\r#BEGINDICT\r";
+    size_t at = text.find(begin);
+    if (at == std::string::npos)
+        return entries;
+    at += begin.size();
+    const size_t end = text.find("#ENDDICT", at);
+    while (at < end) {
+        const size_t line = text.find('\r', at);
+        const std::string pair = text.substr(at, line - at);
+        const size_t split = pair.find("\" \"");
+        if (pair.size() > 4 && split != std::string::npos)
+            entries[pair.substr(1, split - 1)] = pair.substr(split + 3, pair.size() - split - 4);
+        at = line + 1;
+    }
+    return entries;
+}
+
 class ToolsLayerTest : public testsupport::SandboxTest {
 protected:
     void SetUp() override
@@ -87,17 +140,24 @@ protected:
 
     // One run of the plug-in: up to the tools layer, with the items of
     // `listed` put into the preference file before the layer starts.
-    void Start(const std::vector<std::pair<std::string, std::string>>& listed = {})
+    void Start(const Entries& listed = {})
     {
         ASSERT_TRUE(GBasicFrameworkCoreLayer::Initialize());
         GFileSystem::AddSpecialPath(GFileSystem::cGlobalTempPathID, Path(fTemp));
         GFileSystem::AddSpecialPath(GFileSystem::cLngPathID, Path(fStrings));
-        fPrefFile = Native(testsupport::UsePluginPreferenceFile());
-        for (const auto& [key, value] : listed)
-            GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer(key.c_str()), Utf8(value));
+        fPrefFile = PrefFile();
+        if (!listed.empty())
+            WriteList(fPrefFile, listed);
+        EXPECT_EQ(Native(testsupport::UsePluginPreferenceFile()), fPrefFile);
         ASSERT_TRUE(GCPTDEZarizoToolsLayer::Initialize());
         fRunning = true;
     }
+
+    std::string PrefFile() const
+    {
+        return fSandbox.Home() + "/Library/Preferences/Brevane Prefs Folder/Ostrel_CC2023_InDesign/OstrelPlugins.pref";
+    }
+    std::map<std::string, std::string> Listed() const { return ListedIn(fPrefFile); }
 
     void Stop()
     {
@@ -267,15 +327,22 @@ TEST_F(ToolsLayerTest, TheListOfItemsToDeleteTouchesOnlyThePluginsTemporaryItems
 
     fs::create_directories(fTemp + "/A1234/PrinterFiles");
     testsupport::WriteFile(fTemp + "/A1234/PrinterFiles/x.joboptions", "x");
+    testsupport::WriteFile(fTemp + "/Reserved.pdf", "");
     testsupport::WriteFile(fTemp + "/Report.pdf", "pdf");
     fs::create_directory_symlink(outside + "/folder", fTemp + "/link");
     fs::create_directories(fTemp + "/B5678");
     fs::create_symlink(outside + "/keep.txt", fTemp + "/B5678/to-user-file");
     fs::create_directory_symlink(outside, fTemp + "/via");
-    testsupport::WriteFile(fTemp + "/beyond.pdf", "pdf");
+    testsupport::WriteFile(fTemp + "/beyond.pdf", "");
+    // An export's own numbered folders: one it never wrote into, one that
+    // holds its PDF.
+    const std::string exports = fTemp + "/user/Proof Desk";
+    fs::create_directories(exports + "/12345");
+    fs::create_directories(exports + "/54321");
+    testsupport::WriteFile(exports + "/54321/Report.pdf", "pdf");
 
     Start({
-        {"MaxCount", "8"},
+        {"MaxCount", "11"},
         {"FilePathName_1", outside + "/keep.txt"},
         {"FilePathName_2", fTemp + "/A1234"},
         {"FilePathName_3", fTemp + "/link"},
@@ -284,78 +351,89 @@ TEST_F(ToolsLayerTest, TheListOfItemsToDeleteTouchesOnlyThePluginsTemporaryItems
         {"FilePathName_6", fTemp + "/via/folder"},
         {"FilePathName_7", fTemp},
         {"FilePathName_8", fTemp + "/Report.pdf"},
-        {"FilePathName_9", fTemp + "/beyond.pdf"},
+        {"FilePathName_9", fTemp + "/Reserved.pdf"},
+        {"FilePathName_10", exports + "/12345"},
+        {"FilePathName_11", exports + "/54321"},
+        {"FilePathName_12", fTemp + "/beyond.pdf"},
     });
 
-    // The plug-in's own items are gone, a link only as a link.
+    // The plug-in's own items are gone, a link only as a link; an empty
+    // file and an empty folder of an export too.
     EXPECT_FALSE(fs::exists(fTemp + "/A1234"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(fTemp + "/link")));
     EXPECT_FALSE(fs::exists(fTemp + "/B5678"));
-    EXPECT_FALSE(fs::exists(fTemp + "/Report.pdf"));
-    // Nothing outside them, nothing through a link, not the folder itself.
+    EXPECT_FALSE(fs::exists(fTemp + "/Reserved.pdf"));
+    EXPECT_FALSE(fs::exists(exports + "/12345"));
+    // Nothing outside them, nothing through a link, not the folder itself,
+    // and no byte of a result.
     EXPECT_EQ(testsupport::ReadFile(outside + "/keep.txt"), "user data");
     EXPECT_EQ(testsupport::ReadFile(outside + "/folder/inner.txt"), "user data");
     EXPECT_TRUE(fs::is_directory(fTemp));
     EXPECT_TRUE(fs::exists(fs::symlink_status(fTemp + "/via")));
+    EXPECT_EQ(testsupport::ReadFile(fTemp + "/Report.pdf"), "pdf");
+    EXPECT_EQ(testsupport::ReadFile(exports + "/54321/Report.pdf"), "pdf");
     // A key beyond the count is not the list's.
     EXPECT_TRUE(fs::exists(fTemp + "/beyond.pdf"));
 
-    for (int n = 1; n <= 8; ++n)
-        EXPECT_FALSE(GPreferences::Has(-3, GBuffer("SmartFileList"), GBuffer(("FilePathName_" + std::to_string(n)).c_str())))
-            << n;
-    EXPECT_TRUE(GPreferences::Has(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_9")));
-    EXPECT_EQ(Pref(-3, "SmartFileList", "MaxCount"), "0");
+    // Every entry of the list is worked off; the count starts again.
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {
+                            {"FilePathName_12", fTemp + "/beyond.pdf"}, {"MaxCount", "0"}}));
 
     // The clean-up runs again at the end.
-    testsupport::WriteFile(fTemp + "/Late.pdf", "pdf");
-    GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_1"), Utf8(fTemp + "/Late.pdf"));
-    GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer("MaxCount"), Utf8("1"));
+    testsupport::WriteFile(fTemp + "/Late.pdf", "");
+    WriteList(fPrefFile, {{"MaxCount", "1"}, {"FilePathName_1", fTemp + "/Late.pdf"}});
     Stop();
     EXPECT_FALSE(fs::exists(fTemp + "/Late.pdf"));
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "0"}}));
 }
 
 TEST_F(ToolsLayerTest, AListClaimingAHugeCountIsWorkedThroughByItsKeys)
 {
-    testsupport::WriteFile(fTemp + "/Only.pdf", "pdf");
+    testsupport::WriteFile(fTemp + "/Only.pdf", "");
     Start({{"MaxCount", "2000000000"}, {"FilePathName_1999999999", fTemp + "/Only.pdf"},
            {"FilePathName_x", fTemp + "/Only.pdf"}});
     EXPECT_FALSE(fs::exists(fTemp + "/Only.pdf"));
-    EXPECT_EQ(Pref(-3, "SmartFileList", "MaxCount"), "0");
-    EXPECT_FALSE(GPreferences::Has(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_1999999999")));
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {
+                            {"FilePathName_x", fTemp + "/Only.pdf"}, {"MaxCount", "0"}}));
 }
 
 TEST_F(ToolsLayerTest, AnItemGivenToTheListIsListedAtOnceAndDeletedWithItsObject)
 {
     Start();
-    GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer("MaxCount"), Utf8("4"));
+    WriteList(fPrefFile, {{"MaxCount", "4"}});
     const std::string first = fTemp + "/First.pdf";
     const std::string second = fTemp + "/Second";
-    testsupport::WriteFile(first, "pdf");
+    const std::string written = fTemp + "/Written.pdf";
+    testsupport::WriteFile(first, "");
+    testsupport::WriteFile(written, "pdf");
     fs::create_directories(second + "/inner");
     {
         GCPTSmartPathName item(Path(first));
-        // Listed under the next number and written to the file at once.
-        EXPECT_EQ(Pref(-3, "SmartFileList", "MaxCount"), "5");
-        EXPECT_NE(FileText(testsupport::ReadFile(fPrefFile)).find("\"FilePathName_5\""), std::string::npos);
+        // Listed under the next number, in the file at once.
+        EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"FilePathName_5", first}, {"MaxCount", "5"}}));
 
         item.SetPath(Path(second));
         EXPECT_FALSE(fs::exists(first));
-        EXPECT_EQ(Pref(-3, "SmartFileList", "MaxCount"), "5");
-        EXPECT_TRUE(GPreferences::Has(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_5")));
+        EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"FilePathName_5", second}, {"MaxCount", "5"}}));
         EXPECT_TRUE(fs::exists(second));
+
+        // A file with content is somebody's result: it stays.
+        item.SetPath(Path(written));
+        EXPECT_FALSE(fs::exists(second));
     }
-    EXPECT_FALSE(fs::exists(second));
-    EXPECT_FALSE(GPreferences::Has(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_5")));
+    EXPECT_EQ(testsupport::ReadFile(written), "pdf");
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "5"}}));
 
     // An item outside the plug-in's folders is listed but never deleted.
     const std::string user = fSandbox.Path("outside/mine.txt");
-    testsupport::WriteFile(user, "user data");
+    testsupport::WriteFile(user, "");
     {
         GCPTSmartPathName item(Path(user));
         item.Remove();
         EXPECT_TRUE(fs::exists(user));
     }
     EXPECT_TRUE(fs::exists(user));
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "6"}}));
 }
 
 // Items that another process holds (here util-linux's flock(1), which takes
@@ -369,7 +447,7 @@ TEST_F(ToolsLayerTest, ItemsHeldByAnotherProcessStayListedUntilTheyAreLetGo)
     const std::string freeFolder = fTemp + "/22222";
     fs::create_directories(heldFolder + "/PrinterFiles");
     testsupport::WriteFile(heldFolder + "/PrinterFiles/x.joboptions", "x");
-    testsupport::WriteFile(heldFile, "pdf");
+    testsupport::WriteFile(heldFile, "");
     fs::create_directories(freeFolder + "/PrinterFiles");
     std::vector<std::unique_ptr<testsupport::ChildProcess>> holders;
     for (const std::string& item : {heldFolder, heldFile}) {
@@ -387,13 +465,11 @@ TEST_F(ToolsLayerTest, ItemsHeldByAnotherProcessStayListedUntilTheyAreLetGo)
     EXPECT_TRUE(fs::exists(heldFolder + "/PrinterFiles/x.joboptions"));
     EXPECT_TRUE(fs::exists(heldFile));
     EXPECT_FALSE(fs::exists(freeFolder));
-    EXPECT_EQ(Pref(-3, "SmartFileList", "FilePathName_1"), heldFolder);
-    EXPECT_FALSE(GPreferences::Has(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_2")));
-    EXPECT_EQ(Pref(-3, "SmartFileList", "FilePathName_3"), heldFile);
-    EXPECT_EQ(Pref(-3, "SmartFileList", "MaxCount"), "3");
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {
+                            {"FilePathName_1", heldFolder}, {"FilePathName_3", heldFile}, {"MaxCount", "3"}}));
     {
         GCPTSmartPathName item(Path(fTemp + "/New.pdf"));
-        EXPECT_EQ(Pref(-3, "SmartFileList", "FilePathName_4"), fTemp + "/New.pdf");
+        EXPECT_EQ(Listed()["FilePathName_4"], fTemp + "/New.pdf");
     }
 
     for (auto& holder : holders) {
@@ -403,6 +479,7 @@ TEST_F(ToolsLayerTest, ItemsHeldByAnotherProcessStayListedUntilTheyAreLetGo)
     Stop();
     EXPECT_FALSE(fs::exists(heldFolder));
     EXPECT_FALSE(fs::exists(heldFile));
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "0"}}));
 }
 
 // A folder made through the list is listed before it exists, under a name
@@ -440,6 +517,136 @@ TEST_F(ToolsLayerTest, AFolderMadeThroughTheListIsListedFirstAndHeldWhileItLives
     EXPECT_TRUE(fs::exists(taken));
 }
 
+// The system refuses the lock of an item just made through the list for a
+// reason other than another holder (the test hook stands for ENOLCK, EMFILE
+// and ENOMEM): the item, empty and this process's own, goes again at once,
+// and taking it off the list leaves nothing listed. Without the refusal a
+// new file is made, held and listed, and goes with its object.
+TEST_F(ToolsLayerTest, AnItemRefusedItsLockIsRemovedAgain)
+{
+    Start();
+    const std::string item = fTemp + "/Refused";
+    const struct {
+        const char* name;
+        int error;
+    } refusals[] = {{"ENOLCK", ENOLCK}, {"EMFILE", EMFILE}, {"ENOMEM", ENOMEM}};
+    for (const auto& refusal : refusals) {
+        fSandbox.SetEnv("OSTREL_ITEM_LOCK_FAILURE", refusal.name);
+        for (const bool folder : {true, false}) {
+            SCOPED_TRACE(std::string(refusal.name) + (folder ? " folder" : " file"));
+            GCPTSmartPathName listed(Path(item));
+            EXPECT_EQ(folder ? listed.MakeFolder() : listed.MakeFile(), refusal.error);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(item)));
+            listed.Forget();
+            std::map<std::string, std::string> entries = Listed();
+            entries.erase("MaxCount");
+            EXPECT_TRUE(entries.empty());
+        }
+    }
+
+    fSandbox.SetEnv("OSTREL_ITEM_LOCK_FAILURE", "");
+    {
+        GCPTSmartPathName listed(Path(item));
+        ASSERT_EQ(listed.MakeFile(), 0);
+        EXPECT_TRUE(fs::is_regular_file(item));
+        EXPECT_EQ(fs::file_size(item), 0u);
+        // Made already: the name is taken, and the item stays held.
+        EXPECT_EQ(listed.MakeFile(), EEXIST);
+        testsupport::ChildProcess taker("/usr/bin/flock", {"--exclusive", "--nonblock", item, "/bin/true"});
+        EXPECT_NE(taker.Wait(), 0);
+        EXPECT_EQ(Listed().size(), 2u);
+    }
+    EXPECT_FALSE(fs::exists(item));
+    EXPECT_EQ(Listed().size(), 1u);
+}
+
+// Hosts (real processes) change the list at the same moment, each making
+// folders through it and taking every second one away again: every entry
+// still wanted is in the file under a key of its own, no entry taken off
+// is, and the next start removes what the hosts, killed, left. A host
+// killed while it holds the list's lock holds it no more.
+TEST_F(ToolsLayerTest, HostsChangingTheListAtOnceLoseNoEntry)
+{
+    Start();
+    {
+        testsupport::ChildProcess holder(testsupport::HelperPath("SmartListHost"), {"lock", fPrefFile});
+        ASSERT_TRUE(holder.WaitForReady());
+        holder.Kill(SIGKILL);
+        EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
+        GCPTSmartPathName item(Path(fTemp + "/After.pdf"));
+        EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"FilePathName_1", fTemp + "/After.pdf"},
+                                {"MaxCount", "1"}}));
+    }
+
+    const int hosts = 4;
+    const int count = 16;
+    std::vector<std::unique_ptr<testsupport::ChildProcess>> children;
+    for (int host = 0; host < hosts; ++host) {
+        children.emplace_back(new testsupport::ChildProcess(testsupport::HelperPath("SmartListHost"),
+            {"churn", fTemp, "host" + std::to_string(host), std::to_string(count)}));
+    }
+    for (auto& child : children)
+        ASSERT_TRUE(child->WaitForReady(60000));
+    for (auto& child : children)
+        ASSERT_TRUE(child->WriteLine("go"));
+    for (auto& child : children)
+        ASSERT_TRUE(child->WaitForLine("DONE", 120000));
+
+    std::set<std::string> wanted;
+    for (int host = 0; host < hosts; ++host) {
+        for (int i = 0; i < count; i += 2)
+            wanted.insert(fTemp + "/host" + std::to_string(host) + "-" + std::to_string(i));
+    }
+    std::map<std::string, std::string> listed = Listed();
+    listed.erase("MaxCount");
+    std::multiset<std::string> paths;
+    for (const auto& [key, path] : listed)
+        paths.insert(path);
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), wanted);
+    EXPECT_EQ(paths.size(), wanted.size());
+
+    for (auto& child : children) {
+        child->Kill(SIGKILL);
+        EXPECT_EQ(child->Wait(), 128 + SIGKILL);
+    }
+    Stop();
+    Start();
+    for (const std::string& path : wanted)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "0"}}));
+}
+
+// A host that hangs holding the list's lock (stopped here, never killed)
+// holds another host's change for a bounded time only: the change is then
+// made without the lock, so the new entry is kept, and the trace says why.
+TEST_F(ToolsLayerTest, AHostHangingWithTheListsLockHoldsNoChangeForGood)
+{
+    const std::string debug = fSandbox.Path("debug");
+    fs::create_directories(debug);
+    ASSERT_TRUE(testsupport::WriteFile(debug + "/Tools.tpr",
+        "#BEGINPREFS\r\r\"Defaults\"\r#BEGINDICT\r\"Log\" \"true\"\r#ENDDICT\r\r#ENDPREFS\r"));
+    Start();
+    GBuffer traced;
+    GTrace::SetInstance(new GTrace(GPathName(Utf8(debug)), GString("Tools"),
+        GAutoPtr<GOutStream, GDeletePtr>(new GMemoryOutStream(traced), true)));
+    struct TraceGone {
+        ~TraceGone() { GTrace::SetInstance(nullptr); }
+    } traceGone;
+    testsupport::ChildProcess holder(testsupport::HelperPath("SmartListHost"), {"lock", fPrefFile});
+    ASSERT_TRUE(holder.WaitForReady());
+    holder.Kill(SIGSTOP);
+    auto item = std::make_unique<GCPTSmartPathName>(Path(fTemp + "/Waited.pdf"));
+    EXPECT_EQ(Listed()["FilePathName_1"], fTemp + "/Waited.pdf");
+    holder.Kill(SIGKILL);
+    EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
+    item.reset();
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "1"}}));
+    const std::string text(reinterpret_cast<const char*>(traced.GetBytes()), size_t(traced.GetLength()));
+    EXPECT_NE(text.find("the list of items to delete is changed without its lock: another host held it for too long"),
+        std::string::npos)
+        << text;
+}
+
 TEST_F(ToolsLayerTest, TheLayerCountsItsStartsAndNeverGoesBelowZero)
 {
     Start({{"MaxCount", "1"}, {"FilePathName_1", fTemp + "/First.pdf"}});
@@ -449,9 +656,8 @@ TEST_F(ToolsLayerTest, TheLayerCountsItsStartsAndNeverGoesBelowZero)
 
     // A second start neither cleans up again nor makes a second locale.
     const GCPTApplicationLocale* locale = GCPTDEZarizoToolsLayer::GetLocale();
-    testsupport::WriteFile(fTemp + "/Second.pdf", "pdf");
-    GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer("FilePathName_1"), Utf8(fTemp + "/Second.pdf"));
-    GPreferences::Set(-3, GBuffer("SmartFileList"), GBuffer("MaxCount"), Utf8("1"));
+    testsupport::WriteFile(fTemp + "/Second.pdf", "");
+    WriteList(fPrefFile, {{"MaxCount", "1"}, {"FilePathName_1", fTemp + "/Second.pdf"}});
     ASSERT_TRUE(GCPTDEZarizoToolsLayer::Initialize());
     EXPECT_EQ(GCPTDEZarizoToolsLayer::GetInitializeCount(), 2);
     EXPECT_EQ(GCPTDEZarizoToolsLayer::GetLocale(), locale);

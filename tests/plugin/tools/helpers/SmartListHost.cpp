@@ -1,0 +1,87 @@
+// Another host's share of the plug-in's list of items to delete, as the
+// second process of the tools-layer tests (in the test's sandbox, which it
+// inherits):
+//
+//   SmartListHost lock <preference file>
+//       takes the exclusive lock of the file's lock file as a change of the
+//       list takes it, says READY and waits to be killed.
+//   SmartListHost churn <global temp> <name> <count>
+//       starts the plug-in's tools, says READY and waits for a line; then
+//       makes <count> folders "<name>-<i>" below the global temporary
+//       folder through the list, taking every odd one away again at once,
+//       says DONE and waits for a line; then it ends as a killed host does,
+//       without shutting anything down: the even folders stay listed.
+#include "ChildProcess.h"
+#include "GBasicFrameworkCoreLayer.h"
+#include "GCPTSmartPathName.h"
+#include "GLockFile.h"
+#include "GPrefSharedFileModule.h"
+#include "GUTF8Encoding.h"
+#include "PluginToolsWorld.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+GPathName PathOf(const std::string& utf8)
+{
+    return GPathName(GString(reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()),
+        GUTF8Encoding::GetInstance()));
+}
+
+int HoldLock(const std::string& file)
+{
+    if (!GBasicFrameworkCoreLayer::Initialize())
+        return 2;
+    GPathName lockFile;
+    GPrefSharedFileModule::GetLockPathName(PathOf(file), lockFile);
+    GLockFile lock(lockFile);
+    if (!lock.Lock(GLockFile::cLockExclusive))
+        return 3;
+    testsupport::SignalReady();
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+int Churn(const std::string& temp, const std::string& name, int count)
+{
+    if (!testsupport::StartPluginTools(temp))
+        return 2;
+    testsupport::SignalReady();
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return 3;
+    std::vector<std::unique_ptr<GCPTSmartPathName>> kept;
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<GCPTSmartPathName> item(
+            new GCPTSmartPathName(PathOf(temp + "/" + name + "-" + std::to_string(i))));
+        if (item->MakeFolder() != 0)
+            return 4;
+        if (i % 2 == 0)
+            kept.push_back(std::move(item));
+    }
+    std::cout << "DONE" << std::endl;
+    std::getline(std::cin, line);
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "lock")
+        return HoldLock(args[1]);
+    if (args.size() == 4 && args[0] == "churn")
+        return Churn(args[1], args[2], std::stoi(args[3]));
+    std::fprintf(stderr, "usage: SmartListHost lock <file> | churn <global temp> <name> <count>\n");
+    return 1;
+}
