@@ -2,6 +2,7 @@
 
 #include "GBuffer.h"
 #include "GBufferSupport.h"
+#include "GCPTRandomName.h"
 #include "GCPTSmartPathName.h"
 #include "GException.h"
 #include "GFileSystem.h"
@@ -14,7 +15,6 @@
 #include "GShutdownStep.h"
 #include "GStringSupport.h"
 #include "ILogInterface.h"
-#include "PRandom.h"
 #include "PSystem.h"
 #include "PUNIXEnvironmentSetting.h"
 #include "PUNIXPrivateItems.h"
@@ -164,19 +164,6 @@ Problem ReadSettingsEntry(const Brevane::ZipArchive& reader, const QString& pass
     return SettingsProblemOf(ProblemOf(reader.GetLastFailure()));
 }
 
-// A name of cExtractionDigits decimal digits, at random.
-GString RandomFolderName()
-{
-    uint32_t number = 0;
-    PRandom::GetRandomBytes(&number, sizeof number);
-    uint32_t space = 1;
-    for (int i = 0; i < cExtractionDigits; ++i)
-        space *= 10;
-    char name[16];
-    std::snprintf(name, sizeof name, "%0*u", cExtractionDigits, static_cast<unsigned>(number % space));
-    return GString(name);
-}
-
 } // namespace
 
 const char* DEZarizoTools::DescribeProblem(Problem problem)
@@ -239,7 +226,7 @@ DEZarizoTools::ExtractionFolder DEZarizoTools::MakeExtractionFolder()
     ExtractionFolder folder;
     for (int attempt = 0; !temp.IsEmpty() && attempt < cExtractionAttempts; ++attempt) {
         GPathName candidate = temp;
-        candidate.Append(RandomFolderName());
+        candidate.Append(GCPTRandomDecimalName(cExtractionDigits));
         // Listed before it exists: a host killed at any moment after this
         // leaves nothing that the next start does not remove. A name that
         // turns out to be taken was never this host's, so the entry moves

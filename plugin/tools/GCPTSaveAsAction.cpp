@@ -1,6 +1,7 @@
 #include "GCPTSaveAsAction.h"
 
 #include "DEZarizoTools.h"
+#include "GCPTRandomName.h"
 #include "GCPTSmartPathName.h"
 #include "GFileSystem.h"
 #include "GGPCPluginCSSettings.h"
@@ -9,7 +10,6 @@
 #include "GStringPool.h"
 #include "GUserMessage.h"
 #include "GException.h"
-#include "PRandom.h"
 #include "PUNIXOwnFolder.h"
 #include "PUNIXPrivateItems.h"
 
@@ -66,19 +66,6 @@ bool Reserve(const GPathName& file)
             return false;
         throw;
     }
-}
-
-// A numbered folder's name, at random.
-GString NumberedFolderName()
-{
-    uint32_t number = 0;
-    PRandom::GetRandomBytes(&number, sizeof number);
-    uint32_t space = 1;
-    for (int i = 0; i < cNumberedFolderDigits; ++i)
-        space *= 10;
-    char name[16];
-    std::snprintf(name, sizeof name, "%0*u", cNumberedFolderDigits, static_cast<unsigned>(number % space));
-    return GString(name);
 }
 
 // A name that someone else has (or a clean-up took over the moment it was
@@ -360,7 +347,7 @@ bool GCPTSaveAsAction::ReservePDFFilePath(const GPathName& folder, const GString
         // is free.
         for (int attempt = 0; IsTaken(error) && attempt < cNumberedFolderAttempts; ++attempt) {
             GPathName numbered = folder;
-            numbered.Append(NumberedFolderName());
+            numbered.Append(GCPTRandomDecimalName(cNumberedFolderDigits));
             reservation->Retarget(numbered);
             error = reservation->MakeFolder();
             if (error == 0) {
