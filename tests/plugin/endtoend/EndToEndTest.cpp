@@ -1253,7 +1253,9 @@ TEST_F(EndToEndTest, EveryArchiveFailureIsNamedInTheMessageBox)
             {unable + "%1: it is not a ZIP archive or it is incomplete." + recreate}, "box ok\n", false},
         {"wrong password", "J", [&](const std::string& archive) { return zipWithWrongPassword(archive, false); },
             {unable + "%1: the password is wrong." + recreate}, "box ok\n", false},
-        {"wrong password or damaged", "J",
+        // More than one byte: a single byte decrypted with the wrong key
+        // matches its checksum once in 256 archives and reads as sound.
+        {"wrong password or damaged", "J" + std::string(40, 'x'),
             [&](const std::string& archive) { return zipWithWrongPassword(archive, true); },
             {unable + "%1: the password is wrong or the archive is damaged." + recreate}, "box ok\n", false},
         {"an entry without a header to read", "J",
