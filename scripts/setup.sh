@@ -86,11 +86,42 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+# Another package manager (the system's own updates in a machine's first
+# minutes, most often) may hold apt's or dpkg's locks. apt waits for dpkg's
+# locks by itself when given a timeout, but not for the lock of its package
+# lists nor that of its download folder: an attempt that fails on a lock is
+# tried again. One deadline covers the update and the installation, so the
+# wait is paid once.
+lock_wait_seconds=600
+lock_deadline=$((SECONDS + lock_wait_seconds))
+
+apt_get_waiting_for_locks() {
+  local output status remaining said=""
+  output=$(mktemp "${TMPDIR:-/tmp}/ostrel-apt.XXXXXX")
+  while :; do
+    remaining=$((lock_deadline - SECONDS))
+    [ "$remaining" -gt 0 ] || remaining=1
+    status=0
+    $SUDO apt-get -o "DPkg::Lock::Timeout=$remaining" "$@" 2>&1 | tee "$output" || status=$?
+    # A lock apt could not get is named by its path, in every language.
+    if [ "$status" -eq 0 ] || [ "$SECONDS" -ge "$lock_deadline" ] \
+       || ! grep -qE "(/var/lib/dpkg/lock|/var/lib/apt/lists/lock|/var/cache/apt/archives/lock)" "$output"; then
+      rm -f "$output"
+      return "$status"
+    fi
+    if [ -z "$said" ]; then
+      echo "Another package manager holds apt's lock; waiting for it (at most $((lock_wait_seconds / 60)) minutes in all)..."
+      said=yes
+    fi
+    sleep 5
+  done
+}
+
 echo "Installing missing packages: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+apt_get_waiting_for_locks update
+apt_get_waiting_for_locks install -y --no-install-recommends "${missing[@]}"
 make_locales
 write_stamp || true
