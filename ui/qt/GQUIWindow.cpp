@@ -9,18 +9,106 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDataStream>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QList>
+#include <QRect>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QWindow>
 
 #include <typeinfo>
 
 namespace {
 
 const char* const cGroupID = "Geometry/";
+
+// Qt's layout of saveGeometry(): magic number, version, frame and normal
+// geometry, screen number, maximised and full-screen flags, then from
+// version 2 the screen's width and from version 3 the geometry.
+const quint32 cGeometryMagic = 0x1D9D0CB;
+
+// The screen number saveGeometry() writes for a window with that frame: the
+// screen among its own screen's siblings that shares the most of the frame,
+// by its index among all screens; -1 for none.
+qint32 SavedScreenNumber(const QWidget& window, const QRect& frame)
+{
+    const QList<QScreen*> all = QGuiApplication::screens();
+    QList<QScreen*> screens = all;
+    if (!screens.isEmpty() && screens.size() != screens.first()->virtualSiblings().size()) {
+        if (const QWindow* handle = window.windowHandle()) {
+            if (QScreen* own = handle->screen())
+                screens = own->virtualSiblings();
+        }
+    }
+    QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (QScreen* screen : screens) {
+        const QRect shared = screen->geometry().intersected(frame);
+        const qint64 area = shared.isEmpty() ? 0 : qint64(shared.width()) * shared.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return all.indexOf(best);
+}
+
+// The width saveGeometry() writes beside a screen number (-1: the first
+// screen's).
+qint32 SavedScreenWidth(qint32 number)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const int index = number == -1 ? 0 : number;
+    return index >= 0 && index < screens.size() ? screens.at(index)->geometry().width() : 0;
+}
+
+// What saveGeometry() gives for the window moved by `offset`: its saved
+// geometry with the rectangles moved and the screen they are then on, in
+// the same layout byte for byte; a layout this does not know is given back
+// unchanged.
+QByteArray MovedGeometry(const QWidget& window, const QByteArray& geometry, const QPoint& offset)
+{
+    QDataStream in(geometry);
+    in.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    in >> magic >> major >> minor;
+    if (in.status() != QDataStream::Ok || magic != cGeometryMagic || major < 1 || major > 3)
+        return geometry;
+    QRect frame;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    qint32 screenWidth = 0;
+    QRect restored;
+    in >> frame >> normal >> screen >> maximized >> fullScreen;
+    if (major > 1)
+        in >> screenWidth;
+    if (major > 2)
+        in >> restored;
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return geometry;
+
+    QByteArray moved;
+    QDataStream out(&moved, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_0);
+    const QRect movedFrame = frame.translated(offset);
+    const qint32 movedScreen = SavedScreenNumber(window, movedFrame);
+    out << magic << major << minor << movedFrame << normal.translated(offset) << movedScreen << maximized
+        << fullScreen;
+    if (major > 1)
+        out << SavedScreenWidth(movedScreen);
+    if (major > 2)
+        out << restored.translated(offset);
+    return moved;
+}
 
 } // namespace
 
@@ -149,7 +237,31 @@ bool GQUIWindow::event(QEvent* event)
     default:
         break;
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Resize)
+        KeepGrownWindowOnScreen(*static_cast<QResizeEvent*>(event));
+    return handled;
+}
+
+void GQUIWindow::KeepGrownWindowOnScreen(const QResizeEvent& event)
+{
+    // A resize the window system made (the user dragging an edge of the
+    // frame, the window manager's own placing) is left as it is.
+    if (fPlacing || event.spontaneous() || !isVisible() || isMaximized() || isFullScreen())
+        return;
+    const QSize old = event.oldSize();
+    if (!old.isValid() || (event.size().width() <= old.width() && event.size().height() <= old.height()))
+        return;
+    const QPoint before = frameGeometry().topLeft();
+    GQUIScreenLocator::KeepOnScreen(*this);
+    const QPoint after = frameGeometry().topLeft();
+    if (after == before)
+        return;
+    // Moved since the last growth moved it: that place is the user's now.
+    if (!fMovedForGrowth || before != fGrowthPosition)
+        fUserPosition = before;
+    fMovedForGrowth = true;
+    fGrowthPosition = after;
 }
 
 void GQUIWindow::HideActivePopups()
@@ -170,8 +282,11 @@ void GQUIWindow::showEvent(QShowEvent* event)
     // A subclass without a meta-object of its own goes by its type name.
     if (fClassName == QLatin1String("GQUIWindow"))
         fClassName = QString::fromLatin1(typeid(*this).name());
-    if (fSaveLoadGeometry)
+    if (fSaveLoadGeometry) {
+        // Placed anew: where it lands is where it starts from.
+        fMovedForGrowth = false;
         LoadGeometryAndState();
+    }
     QDialog::showEvent(event);
     if (fVisibleState)
         fVisibleState->UpdateState();
@@ -217,7 +332,7 @@ void GQUIWindow::SaveGeometryAndState()
     if (key == QLatin1String(cGroupID))
         return;
     QSettings settings(fGeometryFile, QSettings::IniFormat);
-    settings.setValue(key, saveGeometry());
+    settings.setValue(key, KeptGeometry());
     for (QSplitter* splitter : fSplitters) {
         // Without a name the splitter's key ends in "/", which the settings
         // drop: it would overwrite the window's own geometry.
@@ -227,11 +342,20 @@ void GQUIWindow::SaveGeometryAndState()
     }
 }
 
+QByteArray GQUIWindow::KeptGeometry() const
+{
+    const QByteArray geometry = saveGeometry();
+    if (!fMovedForGrowth || frameGeometry().topLeft() != fGrowthPosition)
+        return geometry;
+    return MovedGeometry(*this, geometry, fUserPosition - fGrowthPosition);
+}
+
 void GQUIWindow::LoadGeometryAndState()
 {
     const QString key = GetWindowKey();
     if (key == QLatin1String(cGroupID))
         return;
+    const QScopedValueRollback<bool> placing(fPlacing, true);
     QSettings settings(fGeometryFile, QSettings::IniFormat);
     const bool kept = settings.contains(key);
     if (kept)

@@ -11,6 +11,10 @@
 //   can give way narrows itself to the screen first (FitToWidth), and a
 //   kept position that would leave part of it off the screen moves it onto
 //   the screen;
+// - a shown window that grows (its contents ask for more room) moves as
+//   little as it must to lie whole on its screen again; shrinking leaves it
+//   where it is. The place kept in the file stays the one the user left,
+//   not the one the growth forced;
 // - it can follow a shared boolean state that shows and hides it.
 // Main thread only.
 #pragma once
@@ -21,11 +25,14 @@
 #include "GSubject.h"
 #include "GTable.h"
 
+#include <QByteArray>
 #include <QDialog>
+#include <QPoint>
 #include <QString>
 
 #include <memory>
 
+class QResizeEvent;
 class QSplitter;
 
 class GQUIWindow : public QDialog {
@@ -99,6 +106,12 @@ private:
     // screen as far as needed.
     void PlaceOnScreen(bool centre);
     void MoveToMiddleOfCursorScreen();
+    // After a resize the program made: a window that grew is kept whole on
+    // its screen.
+    void KeepGrownWindowOnScreen(const QResizeEvent& event);
+    // saveGeometry(), at the place the user left the window when only its
+    // growth moved it since.
+    QByteArray KeptGeometry() const;
     static void HideActivePopups();
 
     bool fModal;
@@ -109,4 +122,11 @@ private:
     QString fWindowIdentifier;
     GTable<QSplitter*> fSplitters;
     bool fSaveLoadGeometry = true;
+    // Set while the window is placed on its screen: the sizes it passes
+    // through then are no growth.
+    bool fPlacing = false;
+    // Growth moved the window from the user's place (frame corners).
+    bool fMovedForGrowth = false;
+    QPoint fUserPosition;
+    QPoint fGrowthPosition;
 };

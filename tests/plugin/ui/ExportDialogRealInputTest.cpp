@@ -1,12 +1,16 @@
-// The export dialog on a real X server (Xvfb, one screen of 1280 x 800), used
-// with real mouse and key events that the server's XTEST extension makes, as
-// a user's hands make them: the OK button does what it showed when it went
-// down, whichever key is let go first; a long PDF-settings name leaves the
-// whole dialog on the screen; a double-click on an entry of the open list
-// reaches nothing that lay beneath the entry.
+// The export dialog on a real X server (Xvfb, one screen of 1280 x 800, or
+// of the size a case asks for), used with real mouse and key events that the
+// server's XTEST extension makes, as a user's hands make them: the OK button
+// does what it showed when it went down, whichever key is let go first; a
+// long PDF-settings name leaves the whole dialog on the screen; a dialog left
+// at the screen's edge that grows (Options opened, a longer name listed)
+// moves to lie whole on the screen, where OK still takes a click; a
+// double-click on an entry of the open list reaches nothing that lay beneath
+// the entry.
 #include "ExportDialogFixture.h"
 
 #include "GQUIElidingComboBox.h"
+#include "GQUIExpandCollapseButton.h"
 
 #include "ModalDriver.h"
 #include "XTestInput.h"
@@ -21,6 +25,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionButton>
@@ -30,10 +35,17 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+// Screen sizes in the names of the cases.
+static void PrintTo(const QSize& size, std::ostream* out)
+{
+    *out << size.width() << "x" << size.height();
+}
 
 namespace {
 
@@ -78,18 +90,27 @@ QPoint Centre(const QWidget& widget)
 
 class ExportDialogRealInputTest : public ExportDialogFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        const char* temp = std::getenv("TMPDIR");
-        std::string folder = std::string(temp != nullptr ? temp : "/tmp") + "/xvfb-XXXXXX";
-        if (::mkdtemp(&folder[0]) == nullptr)
-            folder = temp != nullptr ? temp : "/tmp";
-        sServer = new qttest::XvfbServer(cScreenWidth, cScreenHeight, folder);
-    }
+    static void SetUpTestSuite() { StartServer(QSize(cScreenWidth, cScreenHeight)); }
     static void TearDownTestSuite()
     {
         delete sServer;
         sServer = nullptr;
+    }
+
+    // The private X server with one screen of that size; the one running is
+    // kept while the size stays.
+    static void StartServer(const QSize& screen)
+    {
+        if (sServer != nullptr && sScreen == screen)
+            return;
+        delete sServer;
+        sServer = nullptr;
+        const char* temp = std::getenv("TMPDIR");
+        std::string folder = std::string(temp != nullptr ? temp : "/tmp") + "/xvfb-XXXXXX";
+        if (::mkdtemp(&folder[0]) == nullptr)
+            folder = temp != nullptr ? temp : "/tmp";
+        sServer = new qttest::XvfbServer(screen.width(), screen.height(), folder);
+        sScreen = screen;
     }
 
     void SetUp() override
@@ -187,7 +208,7 @@ protected:
     {
         SCOPED_TRACE(when);
         const QRect available = fDialog->screen()->availableGeometry();
-        EXPECT_EQ(available, QRect(0, 0, cScreenWidth, cScreenHeight));
+        EXPECT_EQ(available, QRect(QPoint(0, 0), sScreen));
         const QRect frame = fDialog->frameGeometry();
         EXPECT_TRUE(available.contains(frame))
             << "dialog at " << frame.x() << "," << frame.y() << " size " << frame.width() << "x" << frame.height();
@@ -219,12 +240,14 @@ protected:
     }
 
     static qttest::XvfbServer* sServer;
+    static QSize sScreen;
     bool fUp = false;
     std::unique_ptr<qttest::XTestInput> fInput;
     std::unique_ptr<QTranslator> fTranslator;
 };
 
 qttest::XvfbServer* ExportDialogRealInputTest::sServer = nullptr;
+QSize ExportDialogRealInputTest::sScreen;
 
 // ---- OK does what it showed when it went down ----
 
@@ -408,7 +431,17 @@ TEST_F(ExportDialogRealInputTest, AKeptPositionThatNoLongerFitsMovesTheDialogOnt
             {Ostrelet("Proof", "Proof Desk"), Ostrelet("Long", LongName(320).toStdString())}));
         GCPTPluginPrefTool::SetLastUsedPDFSetting(Utf8("Long"));
         MakeDialog();
-        RunShown([&] { ExpectWhollyOnScreen("restored"); });
+        RunShown([&] {
+            ExpectWhollyOnScreen("restored");
+            // Moved no farther than it must: a side that moved lies on an
+            // edge of the screen.
+            const QRect frame = fDialog->frameGeometry();
+            const QRect screen(0, 0, cScreenWidth, cScreenHeight);
+            EXPECT_TRUE(frame.x() == c.fKept.x() || frame.left() == screen.left() || frame.right() == screen.right())
+                << frame.x();
+            EXPECT_TRUE(frame.y() == c.fKept.y() || frame.top() == screen.top() || frame.bottom() == screen.bottom())
+                << frame.y();
+        });
     }
 }
 
@@ -445,6 +478,243 @@ TEST_F(ExportDialogRealInputTest, TheDialogShrinksWhenTheLongNameIsRemoved)
         ExpectWhollyOnScreen("without it");
     });
 }
+
+// ---- A dialog that grows stays whole on its screen ----
+
+class GrowingDialogTest : public ExportDialogRealInputTest, public ::testing::WithParamInterface<QSize> {
+protected:
+    // The server comes with the first case of a screen size and serves all
+    // of them.
+    static void SetUpTestSuite() {}
+    void SetUp() override
+    {
+        StartServer(GetParam());
+        ExportDialogRealInputTest::SetUp();
+    }
+
+    QRect Frame() const { return fDialog->frameGeometry(); }
+
+    // Waits until the X server has the window where Qt has it (without a
+    // window manager the frame is the window).
+    void ExpectServerAgrees()
+    {
+        QRect server;
+        const bool agreed = QTest::qWaitFor(
+            [&] {
+                server = fInput->WindowGeometry(fDialog->winId());
+                return server == Frame();
+            },
+            cWaitMs);
+        EXPECT_TRUE(agreed) << "the X server has the dialog at " << server.x() << "," << server.y() << " size "
+                            << server.width() << "x" << server.height() << ", Qt at " << Frame().x() << ","
+                            << Frame().y() << " size " << Frame().width() << "x" << Frame().height();
+    }
+
+    // Clicks the list's entry of that registry name; false when the list
+    // did not open or the entry was not chosen.
+    bool ChooseEntry(const QString& name)
+    {
+        if (!OpenList())
+            return false;
+        QAbstractItemView* view = List()->view();
+        const int row = List()->findData(name);
+        EXPECT_GE(row, 0);
+        const QRect item = view->visualRect(view->model()->index(row, 0));
+        fInput->MoveTo(view->viewport()->mapToGlobal(item.center()));
+        fInput->Click();
+        const bool chosen = fInput->Settle()
+            && QTest::qWaitFor([&] { return !ListIsOpen() && List()->currentIndex() == row; }, cWaitMs);
+        EXPECT_TRUE(chosen) << "the entry was not chosen";
+        return chosen;
+    }
+};
+
+TEST_P(GrowingDialogTest, ADialogThatGrowsLiesWholeOnTheScreenAndOKStillExports)
+{
+    const QRect screen(QPoint(0, 0), GetParam());
+    // Wider than what the dialog's other rows ask for in every language.
+    const std::string longer = LongName(120).toStdString();
+    enum class Place { cBottomEdge, cRightEdge };
+    enum class Act {
+        cOpenOptions,
+        cCloseOptions,
+        // A window manager makes the window taller, past the screen's
+        // bottom, as it does when the user drags an edge of the frame.
+        cWindowManagerResize,
+        // An Ostrelet with a longer name is published while the dialog is
+        // open; the list does not show it yet.
+        cPublishLonger,
+        // Alt-click on Remove: the list is filled again, the longer name
+        // among the rest.
+        cRemoveCurrent,
+        cChooseLonger,
+        cOk,
+    };
+    enum class Expect {
+        // Grown, and moved as little as it must to lie whole on the screen.
+        cGrowsOntoTheScreen,
+        cShrinksInPlace,
+        cSameSizeInPlace,
+        // The window manager's size, where it was.
+        cResizedInPlace,
+        cExports,
+    };
+    struct Step {
+        Act fAct;
+        Expect fExpect;
+    };
+    struct Case {
+        const char* fLabel;
+        // Where the user leaves the dialog.
+        Place fPlace;
+        const char* fCurrent;
+        std::vector<Step> fSteps;
+        // Whose export goes out.
+        const char* fExported;
+    };
+    const Case cases[] = {
+        {"Options at the bottom edge", Place::cBottomEdge, "Proof",
+            {{Act::cWindowManagerResize, Expect::cResizedInPlace}, {Act::cOpenOptions, Expect::cGrowsOntoTheScreen},
+                {Act::cCloseOptions, Expect::cShrinksInPlace}, {Act::cOpenOptions, Expect::cGrowsOntoTheScreen},
+                {Act::cOk, Expect::cExports}},
+            "Proof"},
+        {"a longer name at the right edge", Place::cRightEdge, "Gone",
+            {{Act::cPublishLonger, Expect::cSameSizeInPlace}, {Act::cRemoveCurrent, Expect::cGrowsOntoTheScreen},
+                {Act::cChooseLonger, Expect::cSameSizeInPlace}, {Act::cOpenOptions, Expect::cGrowsOntoTheScreen},
+                {Act::cOk, Expect::cExports}},
+            "Wide"},
+    };
+    for (const char* language : {"enUS", "deDE", "jaJA", "zhCN"}) {
+        SCOPED_TRACE(language);
+        UseLanguage(language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.fLabel);
+            testsupport::OstreletSetup wide = Ostrelet("Wide", longer);
+            wide.fIsPlugin = false;
+            ASSERT_TRUE(testsupport::BuildOstreletWorld(
+                {Ostrelet("Proof", "Proof Desk"), Ostrelet("Gone", "Gone Desk"), wide}));
+            GCPTPluginPrefTool::SetLastUsedPDFSetting(Utf8(c.fCurrent));
+
+            // The user leaves the dialog at the edge (centred before, as at
+            // the first run).
+            ::unlink(GeometryFile().c_str());
+            MakeDialog();
+            QPoint kept;
+            RunShown([&] {
+                const QSize size = Frame().size();
+                kept = c.fPlace == Place::cBottomEdge
+                    ? QPoint((screen.width() - size.width()) / 2, screen.bottom() + 1 - size.height())
+                    : QPoint(screen.right() + 1 - size.width(), (screen.height() - size.height()) / 2);
+                fDialog->move(kept);
+                ExpectServerAgrees();
+            });
+
+            fAction->fSeen.clear();
+            MakeDialog();
+            RunShown([&] {
+                ASSERT_EQ(Frame().topLeft(), kept) << "not back where the user left it";
+                int index = 0;
+                for (const Step& step : c.fSteps) {
+                    SCOPED_TRACE(::testing::Message() << "step " << ++index);
+                    const QRect before = Frame();
+                    QSize resized;
+                    switch (step.fAct) {
+                    case Act::cOpenOptions:
+                    case Act::cCloseOptions: {
+                        auto* triangle = Options()->findChild<GQUIExpandCollapseButton*>();
+                        ASSERT_NE(triangle, nullptr);
+                        ASSERT_EQ(Options()->IsExpanded(), step.fAct == Act::cCloseOptions);
+                        fInput->MoveTo(Centre(*triangle));
+                        fInput->Click();
+                        break;
+                    }
+                    case Act::cWindowManagerResize:
+                        resized = QSize(before.width(), screen.bottom() + 1 - before.y() + 40);
+                        fInput->ResizeWindow(fDialog->winId(), resized);
+                        break;
+                    case Act::cPublishLonger:
+                        ASSERT_TRUE(testsupport::BuildOstreletWorld({Ostrelet("Wide", longer)}));
+                        break;
+                    case Act::cRemoveCurrent:
+                        fInput->MoveTo(Centre(*OkButton()));
+                        fInput->KeyDown(Qt::Key_Alt);
+                        Settle();
+                        ASSERT_EQ(OkButton()->text(), Dialog::tr("Remove"));
+                        fInput->Click();
+                        fInput->KeyUp(Qt::Key_Alt);
+                        break;
+                    case Act::cChooseLonger:
+                        ASSERT_TRUE(ChooseEntry(QStringLiteral("Wide")));
+                        break;
+                    case Act::cOk:
+                        ASSERT_TRUE(screen.contains(GlobalRect(*OkButton())));
+                        fInput->MoveTo(Centre(*OkButton()));
+                        fInput->Click();
+                        break;
+                    }
+                    Settle();
+
+                    if (step.fExpect == Expect::cExports) {
+                        EXPECT_TRUE(QTest::qWaitFor([&] { return !fDialog->isVisible(); }, cWaitMs))
+                            << "OK did not close the dialog";
+                        return;
+                    }
+                    // The size the step makes, once Qt has laid the dialog
+                    // out.
+                    if (step.fExpect != Expect::cSameSizeInPlace) {
+                        EXPECT_TRUE(QTest::qWaitFor([&] { return Frame().size() != before.size(); }, cWaitMs))
+                            << "the dialog kept its size";
+                        Settle();
+                    }
+                    ExpectServerAgrees();
+                    const QRect after = Frame();
+                    switch (step.fExpect) {
+                    case Expect::cGrowsOntoTheScreen:
+                        EXPECT_TRUE(after.width() > before.width() || after.height() > before.height());
+                        EXPECT_TRUE(screen.contains(after))
+                            << "at " << after.x() << "," << after.y() << " size " << after.width() << "x"
+                            << after.height();
+                        // No farther than it must: a side that moved lies on
+                        // the screen's edge.
+                        EXPECT_TRUE(after.x() == before.x() || after.right() == screen.right()) << after.x();
+                        EXPECT_TRUE(after.y() == before.y() || after.bottom() == screen.bottom()) << after.y();
+                        ExpectWhollyOnScreen("grown");
+                        break;
+                    case Expect::cShrinksInPlace:
+                        EXPECT_TRUE(after.width() <= before.width() && after.height() <= before.height());
+                        EXPECT_EQ(after.topLeft(), before.topLeft());
+                        break;
+                    case Expect::cSameSizeInPlace:
+                        EXPECT_EQ(after, before);
+                        break;
+                    case Expect::cResizedInPlace:
+                        EXPECT_EQ(after, QRect(before.topLeft(), resized));
+                        break;
+                    case Expect::cExports:
+                        break;
+                    }
+                    if (HasFatalFailure())
+                        return;
+                }
+            });
+            ASSERT_EQ(fAction->fSeen.size(), 1u);
+            EXPECT_EQ(fAction->fSeen[0].fName, c.fExported);
+            fShown.fErrors.clear();
+            // The file keeps the place where the user left the dialog, as
+            // Qt writes it.
+            const QByteArray stored = QSettings(QString::fromStdString(GeometryFile()), QSettings::IniFormat)
+                                          .value(fDialog->GetWindowKey())
+                                          .toByteArray();
+            fDialog->move(kept);
+            EXPECT_EQ(stored.toHex().toStdString(), fDialog->saveGeometry().toHex().toStdString());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GrowingDialogTest, ::testing::Values(QSize(800, 600), QSize(1280, 1024)),
+    [](const ::testing::TestParamInfo<QSize>& info) {
+        return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+    });
 
 // ---- A double-click on an entry reaches nothing beneath it ----
 

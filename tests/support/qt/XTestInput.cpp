@@ -190,6 +190,31 @@ public:
         Sync();
     }
 
+    QRect WindowGeometry(Window window)
+    {
+        XErrorHandler previous = ::XSetErrorHandler(&CountError);
+        const int before = sErrors;
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
+        Window child = 0;
+        int screenX = 0, screenY = 0;
+        const bool known = ::XGetGeometry(fDisplay, window, &root, &x, &y, &width, &height, &border, &depth) != 0
+            && ::XTranslateCoordinates(fDisplay, window, root, 0, 0, &screenX, &screenY, &child) != 0;
+        ::XSync(fDisplay, False);
+        ::XSetErrorHandler(previous);
+        if (!known || sErrors != before)
+            return QRect();
+        return QRect(screenX, screenY, static_cast<int>(width), static_cast<int>(height));
+    }
+
+    void ResizeWindow(Window window, const QSize& size)
+    {
+        ::XResizeWindow(fDisplay, window, static_cast<unsigned int>(size.width()),
+            static_cast<unsigned int>(size.height()));
+        Sync();
+    }
+
     // One round: a ping behind everything sent so far, waited for until Qt
     // answers it; then what Qt read before it is delivered, and what Qt
     // asked of the server meanwhile is done.
@@ -311,6 +336,19 @@ void XTestInput::LetGoOfAll()
 {
     if (IsAvailable())
         fConnection->LetGoOfAll();
+}
+
+QRect XTestInput::WindowGeometry(WId window)
+{
+    if (!IsAvailable())
+        return QRect();
+    return fConnection->WindowGeometry(static_cast<Window>(window));
+}
+
+void XTestInput::ResizeWindow(WId window, const QSize& size)
+{
+    ASSERT_TRUE(IsAvailable()) << Error();
+    fConnection->ResizeWindow(static_cast<Window>(window), size);
 }
 
 bool XTestInput::Settle(int timeoutMs)

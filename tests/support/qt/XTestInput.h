@@ -18,6 +18,9 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <qwindowdefs.h>
 
 #include <memory>
 #include <string>
@@ -46,6 +49,15 @@ public:
     void KeyUp(Qt::Key key);
     // Lets go of every key and button still held.
     void LetGoOfAll();
+
+    // Where the X server has a top-level window (without a window manager,
+    // the whole window): its rectangle on the screen; empty when it has no
+    // such window.
+    QRect WindowGeometry(WId window);
+    // Gives a top-level window another size, as a window manager does when
+    // the user drags an edge of its frame: the program hears of it from the
+    // server.
+    void ResizeWindow(WId window, const QSize& size);
 
     // Waits until Qt has received and delivered every event sent so far, and
     // the server has done what Qt asked of it meanwhile (a popup's grab let

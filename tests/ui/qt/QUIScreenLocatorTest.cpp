@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QSettings>
+
+#include <vector>
 
 namespace {
 
@@ -235,6 +238,139 @@ TEST_F(ScreenLocatorTest, AWindowComesBackWholeOnItsScreenNarrowedToIt)
     again.show();
     EXPECT_EQ(again.frameGeometry().topLeft(), QPoint(300, 200));
     again.hide();
+}
+
+// ---- A shown window that grows ----
+
+class GrowingWin : public GQUIWindow {
+    Q_OBJECT
+
+public:
+    GrowingWin()
+        : GQUIWindow(GString("Growing"), false, nullptr)
+    {
+        resize(200, 100);
+    }
+
+    // Sizes and places of the frame; the frame's margins are known once the
+    // window has been shown.
+    void SetFrame(const QPoint& at, const QSize& size)
+    {
+        Resize(size);
+        move(at);
+    }
+    void Resize(const QSize& frame) { resize(frame - fMargins); }
+
+    QSize fMargins;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        GQUIWindow::showEvent(event);
+        fMargins = frameGeometry().size() - size();
+    }
+};
+
+TEST_F(ScreenLocatorTest, AShownWindowThatGrowsMovesAsLittleAsItMustToLieWholeOnItsScreen)
+{
+    fScreens.fAvailable = {cPrimaryAvailable, cSecondAvailable};
+    struct Case {
+        const char* fLabel;
+        QPoint fAt;
+        QSize fSize;
+        QSize fGrown;
+        // Where its frame's top-left corner ends up.
+        QPoint fKept;
+    };
+    const Case cases[] = {
+        {"taller at the bottom", QPoint(100, 780), QSize(400, 300), QSize(400, 500), QPoint(100, 580)},
+        {"wider at the right edge", QPoint(1520, 100), QSize(400, 300), QSize(600, 300), QPoint(1320, 100)},
+        {"both in the corner", QPoint(1520, 780), QSize(400, 300), QSize(600, 500), QPoint(1320, 580)},
+        {"taller but narrower at the bottom", QPoint(100, 780), QSize(400, 300), QSize(300, 400),
+            QPoint(100, 680)},
+        {"still fitting", QPoint(100, 100), QSize(400, 300), QSize(600, 500), QPoint(100, 100)},
+        {"larger than its screen", QPoint(100, 100), QSize(400, 300), QSize(2000, 1200), QPoint(0, 25)},
+        {"taller on the second screen", QPoint(-1221, 525), QSize(400, 300), QSize(400, 500),
+            QPoint(-1221, 325)},
+        // A window the user left partly off its screen stays where it is
+        // while it does not grow.
+        {"smaller, partly off", QPoint(1800, 900), QSize(400, 300), QSize(300, 200), QPoint(1800, 900)},
+        {"unchanged, partly off", QPoint(1800, 900), QSize(400, 300), QSize(400, 300), QPoint(1800, 900)},
+    };
+    GrowingWin window;
+    // Shown where the test put it while hidden: no growth, no placing.
+    window.SetSaveLoadGeometry(false);
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        window.hide();
+        window.SetFrame(c.fAt, c.fSize);
+        window.show();
+        ASSERT_EQ(window.frameGeometry(), QRect(c.fAt, c.fSize));
+        window.Resize(c.fGrown);
+        EXPECT_EQ(window.frameGeometry(), QRect(c.fKept, c.fGrown));
+    }
+    window.hide();
+}
+
+TEST_F(ScreenLocatorTest, TheKeptPlaceIsTheOneTheUserLeftNotTheOneGrowthForced)
+{
+    fScreens.fAvailable = {cPrimaryAvailable, cSecondAvailable};
+    enum class Act { cResize, cUserMove };
+    struct Step {
+        Act fAct;
+        QPoint fAt;
+        QSize fSize;
+    };
+    struct Case {
+        const char* fLabel;
+        QPoint fAt;
+        QSize fSize;
+        std::vector<Step> fSteps;
+        // The frame's top-left corner kept in the file.
+        QPoint fKept;
+    };
+    const QPoint bottom(100, 780);
+    const QPoint corner(1520, 780);
+    const QSize size(400, 300);
+    const Case cases[] = {
+        {"grown and shrunk again", bottom, size, {{Act::cResize, {}, QSize(400, 500)}, {Act::cResize, {}, size}},
+            bottom},
+        {"grown twice", corner, size, {{Act::cResize, {}, QSize(600, 300)}, {Act::cResize, {}, QSize(600, 500)}},
+            corner},
+        {"moved by the user after it grew", bottom, size,
+            {{Act::cResize, {}, QSize(400, 500)}, {Act::cUserMove, QPoint(300, 200), {}}}, QPoint(300, 200)},
+        {"moved by the user and grown again", bottom, size,
+            {{Act::cResize, {}, QSize(400, 500)}, {Act::cUserMove, QPoint(300, 700), {}},
+                {Act::cResize, {}, QSize(400, 600)}},
+            QPoint(300, 700)},
+        {"moved by nothing", bottom, size, {{Act::cResize, {}, QSize(300, 200)}}, bottom},
+    };
+    const QString key = QStringLiteral("Geometry/GrowingWin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        GrowingWin window;
+        window.SetSaveLoadGeometry(false);
+        window.show();
+        window.hide();
+        window.SetFrame(c.fAt, c.fSize);
+        window.show();
+        for (const Step& step : c.fSteps) {
+            if (step.fAct == Act::cResize)
+                window.Resize(step.fSize);
+            else
+                window.move(step.fAt);
+        }
+        const QSize last = window.frameGeometry().size();
+        window.hide();
+        const QByteArray stored = QSettings(QString::fromStdString(GeometryFile()), QSettings::IniFormat)
+                                      .value(key)
+                                      .toByteArray();
+        // Byte for byte what Qt writes for the window at that place.
+        window.move(c.fKept);
+        ASSERT_EQ(window.frameGeometry(), QRect(c.fKept, last));
+        EXPECT_EQ(stored.toHex().toStdString(), window.saveGeometry().toHex().toStdString());
+    }
 }
 
 } // namespace
