@@ -148,3 +148,11 @@ bool PUNIXPrivateItems::RemoveLink(const GPathName& item)
         return false;
     return unlink(path.c_str()) == 0 || errno == ENOENT;
 }
+
+bool PUNIXPrivateItems::IsPrivateFolder(const GPathName& folder)
+{
+    struct stat info;
+    const std::string path = Native(folder);
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}

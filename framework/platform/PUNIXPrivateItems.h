@@ -37,4 +37,10 @@ public:
     // The folder itself must be a folder, not a link (ELOOP) nor a file
     // (ENOTDIR). 0 also when nothing was there.
     static int RemoveTree(const GPathName& folder);
+
+    // True when `folder` itself (not followed) is a folder of this process's
+    // user that nobody else may enter, read or write, as MakeUniqueFolder
+    // makes one.
+    static bool IsPrivateFolder(const GPathName& folder);
+
 };

@@ -1,5 +1,6 @@
 #include "GCPTSmartPathName.h"
 
+#include "GCPTExtractionFolders.h"
 #include "GCPTSmartFileList.h"
 #include "GException.h"
 #include "GFileSystem.h"
@@ -165,10 +166,16 @@ GCPTSmartPathName::Deletion GCPTSmartPathName::DeleteUnlessHeld(const GPathName&
         return Deletion::cRefused;
     }
     try {
+        // The plug-in lists no link: one found there was put in its place
+        // by someone else.
         if (PUNIXPrivateItems::IsSymbolicLink(path)) {
-            PUNIXPrivateItems::RemoveLink(path);
-            return Deletion::cDone;
+            TraceProblem("a listed symbolic link was left alone");
+            return Deletion::cRefused;
         }
+        // An export's reservation lies further down, in an Ostrelet's
+        // output folder; right below the temporary folder lie extraction
+        // folders only.
+        const bool furtherDown = PUNIXPrivateItems::IsBelowWithoutLinks(temp, path.GetBranch());
         // Held for as long as it is deleted, so that no owner takes it up
         // meanwhile; an item another process holds is in use.
         PUNIXItemLock lock;
@@ -178,17 +185,18 @@ GCPTSmartPathName::Deletion GCPTSmartPathName::DeleteUnlessHeld(const GPathName&
         if (error == EWOULDBLOCK || error == ESTALE)
             return Deletion::cInUse;
         if (GFileSystem::TryFolderExists(path)) {
-            // An extraction folder goes whole; a folder further down (one an
-            // export made for its PDF) only while nothing was written into it.
-            if (!PUNIXPrivateItems::IsBelowWithoutLinks(temp, path.GetBranch())) {
+            if (!furtherDown && GCPTExtractionFolders::IsExtractionFolder(path)) {
                 if (PUNIXPrivateItems::RemoveTree(path) != 0)
                     TraceProblem("a listed folder could not be removed whole");
-            } else {
-                try {
-                    GFileSystem::RemoveFolderOnly(path);
-                } catch (const GException&) {
-                    TraceProblem("a listed folder that holds something was left alone");
-                }
+                return Deletion::cDone;
+            }
+            // Any other folder (an export's numbered folder) only while
+            // nothing was written into it.
+            try {
+                GFileSystem::RemoveFolderOnly(path);
+            } catch (const GException&) {
+                TraceProblem(furtherDown ? "a listed folder that holds something was left alone"
+                                         : "a listed folder that the plug-in did not make was left alone");
             }
         } else if (lock.IsHeld() && lock.HoldsEmptyFile()) {
             GFileSystem::TryToRemoveFile(path);

@@ -30,9 +30,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -295,6 +297,26 @@ protected:
         }
         items.erase("MaxCount");
         return items;
+    }
+
+    // Puts the list of items to delete into the plug-in's preference file,
+    // as a damaged, edited or older file may hold it: UTF-16 with a
+    // byte-order mark, CR line ends.
+    void WriteListedItems(const std::vector<std::string>& paths) const
+    {
+        QString text = "#BEGINPREFS\r\r\"SmartFileList\"\r#BEGINDICT\r";
+        text += "\"MaxCount\" \"" + QString::number(paths.size()) + "\"\r";
+        for (size_t i = 0; i < paths.size(); ++i)
+            text += "\"FilePathName_" + QString::number(i + 1) + "\" \"" + Q(paths[i]) + "\"\r";
+        text += "#ENDDICT\r\r#ENDPREFS\r";
+        std::string bytes = "\xFF\xFE";
+        for (const QChar c : text) {
+            bytes.push_back(static_cast<char>(c.unicode() & 0xFF));
+            bytes.push_back(static_cast<char>(c.unicode() >> 8));
+        }
+        const std::string folder = fSandbox.Home() + "/Library/Preferences/Brevane Prefs Folder/Ostrel_CC2023_InDesign";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(WriteFile(folder + "/OstrelPlugins.pref", bytes));
     }
 
     // The page count and the page texts of a PDF, by Debian's PDF tools; the
@@ -2263,6 +2285,90 @@ TEST_F(EndToEndTest, HostsSharingTheListOfItemsToDeleteLoseNoEntry)
     EXPECT_TRUE(ExtractionFolders().empty());
     for (const auto& [key, path] : ListedItems())
         EXPECT_TRUE(std::filesystem::exists(path)) << key << " " << path;
+    EXPECT_TRUE(ListedItems().empty());
+    EXPECT_EQ(StopOstrelet().size(), 1u);
+}
+
+// A list of items to delete that names what the plug-in never made, as a
+// damaged, edited or older "OstrelPlugins.pref" may: another program's
+// folder right below the root temporary folder, the user's output folder
+// with an exported PDF in it, symbolic links right below it (one named as
+// an extraction folder), and folders named as extraction folders that
+// others may enter or that belong to someone else. A host's start and end
+// leave every one of them with what it holds, and their entries go from
+// the list; an extraction folder a killed host left goes whole.
+TEST_F(EndToEndTest, AListNamingWhatThePluginNeverMadeRemovesNoneOfIt)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    StartOstrelet();
+    const HostRun run = RunHost({"--document", Document("Report.indd", "pages=2\n")}, "dialog choose \"Proof Desk\" ok\n");
+    ASSERT_EQ(run.fStatus, kExported) << run.fOutput;
+    const std::string exportedPdf = OutputFolder("Proof Desk") + "/Report.pdf";
+    const std::string pdfBytes = ReadFile(exportedPdf);
+    ASSERT_FALSE(pdfBytes.empty());
+
+    const std::string elsewhere = fSandbox.Path("elsewhere");
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(elsewhere + "/inner.txt", "another program's"));
+    // Each stranger with a file of its own in it (the output folder has the
+    // exported PDF).
+    enum Kind { cFolder, cLink, cOutput };
+    const struct {
+        const char* what;
+        std::string path;
+        Kind kind;
+        mode_t mode;
+        bool foreignOwner;
+    } strangers[] = {
+        {"another program's folder", fGlobalTemp + "/stranger", cFolder, 0755, false},
+        {"the user's output folder", fGlobalTemp + "/" + LogonName(), cOutput, 0, false},
+        {"a link to a folder", fGlobalTemp + "/link", cLink, 0, false},
+        {"a link named as an extraction folder", fGlobalTemp + "/13579", cLink, 0, false},
+        {"an extraction name, a folder others may enter", fGlobalTemp + "/24680", cFolder, 0755, false},
+        {"an extraction name, a private folder of someone else", fGlobalTemp + "/35791", cFolder, 0700,
+            true},
+    };
+    std::vector<std::string> listed;
+    for (const auto& stranger : strangers) {
+        SCOPED_TRACE(stranger.what);
+        if (stranger.kind == cLink) {
+            ASSERT_EQ(::symlink(elsewhere.c_str(), stranger.path.c_str()), 0);
+        } else if (stranger.kind == cFolder) {
+            ASSERT_EQ(::mkdir(stranger.path.c_str(), stranger.mode), 0);
+            ASSERT_EQ(::chmod(stranger.path.c_str(), stranger.mode), 0);
+            ASSERT_TRUE(WriteFile(stranger.path + "/file.txt", stranger.what));
+            if (stranger.foreignOwner && ::chown(stranger.path.c_str(), 65534, 65534) != 0) {
+                std::printf("no foreign owner here (%s): %s left out\n", std::strerror(errno), stranger.what);
+                continue;
+            }
+        }
+        listed.push_back(stranger.path);
+    }
+    // An extraction folder that a killed host left, and a name listed twice.
+    const std::string extraction = fGlobalTemp + "/46802";
+    ASSERT_EQ(::mkdir(extraction.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((extraction + "/PrinterFiles").c_str(), 0700), 0);
+    ASSERT_TRUE(WriteFile(extraction + "/PrinterFiles/Press.joboptions", "<< >>"));
+    listed.push_back(extraction);
+    listed.push_back(fGlobalTemp + "/stranger");
+    WriteListedItems(listed);
+    ASSERT_EQ(ListedItems().size(), listed.size());
+
+    const HostRun cleanUp = RunHost({"--document", Document("Other.indd", "pages=1\n")}, "dialog cancel\n");
+    EXPECT_EQ(cleanUp.fStatus, kCancelled) << cleanUp.fOutput;
+
+    for (const auto& stranger : strangers) {
+        SCOPED_TRACE(stranger.what);
+        if (stranger.kind == cLink) {
+            EXPECT_TRUE(std::filesystem::is_symlink(stranger.path));
+        } else if (stranger.kind == cFolder) {
+            EXPECT_FALSE(std::filesystem::is_symlink(stranger.path));
+            EXPECT_EQ(ReadFile(stranger.path + "/file.txt"), stranger.what);
+        }
+    }
+    EXPECT_EQ(ReadFile(elsewhere + "/inner.txt"), "another program's");
+    EXPECT_EQ(ReadFile(exportedPdf), pdfBytes);
+    EXPECT_FALSE(std::filesystem::exists(extraction));
     EXPECT_TRUE(ListedItems().empty());
     EXPECT_EQ(StopOstrelet().size(), 1u);
 }

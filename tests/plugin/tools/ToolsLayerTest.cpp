@@ -325,13 +325,16 @@ TEST_F(ToolsLayerTest, TheListOfItemsToDeleteTouchesOnlyThePluginsTemporaryItems
     fs::create_directories(outside + "/folder");
     testsupport::WriteFile(outside + "/folder/inner.txt", "user data");
 
-    fs::create_directories(fTemp + "/A1234/PrinterFiles");
-    testsupport::WriteFile(fTemp + "/A1234/PrinterFiles/x.joboptions", "x");
+    // Extraction folders, private from the start.
+    fs::create_directories(fTemp + "/12340/PrinterFiles");
+    testsupport::WriteFile(fTemp + "/12340/PrinterFiles/x.joboptions", "x");
     testsupport::WriteFile(fTemp + "/Reserved.pdf", "");
     testsupport::WriteFile(fTemp + "/Report.pdf", "pdf");
     fs::create_directory_symlink(outside + "/folder", fTemp + "/link");
-    fs::create_directories(fTemp + "/B5678");
-    fs::create_symlink(outside + "/keep.txt", fTemp + "/B5678/to-user-file");
+    fs::create_directories(fTemp + "/56780");
+    fs::create_symlink(outside + "/keep.txt", fTemp + "/56780/to-user-file");
+    for (const char* folder : {"/12340", "/56780"})
+        fs::permissions(fTemp + folder, fs::perms::owner_all);
     fs::create_directory_symlink(outside, fTemp + "/via");
     testsupport::WriteFile(fTemp + "/beyond.pdf", "");
     // An export's own numbered folders: one it never wrote into, one that
@@ -344,9 +347,9 @@ TEST_F(ToolsLayerTest, TheListOfItemsToDeleteTouchesOnlyThePluginsTemporaryItems
     Start({
         {"MaxCount", "11"},
         {"FilePathName_1", outside + "/keep.txt"},
-        {"FilePathName_2", fTemp + "/A1234"},
+        {"FilePathName_2", fTemp + "/12340"},
         {"FilePathName_3", fTemp + "/link"},
-        {"FilePathName_4", fTemp + "/B5678"},
+        {"FilePathName_4", fTemp + "/56780"},
         {"FilePathName_5", fTemp + "/../outside/folder"},
         {"FilePathName_6", fTemp + "/via/folder"},
         {"FilePathName_7", fTemp},
@@ -357,11 +360,12 @@ TEST_F(ToolsLayerTest, TheListOfItemsToDeleteTouchesOnlyThePluginsTemporaryItems
         {"FilePathName_12", fTemp + "/beyond.pdf"},
     });
 
-    // The plug-in's own items are gone, a link only as a link; an empty
-    // file and an empty folder of an export too.
-    EXPECT_FALSE(fs::exists(fTemp + "/A1234"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(fTemp + "/link")));
-    EXPECT_FALSE(fs::exists(fTemp + "/B5678"));
+    // The plug-in's own items are gone, a link in them only as a link; an
+    // empty file and an empty folder of an export too. A listed link is
+    // never the plug-in's: it stays.
+    EXPECT_FALSE(fs::exists(fTemp + "/12340"));
+    EXPECT_TRUE(fs::is_symlink(fTemp + "/link"));
+    EXPECT_FALSE(fs::exists(fTemp + "/56780"));
     EXPECT_FALSE(fs::exists(fTemp + "/Reserved.pdf"));
     EXPECT_FALSE(fs::exists(exports + "/12345"));
     // Nothing outside them, nothing through a link, not the folder itself,
@@ -402,11 +406,12 @@ TEST_F(ToolsLayerTest, AnItemGivenToTheListIsListedAtOnceAndDeletedWithItsObject
     Start();
     WriteList(fPrefFile, {{"MaxCount", "4"}});
     const std::string first = fTemp + "/First.pdf";
-    const std::string second = fTemp + "/Second";
+    const std::string second = fTemp + "/24680";
     const std::string written = fTemp + "/Written.pdf";
     testsupport::WriteFile(first, "");
     testsupport::WriteFile(written, "pdf");
     fs::create_directories(second + "/inner");
+    fs::permissions(second, fs::perms::owner_all);
     {
         GCPTSmartPathName item(Path(first));
         // Listed under the next number, in the file at once.
@@ -449,6 +454,8 @@ TEST_F(ToolsLayerTest, ItemsHeldByAnotherProcessStayListedUntilTheyAreLetGo)
     testsupport::WriteFile(heldFolder + "/PrinterFiles/x.joboptions", "x");
     testsupport::WriteFile(heldFile, "");
     fs::create_directories(freeFolder + "/PrinterFiles");
+    for (const std::string& folder : {heldFolder, freeFolder})
+        fs::permissions(folder, fs::perms::owner_all);
     std::vector<std::unique_ptr<testsupport::ChildProcess>> holders;
     for (const std::string& item : {heldFolder, heldFile}) {
         holders.emplace_back(new testsupport::ChildProcess(
