@@ -1,6 +1,7 @@
 #include "GCPTSmartPathName.h"
 
 #include "GCPTExtractionFolders.h"
+#include "GCPTHostPartialFiles.h"
 #include "GCPTSmartFileList.h"
 #include "GException.h"
 #include "GFileSystem.h"
@@ -180,8 +181,11 @@ GCPTSmartPathName::Deletion GCPTSmartPathName::DeleteUnlessHeld(const GPathName&
         // meanwhile; an item another process holds is in use.
         PUNIXItemLock lock;
         const int error = lock.Take(path);
-        if (error == ENOENT)
+        if (error == ENOENT) {
+            if (furtherDown)
+                GCPTHostPartialFiles::RemoveStaleBeside(path);
             return Deletion::cDone;
+        }
         if (error == EWOULDBLOCK || error == ESTALE)
             return Deletion::cInUse;
         if (GFileSystem::TryFolderExists(path)) {
@@ -190,8 +194,12 @@ GCPTSmartPathName::Deletion GCPTSmartPathName::DeleteUnlessHeld(const GPathName&
                     TraceProblem("a listed folder could not be removed whole");
                 return Deletion::cDone;
             }
-            // Any other folder (an export's numbered folder) only while
-            // nothing was written into it.
+            // An export's numbered folder goes with the partial files of a
+            // host killed before its PDF was in place, and only while
+            // nothing else is in it; any other folder only while it is
+            // empty.
+            if (furtherDown && PUNIXPrivateItems::IsPrivateFolder(path))
+                GCPTHostPartialFiles::RemoveStaleIn(path);
             try {
                 GFileSystem::RemoveFolderOnly(path);
             } catch (const GException&) {
@@ -200,6 +208,8 @@ GCPTSmartPathName::Deletion GCPTSmartPathName::DeleteUnlessHeld(const GPathName&
             }
         } else if (lock.IsHeld() && lock.HoldsEmptyFile()) {
             GFileSystem::TryToRemoveFile(path);
+            if (furtherDown)
+                GCPTHostPartialFiles::RemoveStaleBeside(path);
         } else {
             // A PDF linked in over its reserved name, or a file that could
             // not be looked at: not the list's to remove.

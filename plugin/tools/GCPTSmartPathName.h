@@ -15,7 +15,9 @@
 // does not. Any other item goes only while it holds nothing: an empty file
 // (the name an export reserved and never wrote), an empty folder (an
 // export's numbered folder). A file with content is somebody's result and
-// stays.
+// stays. With an export's reservation go the partial files a host killed
+// before its PDF was in place left beside it, or in its numbered folder
+// (see GCPTHostPartialFiles), unless a live writer holds them.
 //
 // Several hosts of one user share the list. An object that holds its item
 // (MakeFolder, MakeFile) keeps an advisory lock on it while it lives;

@@ -401,6 +401,86 @@ TEST_F(ToolsLayerTest, AListClaimingAHugeCountIsWorkedThroughByItsKeys)
                             {"FilePathName_x", fTemp + "/Only.pdf"}, {"MaxCount", "0"}}));
 }
 
+// A host killed between linking its PDF in under the partial name and
+// renaming it over the reserved name leaves the partial file beside the
+// reservation, or in the export's numbered folder. The start-up clean-up of
+// the reservation takes the partial files of its name whose writer is gone;
+// one a live writer holds (flock(1) here, taking the writer's lock) stays,
+// and so do names of another form, links, folders, and anything in a
+// folder that is not an export's own.
+TEST_F(ToolsLayerTest, PartialFilesOfAKilledHostGoWithTheReservationUnlessAWriterHoldsThem)
+{
+    const std::string exports = fTemp + "/user/Proof Desk";
+    const std::string outside = fSandbox.Path("outside");
+    fs::create_directories(exports);
+    ASSERT_TRUE(testsupport::WriteFile(outside + "/keep.txt", "user data"));
+    ASSERT_TRUE(testsupport::WriteFile(exports + "/Report.pdf", ""));
+    // Numbered folders: two of an export's own (private), one another may
+    // enter.
+    for (const char* folder : {"/12345", "/23456", "/34567"})
+        fs::create_directories(exports + folder);
+    fs::permissions(exports + "/12345", fs::perms::owner_all);
+    fs::permissions(exports + "/23456", fs::perms::owner_all);
+
+    enum Kind { cFile, cHeld, cLink, cFolder };
+    const struct {
+        std::string name;
+        Kind kind;
+        bool stays;
+    } items[] = {
+        {"/.Report.pdf.4242.0.part", cFile, false},
+        {"/.Report.pdf.4242.1.part", cHeld, true},
+        {"/.Report.pdf.4242.2.part.keep", cFile, true},
+        {"/.Report.pdf.x.0.part", cFile, true},
+        {"/Report.pdf.4242.0.part", cFile, true},
+        {"/.Report.pdf.0.part", cFile, true},
+        {"/.Other.pdf.4242.0.part", cFile, true},
+        {"/.Report.pdf.4243.0.part", cLink, true},
+        {"/.Report.pdf.4244.0.part", cFolder, true},
+        {"/12345/.Report.pdf.4245.0.part", cFile, false},
+        {"/23456/.Report.pdf.4246.0.part", cFile, false},
+        {"/23456/.Report.pdf.4247.0.part", cHeld, true},
+        {"/34567/.Report.pdf.4248.0.part", cFile, true},
+    };
+    std::vector<std::unique_ptr<testsupport::ChildProcess>> writers;
+    for (const auto& item : items) {
+        const std::string path = exports + item.name;
+        if (item.kind == cLink) {
+            fs::create_symlink(outside + "/keep.txt", path);
+        } else if (item.kind == cFolder) {
+            fs::create_directory(path);
+        } else {
+            ASSERT_TRUE(testsupport::WriteFile(path, "%PDF-1.4 partial"));
+        }
+        if (item.kind == cHeld) {
+            writers.emplace_back(new testsupport::ChildProcess(
+                "/usr/bin/flock", {"--exclusive", path, "/bin/sh", "-c", "echo READY; read line"}));
+            ASSERT_TRUE(writers.back()->WaitForReady());
+        }
+    }
+
+    Start({
+        {"MaxCount", "4"},
+        {"FilePathName_1", exports + "/Report.pdf"},
+        {"FilePathName_2", exports + "/12345"},
+        {"FilePathName_3", exports + "/23456"},
+        {"FilePathName_4", exports + "/34567"},
+    });
+    for (const auto& item : items)
+        EXPECT_EQ(fs::exists(fs::symlink_status(exports + item.name)), item.stays) << item.name;
+    EXPECT_FALSE(fs::exists(exports + "/Report.pdf"));
+    EXPECT_FALSE(fs::exists(exports + "/12345"));
+    EXPECT_TRUE(fs::exists(exports + "/23456"));
+    EXPECT_TRUE(fs::exists(exports + "/34567"));
+    EXPECT_EQ(testsupport::ReadFile(outside + "/keep.txt"), "user data");
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "0"}}));
+
+    for (auto& writer : writers) {
+        ASSERT_TRUE(writer->WriteLine("done"));
+        EXPECT_EQ(writer->Wait(), 0);
+    }
+}
+
 TEST_F(ToolsLayerTest, AnItemGivenToTheListIsListedAtOnceAndDeletedWithItsObject)
 {
     Start();
