@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,4 +149,61 @@ bool PUNIXPrivateItems::RemoveLink(const GPathName& item)
     if (!IsLink(path))
         return false;
     return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool PUNIXPrivateItems::IsPrivateFolder(const GPathName& folder)
+{
+    struct stat info;
+    const std::string path = Native(folder);
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+void PUNIXPrivateItems::RemoveFilesNobodyHolds(
+    const GPathName& folder, const std::function<bool(const std::string&)>& accepts)
+{
+    std::string path;
+    try {
+        path = Native(folder);
+    } catch (...) {
+        return;
+    }
+    const Descriptor parent(path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (parent.Get() < 0)
+        return;
+    // The names first, the files after: removing while reading the folder
+    // may make the reading skip or repeat names.
+    std::vector<std::string> names;
+    {
+        const int listing = ::dup(parent.Get());
+        DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+        if (entries == nullptr) {
+            if (listing >= 0)
+                ::close(listing);
+            return;
+        }
+        while (const dirent* entry = ::readdir(entries)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && accepts(name))
+                names.push_back(name);
+        }
+        ::closedir(entries);
+    }
+    for (const std::string& name : names) {
+        // Non-blocking, as PUNIXItemLock opens an item: a FIFO of that name
+        // must not stall the clean-up.
+        const Descriptor file(::openat(parent.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat held;
+        if (file.Get() < 0 || ::fstat(file.Get(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid())
+            continue;
+        if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // The file locked must still be the one of that name: one renamed
+        // away meanwhile is somebody's result now.
+        struct stat named;
+        if (::fstatat(parent.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev
+            || named.st_ino != held.st_ino)
+            continue;
+        ::unlinkat(parent.Get(), name.c_str(), 0);
+    }
 }

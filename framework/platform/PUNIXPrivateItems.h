@@ -8,6 +8,9 @@
 // Results are 0 or an errno value where a reason is useful; nothing throws.
 #pragma once
 
+#include <functional>
+#include <string>
+
 class GPathName;
 
 class PUNIXPrivateItems {
@@ -37,4 +40,17 @@ public:
     // The folder itself must be a folder, not a link (ELOOP) nor a file
     // (ENOTDIR). 0 also when nothing was there.
     static int RemoveTree(const GPathName& folder);
+
+    // True when `folder` itself (not followed) is a folder of this process's
+    // user that nobody else may enter, read or write, as MakeUniqueFolder
+    // makes one.
+    static bool IsPrivateFolder(const GPathName& folder);
+
+    // Removes the files right in `folder` whose names (native bytes)
+    // `accepts` takes and that no writer holds: regular files of this
+    // process's user whose exclusive flock (the lock of PUNIXItemLock) is
+    // had at once, each removed while it is held and only while its name
+    // still names it. A file held, a link, a folder, anybody else's file and
+    // every other name stay. `folder` is not followed when it is a link.
+    static void RemoveFilesNobodyHolds(const GPathName& folder, const std::function<bool(const std::string&)>& accepts);
 };

@@ -2,7 +2,7 @@
 
 #include "GBuffer.h"
 #include "GBufferSupport.h"
-#include "GCPTRandomName.h"
+#include "GCPTExtractionFolders.h"
 #include "GCPTSmartPathName.h"
 #include "GException.h"
 #include "GFileSystem.h"
@@ -38,8 +38,6 @@ const char DEZarizoTools::kPluginPort[] = "10987";
 namespace {
 
 const char cSettingsEntry[] = "Project/Project.prefs";
-const char cExtractionTemplate[] = "XXXXX";
-const int cExtractionDigits = 5;
 // Names tried for one extraction folder; each costs a write of the list.
 const int cExtractionAttempts = 64;
 
@@ -226,7 +224,7 @@ DEZarizoTools::ExtractionFolder DEZarizoTools::MakeExtractionFolder()
     ExtractionFolder folder;
     for (int attempt = 0; !temp.IsEmpty() && attempt < cExtractionAttempts; ++attempt) {
         GPathName candidate = temp;
-        candidate.Append(GCPTRandomDecimalName(cExtractionDigits));
+        candidate.Append(GCPTExtractionFolders::NewName());
         // Listed before it exists: a host killed at any moment after this
         // leaves nothing that the next start does not remove. A name that
         // turns out to be taken was never this host's, so the entry moves
@@ -469,10 +467,10 @@ bool DEZarizoTools::RemoveExtractionFolder(const GPathName& jobOptions)
     const int slash = first.Find(GString("/"));
     if (slash >= 0)
         first = first.GetSubstring(0, slash);
-    if (GQStringSupport::ToQString(first).size() != static_cast<int>(sizeof(cExtractionTemplate) - 1))
-        return false;
     GPathName folder = temp;
     folder.Append(first);
+    if (!GCPTExtractionFolders::IsExtractionFolder(folder))
+        return false;
     if (PUNIXPrivateItems::RemoveTree(folder) != 0) {
         TraceProblem("an extraction folder could not be removed");
         return false;

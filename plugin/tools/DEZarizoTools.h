@@ -103,8 +103,9 @@ public:
     static bool ExtractFileToTemp(const GPathName& archive, GPathName& jobOptions, Problem* problem = nullptr,
                                   ExtractionFolder* folder = nullptr);
     // Removes the private folder into which `jobOptions` was extracted, for a
-    // caller that extracted only to check the archive. Only a folder of this
-    // class (right below the global temporary folder) is removed.
+    // caller that extracted only to check the archive. Only a folder with
+    // every mark of an extraction folder (see GCPTExtractionFolders) is
+    // removed.
     static bool RemoveExtractionFolder(const GPathName& jobOptions);
     // The global temporary folder with the user's logon name appended.
     static void GetOutputPDFPath(GPathName& out);

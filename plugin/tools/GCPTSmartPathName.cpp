@@ -1,5 +1,7 @@
 #include "GCPTSmartPathName.h"
 
+#include "GCPTExtractionFolders.h"
+#include "GCPTHostPartialFiles.h"
 #include "GCPTSmartFileList.h"
 #include "GException.h"
 #include "GFileSystem.h"
@@ -165,33 +167,49 @@ GCPTSmartPathName::Deletion GCPTSmartPathName::DeleteUnlessHeld(const GPathName&
         return Deletion::cRefused;
     }
     try {
+        // The plug-in lists no link: one found there was put in its place
+        // by someone else.
         if (PUNIXPrivateItems::IsSymbolicLink(path)) {
-            PUNIXPrivateItems::RemoveLink(path);
-            return Deletion::cDone;
+            TraceProblem("a listed symbolic link was left alone");
+            return Deletion::cRefused;
         }
+        // An export's reservation lies further down, in an Ostrelet's
+        // output folder; right below the temporary folder lie extraction
+        // folders only.
+        const bool furtherDown = PUNIXPrivateItems::IsBelowWithoutLinks(temp, path.GetBranch());
         // Held for as long as it is deleted, so that no owner takes it up
         // meanwhile; an item another process holds is in use.
         PUNIXItemLock lock;
         const int error = lock.Take(path);
-        if (error == ENOENT)
+        if (error == ENOENT) {
+            if (furtherDown)
+                GCPTHostPartialFiles::RemoveStaleBeside(path);
             return Deletion::cDone;
+        }
         if (error == EWOULDBLOCK || error == ESTALE)
             return Deletion::cInUse;
         if (GFileSystem::TryFolderExists(path)) {
-            // An extraction folder goes whole; a folder further down (one an
-            // export made for its PDF) only while nothing was written into it.
-            if (!PUNIXPrivateItems::IsBelowWithoutLinks(temp, path.GetBranch())) {
+            if (!furtherDown && GCPTExtractionFolders::IsExtractionFolder(path)) {
                 if (PUNIXPrivateItems::RemoveTree(path) != 0)
                     TraceProblem("a listed folder could not be removed whole");
-            } else {
-                try {
-                    GFileSystem::RemoveFolderOnly(path);
-                } catch (const GException&) {
-                    TraceProblem("a listed folder that holds something was left alone");
-                }
+                return Deletion::cDone;
+            }
+            // An export's numbered folder goes with the partial files of a
+            // host killed before its PDF was in place, and only while
+            // nothing else is in it; any other folder only while it is
+            // empty.
+            if (furtherDown && PUNIXPrivateItems::IsPrivateFolder(path))
+                GCPTHostPartialFiles::RemoveStaleIn(path);
+            try {
+                GFileSystem::RemoveFolderOnly(path);
+            } catch (const GException&) {
+                TraceProblem(furtherDown ? "a listed folder that holds something was left alone"
+                                         : "a listed folder that the plug-in did not make was left alone");
             }
         } else if (lock.IsHeld() && lock.HoldsEmptyFile()) {
             GFileSystem::TryToRemoveFile(path);
+            if (furtherDown)
+                GCPTHostPartialFiles::RemoveStaleBeside(path);
         } else {
             // A PDF linked in over its reserved name, or a file that could
             // not be looked at: not the list's to remove.

@@ -7,11 +7,17 @@
 // Only items of the plug-in's own, inside the global temporary folder, are
 // ever deleted: the list lives in a file the user (or anyone who can write
 // it) may change, so a listed path elsewhere, or one that leads through a
-// symbolic link, is dropped from the list and left alone. A folder right
-// below the global temporary folder (an extraction folder) goes with what
-// it holds; any other item only while it holds nothing: an empty file (the
-// name an export reserved and never wrote), an empty folder. A file with
-// content is somebody's result and stays.
+// symbolic link, is dropped from the list and left alone; so is a listed
+// link itself, as the plug-in lists none. A folder right below the global
+// temporary folder goes with what it holds only when it bears every mark of
+// an extraction folder (see GCPTExtractionFolders): another program's
+// folder, or the user's output folder, named in a damaged or older list,
+// does not. Any other item goes only while it holds nothing: an empty file
+// (the name an export reserved and never wrote), an empty folder (an
+// export's numbered folder). A file with content is somebody's result and
+// stays. With an export's reservation go the partial files a host killed
+// before its PDF was in place left beside it, or in its numbered folder
+// (see GCPTHostPartialFiles), unless a live writer holds them.
 //
 // Several hosts of one user share the list. An object that holds its item
 // (MakeFolder, MakeFile) keeps an advisory lock on it while it lives;
@@ -83,10 +89,10 @@ public:
     static void Finalize();
     static int32_t GetInitializeCount();
 
-    // Deletes a file, or a folder with its content (through descriptors,
-    // never following a link), when it lies inside the global temporary
-    // folder without a link on the way; true when it was allowed (whether or
-    // not anything was there).
+    // Deletes an item by the rules above (a folder with its content through
+    // descriptors, never following a link) when it lies inside the global
+    // temporary folder without a link on the way and is no link itself;
+    // true when it was allowed (whether or not anything was there).
     static bool DeleteItem(const GPathName& path);
 
 private:

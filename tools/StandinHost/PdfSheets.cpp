@@ -26,6 +26,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,6 +280,15 @@ QByteArray TemporaryName(const QString& leaf, int attempt)
         "." + leaf + "." + QString::number(::getpid()) + "." + QString::number(attempt) + ".part");
 }
 
+// Whether `name` in the folder still names the file open at `file`.
+bool StillNamed(int folder, const QByteArray& name, int file)
+{
+    struct stat named = {};
+    struct stat open = {};
+    return ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(file, &open) == 0
+        && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 // Writes the bytes to an unnamed file in the target's folder and links it
 // in only when every byte is on disk: under a private temporary name, which
 // is then renamed over the target (which may exist, also as an empty file
@@ -286,8 +296,14 @@ QByteArray TemporaryName(const QString& leaf, int attempt)
 // the system drops an unnamed file with its last descriptor; a failure
 // removes the temporary name. Where the file system has no unnamed files,
 // the file is written under the temporary name instead.
-bool WriteWhole(const QString& path, const unsigned char* data, size_t size,
-    const std::function<void()>& beforeInPlace, QString& failure)
+//
+// The file is held (an exclusive flock) from before it has a name until
+// after the rename: a temporary file whose lock anybody else can take is
+// one whose writer is gone, which a clean-up may remove (one killed between
+// the link and the rename leaves it), and one it cannot take is still being
+// put in place.
+bool WriteWhole(const QString& path, const unsigned char* data, size_t size, const PdfSheets::Pauses& pauses,
+    QString& failure)
 {
     const QFileInfo target(path);
     const QByteArray leaf = QFile::encodeName(target.fileName());
@@ -305,6 +321,10 @@ bool WriteWhole(const QString& path, const unsigned char* data, size_t size,
         return false;
     }
     const bool unnamed = file.Get() >= 0;
+    if (unnamed && ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+        failure = "cannot lock the file beside " + path + ": " + SystemError(errno);
+        return false;
+    }
     for (int attempt = 0; !unnamed && attempt < 100 && file.Get() < 0; ++attempt) {
         temporary = TemporaryName(target.fileName(), attempt);
         file.Reset(
@@ -313,14 +333,19 @@ bool WriteWhole(const QString& path, const unsigned char* data, size_t size,
             failure = "cannot create a temporary file beside " + path + ": " + SystemError(errno);
             return false;
         }
+        // Named before it is held: a clean-up may have taken it away in
+        // that moment, and the next name is tried.
+        if (file.Get() >= 0
+            && (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0 || !StillNamed(folder.Get(), temporary, file.Get())))
+            file.Reset(-1);
     }
     if (file.Get() < 0) {
         failure = "no free temporary name beside " + path;
         return false;
     }
     QString error = WriteAll(file.Get(), path, data, size);
-    if (error.isEmpty() && beforeInPlace)
-        beforeInPlace();
+    if (error.isEmpty() && pauses.fBeforeLink)
+        pauses.fBeforeLink();
     if (error.isEmpty() && unnamed) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.Get());
         int linked = -1;
@@ -336,17 +361,22 @@ bool WriteWhole(const QString& path, const unsigned char* data, size_t size,
             temporary.clear();
         }
     }
-    if (!file.Close() && error.isEmpty())
-        error = "cannot close " + path + ": " + SystemError(errno);
+    if (error.isEmpty() && pauses.fBeforeRename)
+        pauses.fBeforeRename();
     if (error.isEmpty()
         && ::renameat(folder.Get(), temporary.constData(), folder.Get(), leaf.constData()) != 0)
         error = "cannot rename the written file to " + path + ": " + SystemError(errno);
     if (!error.isEmpty()) {
+        // Removed while it is still held, so nobody judges it meanwhile.
         if (!temporary.isEmpty())
             ::unlinkat(folder.Get(), temporary.constData(), 0);
         failure = error;
         return false;
     }
+    // The lock goes with the descriptor only now. The file is in place,
+    // every byte of it on disk and counted before the rename (WriteAll), so
+    // the close has nothing left to lose.
+    file.Close();
     return true;
 }
 
@@ -354,7 +384,7 @@ bool WriteWhole(const QString& path, const unsigned char* data, size_t size,
 
 bool PdfSheets::Write(const QString& path, const QString& title, const SheetSettings& settings,
     const QString& pdfVersion, const std::vector<PdfSheet>& sheets, QString& error,
-    const std::function<void()>& beforeInPlace)
+    const Pauses& pauses)
 {
     if (sheets.empty()) {
         error = "no pages to write";
@@ -377,5 +407,5 @@ bool PdfSheets::Write(const QString& path, const QString& title, const SheetSett
     std::shared_ptr<Buffer> boxed;
     if (!SetBoxes(drawn, sheets, pdfVersion, boxed, error))
         return false;
-    return WriteWhole(path, boxed->getBuffer(), boxed->getSize(), beforeInPlace, error);
+    return WriteWhole(path, boxed->getBuffer(), boxed->getSize(), pauses, error);
 }

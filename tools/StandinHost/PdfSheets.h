@@ -9,7 +9,13 @@
 // the PDF version. The file is written unnamed in the target's folder,
 // every write and the final size checked, and linked in over the target
 // only when it is whole: a full disk leaves no PDF behind, not a truncated
-// one, and neither does a process killed while it writes.
+// one, and neither does a process killed while it writes. The last step
+// links the file in under a hidden partial name beside the target,
+// ".<leaf>.<process id>.<attempt>.part", and renames it over the target;
+// the file is held (an exclusive flock) from before it has a name until
+// after the rename, so that a clean-up can tell the partial file of a
+// process killed between the two (which nobody holds) from one still being
+// put in place.
 #pragma once
 
 #include "PageGeometry.h"
@@ -30,14 +36,22 @@ struct PdfSheet {
 
 class PdfSheets {
 public:
+    // Steps of a write at which a test may hold it, each when given.
+    struct Pauses {
+        // Every byte on disk, the file not yet named.
+        std::function<void()> fBeforeLink;
+        // The file under its partial name beside the target, held, not yet
+        // renamed over the target.
+        std::function<void()> fBeforeRename;
+    };
+
     // The PDF version written when the job options ask for none.
     static const char cDefaultPdfVersion[];
 
     // False with an error text when the file cannot be written whole; then
     // the path is left as it was and no temporary file stays. An existing
-    // file at the path is replaced in one step. `beforeInPlace`, when given,
-    // runs with every byte on disk and the file not yet linked in.
+    // file at the path is replaced in one step.
     static bool Write(const QString& path, const QString& title, const SheetSettings& settings,
         const QString& pdfVersion, const std::vector<PdfSheet>& sheets, QString& error,
-        const std::function<void()>& beforeInPlace = nullptr);
+        const Pauses& pauses = Pauses());
 };

@@ -629,7 +629,7 @@ ErrorCode StandinHostServices::WritePdf(const QString& path, const QString& titl
     record.insert("sheets", texts);
     record.insert("boxes", boxes);
     if (!PdfSheets::Write(path, title, SheetSettingsOf(command.fPrefs), command.fPdfVersion, sheets, error,
-            fBeforePdfInPlace)) {
+            fPdfPauses)) {
         record.insert("error", error);
         fTranscript.Event("PDF not written: " + error);
         return kFailure;

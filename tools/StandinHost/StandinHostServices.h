@@ -24,8 +24,8 @@ public:
 
     // The measurement unit the host reports (4609: points).
     ClassID fMeasurementUnit = 4609;
-    // Runs when a PDF's bytes are on disk, before the file is in place.
-    std::function<void()> fBeforePdfInPlace;
+    // Where a PDF's write is held for a test (see PdfSheets::Pauses).
+    PdfSheets::Pauses fPdfPauses;
 
     bool HasSession() override { return true; }
     bool HasApplication() override { return true; }

@@ -29,14 +29,18 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <string>
 #include <thread>
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -206,16 +210,69 @@ int ExportOutcome(const Transcript& transcript)
     return kCancelled;
 }
 
-// The seconds of OSTREL_HOST_PDF_PAUSE (1 to 600); 0 when it is not set or
-// not such a number.
-int PdfPauseSeconds()
+// Where OSTREL_HOST_PDF_PAUSE holds a PDF's write, and for how long: "<seconds>"
+// (1 to 600) before the file is named, "linked:<seconds>" with the file
+// under its partial name beside the target, before the rename; no pause
+// (0 seconds) when it is not set or not such a value.
+struct PdfPause {
+    bool fLinked = false;
+    int fSeconds = 0;
+};
+
+PdfPause PdfPauseSetting()
 {
+    PdfPause pause;
     const char* text = std::getenv("OSTREL_HOST_PDF_PAUSE");
     if (!text || !*text)
-        return 0;
+        return pause;
+    const char cLinked[] = "linked:";
+    const bool linked = std::strncmp(text, cLinked, sizeof cLinked - 1) == 0;
+    if (linked)
+        text += sizeof cLinked - 1;
+    if (*text < '0' || *text > '9')
+        return pause;
     char* end = nullptr;
     const long seconds = std::strtol(text, &end, 10);
-    return *end == 0 && seconds >= 1 && seconds <= 600 ? static_cast<int>(seconds) : 0;
+    if (*end == 0 && seconds >= 1 && seconds <= 600) {
+        pause.fLinked = linked;
+        pause.fSeconds = static_cast<int>(seconds);
+    }
+    return pause;
+}
+
+// Says "PDF PAUSED" on standard output and waits the seconds, or until a
+// line comes on standard input.
+void HoldPdf(int seconds)
+{
+    std::printf("PDF PAUSED\n");
+    std::fflush(stdout);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool input = true;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return;
+        if (!input) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(left));
+            return;
+        }
+        pollfd in = {STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&in, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        char c = 0;
+        const ssize_t count = ::read(STDIN_FILENO, &c, 1);
+        if (count < 0 && errno == EINTR)
+            continue;
+        // No input to come (its end, or none to read): the whole time.
+        if (count <= 0)
+            input = false;
+        else if (c == '\n')
+            return;
+    }
 }
 
 // Exit status 3, with its reason on standard error.
@@ -366,14 +423,14 @@ int main(int argc, char** argv)
     StandinHostServices services(model, transcript);
     services.fMeasurementUnit = options.fUnit;
     // A hook for tests: with a PDF's bytes on disk and the file not yet in
-    // place, the host says so on standard output and waits, so that it can
-    // be killed right there.
-    if (const int seconds = PdfPauseSeconds()) {
-        services.fBeforePdfInPlace = [seconds] {
-            std::printf("PDF PAUSED\n");
-            std::fflush(stdout);
-            std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        };
+    // place (not yet named, or named beside it but not renamed over it),
+    // the host says so on standard output and waits, so that it can be
+    // killed right there, or let go on.
+    const PdfPause pause = PdfPauseSetting();
+    if (pause.fSeconds > 0) {
+        const int seconds = pause.fSeconds;
+        (pause.fLinked ? services.fPdfPauses.fBeforeRename : services.fPdfPauses.fBeforeLink)
+            = [seconds] { HoldPdf(seconds); };
     }
 
     // The plug-in's symbols stay its own, so its framework cannot mix with

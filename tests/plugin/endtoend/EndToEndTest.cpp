@@ -30,9 +30,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -295,6 +297,26 @@ protected:
         }
         items.erase("MaxCount");
         return items;
+    }
+
+    // Puts the list of items to delete into the plug-in's preference file,
+    // as a damaged, edited or older file may hold it: UTF-16 with a
+    // byte-order mark, CR line ends.
+    void WriteListedItems(const std::vector<std::string>& paths) const
+    {
+        QString text = "#BEGINPREFS\r\r\"SmartFileList\"\r#BEGINDICT\r";
+        text += "\"MaxCount\" \"" + QString::number(paths.size()) + "\"\r";
+        for (size_t i = 0; i < paths.size(); ++i)
+            text += "\"FilePathName_" + QString::number(i + 1) + "\" \"" + Q(paths[i]) + "\"\r";
+        text += "#ENDDICT\r\r#ENDPREFS\r";
+        std::string bytes = "\xFF\xFE";
+        for (const QChar c : text) {
+            bytes.push_back(static_cast<char>(c.unicode() & 0xFF));
+            bytes.push_back(static_cast<char>(c.unicode() >> 8));
+        }
+        const std::string folder = fSandbox.Home() + "/Library/Preferences/Brevane Prefs Folder/Ostrel_CC2023_InDesign";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(WriteFile(folder + "/OstrelPlugins.pref", bytes));
     }
 
     // The page count and the page texts of a PDF, by Debian's PDF tools; the
@@ -2052,12 +2074,14 @@ TEST_F(EndToEndTest, AFullPreferenceFolderDoesNotStopTheExport)
     EXPECT_NE(trace.find("the list of items to delete could not be written"), std::string::npos) << trace;
 }
 
-// A host killed while it writes the PDF (the test hook pauses it with the
-// bytes in an unnamed file, the PDF's name reserved) leaves nothing that
-// the next start does not remove: the next export of the document goes to
-// the PDF's own name at the top, with no empty file and no numbered folder
-// beside it. The same when the name was taken by an earlier export and the
-// killed export had a numbered folder of its own.
+// A host killed while it writes the PDF leaves nothing that the next start
+// does not remove: the next export of the document goes to the PDF's own
+// name at the top, with no empty file, no hidden partial file and no
+// numbered folder beside it. The test hook pauses the host with the bytes
+// in an unnamed file, or with the file linked in under its hidden partial
+// name and not yet renamed over the PDF's; the PDF's name is reserved.
+// The same when the name was taken by an earlier export and the killed
+// export had a numbered folder of its own.
 TEST_F(EndToEndTest, AHostKilledWhileWritingThePdfLeavesNoFileBehind)
 {
     BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
@@ -2087,7 +2111,13 @@ TEST_F(EndToEndTest, AHostKilledWhileWritingThePdfLeavesNoFileBehind)
     const struct {
         const char* what;
         bool exportedBefore;
-    } cases[] = {{"the name free", false}, {"the name taken by an earlier export", true}};
+        const char* pause;
+    } cases[] = {
+        {"the name free, killed before the link", false, "300"},
+        {"the name taken by an earlier export, killed before the link", true, "300"},
+        {"the name free, killed between the link and the rename", false, "linked:300"},
+        {"the name taken by an earlier export, killed between the link and the rename", true, "linked:300"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(folder);
@@ -2101,25 +2131,36 @@ TEST_F(EndToEndTest, AHostKilledWhileWritingThePdfLeavesNoFileBehind)
             before = left();
         }
 
-        fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "300");
+        fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", c.pause);
+        std::string partial;
         {
             ChildProcess host(STANDIN_HOST_PATH,
                 {"--plugin", OSTREL_PLUGIN_MODULE, "--document", document, "--script", script});
             ASSERT_TRUE(host.WaitForLine("PDF PAUSED", 60000));
+            partial = ".Report.pdf." + std::to_string(host.Pid()) + ".0.part";
             // The reservation is there, empty, and listed.
             EXPECT_NE(left(), before);
             EXPECT_EQ(ListedItems().size(), 2u);
             host.Kill(SIGKILL);
             EXPECT_EQ(host.Wait(20000), 128 + SIGKILL);
         }
+        // What the killed host left: the empty reservation, and the whole
+        // PDF under its partial name when it got that far.
+        int partials = 0;
         for (const auto& [name, size] : left()) {
-            if (!before.count(name)) {
+            if (before.count(name))
+                continue;
+            if (std::filesystem::path(name).filename() == partial) {
+                ++partials;
+                EXPECT_GT(size, 0u) << name;
+            } else {
                 EXPECT_EQ(size, 0u) << name;
             }
         }
+        EXPECT_EQ(partials, std::string(c.pause).rfind("linked:", 0) == 0 ? 1 : 0);
 
-        // The next start removes what the killed host reserved; its export
-        // is the only thing new in the folder.
+        // The next start removes what the killed host reserved and left;
+        // its export is the only thing new in the folder.
         fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "");
         const std::string pdf = exported(RunHost({"--document", document}, "dialog choose \"Proof Desk\" ok\n"));
         std::map<std::string, std::uintmax_t> after = left();
@@ -2141,6 +2182,73 @@ TEST_F(EndToEndTest, AHostKilledWhileWritingThePdfLeavesNoFileBehind)
         ASSERT_EQ(jobs.size(), c.exportedBefore ? 2u : 1u);
         EXPECT_EQ(jobs.back()[3], pdf);
     }
+}
+
+// Host A is killed with its PDF under the partial name beside the PDF's
+// (the hook holds it between the link and the rename) while host B,
+// exporting the same document, is held at the same step with a partial file
+// of its own; host C then starts and ends. A's reservation and partial file
+// are gone, B's partial file is untouched, and B, let go on, puts its PDF
+// in place whole and hands it over; nothing hidden is left.
+TEST_F(EndToEndTest, AHostPuttingItsPdfInPlaceKeepsItsPartialFileWhileAnotherStartsAndEnds)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    StartOstrelet();
+    const std::string document = Document("Report.indd", "pages=3\n");
+    const std::string folder = OutputFolder("Proof Desk");
+    // The hidden files below the folder, with their sizes.
+    auto hidden = [&folder] {
+        std::map<std::string, std::uintmax_t> items;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.path().filename().string()[0] == '.')
+                items[entry.path().lexically_relative(folder).string()] = entry.file_size();
+        }
+        return items;
+    };
+
+    fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "linked:300");
+    RunningHost a = StartHost({"--document", document}, "dialog choose \"Proof Desk\" ok\n");
+    ASSERT_TRUE(a.fProcess->WaitForLine("PDF PAUSED", 60000));
+    RunningHost b = StartHost({"--document", document}, "dialog choose \"Proof Desk\" ok\n");
+    ASSERT_TRUE(b.fProcess->WaitForLine("PDF PAUSED", 60000));
+    const std::string partialA = ".Report.pdf." + std::to_string(a.fProcess->Pid()) + ".0.part";
+    const std::string partialB = ".Report.pdf." + std::to_string(b.fProcess->Pid()) + ".0.part";
+    const std::map<std::string, std::uintmax_t> held = hidden();
+    ASSERT_EQ(held.size(), 2u);
+    ASSERT_EQ(held.count(partialA), 1u);
+    // B found the PDF's name reserved by A: its own numbered folder.
+    std::string numbered;
+    for (const auto& [name, size] : held) {
+        EXPECT_GT(size, 0u) << name;
+        if (name != partialA)
+            numbered = std::filesystem::path(name).parent_path().string();
+    }
+    ASSERT_EQ(numbered.size(), 5u);
+    ASSERT_EQ(held.count(numbered + "/" + partialB), 1u);
+
+    a.fProcess->Kill(SIGKILL);
+    EXPECT_EQ(a.fProcess->Wait(20000), 128 + SIGKILL);
+    fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "");
+    const HostRun c = RunHost({"--document", Document("Other.indd", "pages=1\n")}, "dialog cancel\n");
+    EXPECT_EQ(c.fStatus, kCancelled) << c.fOutput;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Report.pdf"));
+    EXPECT_EQ(hidden(), (std::map<std::string, std::uintmax_t> {{numbered + "/" + partialB,
+                            held.at(numbered + "/" + partialB)}}));
+
+    ASSERT_TRUE(b.fProcess->WriteLine("go"));
+    const HostRun finished = FinishHost(b);
+    EXPECT_EQ(finished.fStatus, kExported);
+    const std::string pdf = folder + "/" + numbered + "/Report.pdf";
+    ASSERT_TRUE(std::filesystem::is_regular_file(pdf));
+    EXPECT_EQ(std::filesystem::file_size(pdf), held.at(numbered + "/" + partialB));
+    std::string output;
+    EXPECT_EQ(RunProgram("/usr/bin/qpdf", {"--check", pdf}, output), 0) << output;
+    EXPECT_TRUE(hidden().empty());
+    EXPECT_TRUE(ListedItems().empty());
+    EXPECT_TRUE(ExtractionFolders().empty());
+    const auto jobs = StopOstrelet();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0][3], pdf);
 }
 
 // The PDF's name cannot be reserved: the document's name is longer than a
@@ -2263,6 +2371,90 @@ TEST_F(EndToEndTest, HostsSharingTheListOfItemsToDeleteLoseNoEntry)
     EXPECT_TRUE(ExtractionFolders().empty());
     for (const auto& [key, path] : ListedItems())
         EXPECT_TRUE(std::filesystem::exists(path)) << key << " " << path;
+    EXPECT_TRUE(ListedItems().empty());
+    EXPECT_EQ(StopOstrelet().size(), 1u);
+}
+
+// A list of items to delete that names what the plug-in never made, as a
+// damaged, edited or older "OstrelPlugins.pref" may: another program's
+// folder right below the root temporary folder, the user's output folder
+// with an exported PDF in it, symbolic links right below it (one named as
+// an extraction folder), and folders named as extraction folders that
+// others may enter or that belong to someone else. A host's start and end
+// leave every one of them with what it holds, and their entries go from
+// the list; an extraction folder a killed host left goes whole.
+TEST_F(EndToEndTest, AListNamingWhatThePluginNeverMadeRemovesNoneOfIt)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    StartOstrelet();
+    const HostRun run = RunHost({"--document", Document("Report.indd", "pages=2\n")}, "dialog choose \"Proof Desk\" ok\n");
+    ASSERT_EQ(run.fStatus, kExported) << run.fOutput;
+    const std::string exportedPdf = OutputFolder("Proof Desk") + "/Report.pdf";
+    const std::string pdfBytes = ReadFile(exportedPdf);
+    ASSERT_FALSE(pdfBytes.empty());
+
+    const std::string elsewhere = fSandbox.Path("elsewhere");
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(elsewhere + "/inner.txt", "another program's"));
+    // Each stranger with a file of its own in it (the output folder has the
+    // exported PDF).
+    enum Kind { cFolder, cLink, cOutput };
+    const struct {
+        const char* what;
+        std::string path;
+        Kind kind;
+        mode_t mode;
+        bool foreignOwner;
+    } strangers[] = {
+        {"another program's folder", fGlobalTemp + "/stranger", cFolder, 0755, false},
+        {"the user's output folder", fGlobalTemp + "/" + LogonName(), cOutput, 0, false},
+        {"a link to a folder", fGlobalTemp + "/link", cLink, 0, false},
+        {"a link named as an extraction folder", fGlobalTemp + "/13579", cLink, 0, false},
+        {"an extraction name, a folder others may enter", fGlobalTemp + "/24680", cFolder, 0755, false},
+        {"an extraction name, a private folder of someone else", fGlobalTemp + "/35791", cFolder, 0700,
+            true},
+    };
+    std::vector<std::string> listed;
+    for (const auto& stranger : strangers) {
+        SCOPED_TRACE(stranger.what);
+        if (stranger.kind == cLink) {
+            ASSERT_EQ(::symlink(elsewhere.c_str(), stranger.path.c_str()), 0);
+        } else if (stranger.kind == cFolder) {
+            ASSERT_EQ(::mkdir(stranger.path.c_str(), stranger.mode), 0);
+            ASSERT_EQ(::chmod(stranger.path.c_str(), stranger.mode), 0);
+            ASSERT_TRUE(WriteFile(stranger.path + "/file.txt", stranger.what));
+            if (stranger.foreignOwner && ::chown(stranger.path.c_str(), 65534, 65534) != 0) {
+                std::printf("no foreign owner here (%s): %s left out\n", std::strerror(errno), stranger.what);
+                continue;
+            }
+        }
+        listed.push_back(stranger.path);
+    }
+    // An extraction folder that a killed host left, and a name listed twice.
+    const std::string extraction = fGlobalTemp + "/46802";
+    ASSERT_EQ(::mkdir(extraction.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((extraction + "/PrinterFiles").c_str(), 0700), 0);
+    ASSERT_TRUE(WriteFile(extraction + "/PrinterFiles/Press.joboptions", "<< >>"));
+    listed.push_back(extraction);
+    listed.push_back(fGlobalTemp + "/stranger");
+    WriteListedItems(listed);
+    ASSERT_EQ(ListedItems().size(), listed.size());
+
+    const HostRun cleanUp = RunHost({"--document", Document("Other.indd", "pages=1\n")}, "dialog cancel\n");
+    EXPECT_EQ(cleanUp.fStatus, kCancelled) << cleanUp.fOutput;
+
+    for (const auto& stranger : strangers) {
+        SCOPED_TRACE(stranger.what);
+        if (stranger.kind == cLink) {
+            EXPECT_TRUE(std::filesystem::is_symlink(stranger.path));
+        } else if (stranger.kind == cFolder) {
+            EXPECT_FALSE(std::filesystem::is_symlink(stranger.path));
+            EXPECT_EQ(ReadFile(stranger.path + "/file.txt"), stranger.what);
+        }
+    }
+    EXPECT_EQ(ReadFile(elsewhere + "/inner.txt"), "another program's");
+    EXPECT_EQ(ReadFile(exportedPdf), pdfBytes);
+    EXPECT_FALSE(std::filesystem::exists(extraction));
     EXPECT_TRUE(ListedItems().empty());
     EXPECT_EQ(StopOstrelet().size(), 1u);
 }

@@ -260,6 +260,17 @@ TEST_F(DEZarizoToolsTest, TakesJobOptionsAndSettingsOfARegisteredOstrelet)
     EXPECT_FALSE(DEZarizoTools::RemoveExtractionFolder(GPathName(Utf8(fSandbox.Path("keep.joboptions")))));
     EXPECT_FALSE(DEZarizoTools::RemoveExtractionFolder(GPathName(Utf8(fTemp))));
     EXPECT_TRUE(std::filesystem::exists(fSandbox.Path("keep.joboptions")));
+    // Nor a folder of the name's form that others may enter, or of five
+    // letters.
+    for (const std::string name : {"97531", "abcde"}) {
+        const std::string other = fTemp + "/" + name + "/PrinterFiles";
+        std::filesystem::create_directories(other);
+        std::filesystem::permissions(fTemp + "/" + name, std::filesystem::perms::owner_all
+            | (name == "97531" ? std::filesystem::perms::others_exec : std::filesystem::perms::none));
+        ASSERT_TRUE(testsupport::WriteFile(other + "/x.joboptions", "x"));
+        EXPECT_FALSE(DEZarizoTools::RemoveExtractionFolder(GPathName(Utf8(other + "/x.joboptions"))));
+        EXPECT_EQ(testsupport::ReadFile(other + "/x.joboptions"), "x");
+    }
 
     // Unknown and empty names find nothing and set the build to 0.
     for (const std::string& name : {std::string("Nobody"), std::string()}) {

@@ -325,13 +325,16 @@ TEST_F(ToolsLayerTest, TheListOfItemsToDeleteTouchesOnlyThePluginsTemporaryItems
     fs::create_directories(outside + "/folder");
     testsupport::WriteFile(outside + "/folder/inner.txt", "user data");
 
-    fs::create_directories(fTemp + "/A1234/PrinterFiles");
-    testsupport::WriteFile(fTemp + "/A1234/PrinterFiles/x.joboptions", "x");
+    // Extraction folders, private from the start.
+    fs::create_directories(fTemp + "/12340/PrinterFiles");
+    testsupport::WriteFile(fTemp + "/12340/PrinterFiles/x.joboptions", "x");
     testsupport::WriteFile(fTemp + "/Reserved.pdf", "");
     testsupport::WriteFile(fTemp + "/Report.pdf", "pdf");
     fs::create_directory_symlink(outside + "/folder", fTemp + "/link");
-    fs::create_directories(fTemp + "/B5678");
-    fs::create_symlink(outside + "/keep.txt", fTemp + "/B5678/to-user-file");
+    fs::create_directories(fTemp + "/56780");
+    fs::create_symlink(outside + "/keep.txt", fTemp + "/56780/to-user-file");
+    for (const char* folder : {"/12340", "/56780"})
+        fs::permissions(fTemp + folder, fs::perms::owner_all);
     fs::create_directory_symlink(outside, fTemp + "/via");
     testsupport::WriteFile(fTemp + "/beyond.pdf", "");
     // An export's own numbered folders: one it never wrote into, one that
@@ -344,9 +347,9 @@ TEST_F(ToolsLayerTest, TheListOfItemsToDeleteTouchesOnlyThePluginsTemporaryItems
     Start({
         {"MaxCount", "11"},
         {"FilePathName_1", outside + "/keep.txt"},
-        {"FilePathName_2", fTemp + "/A1234"},
+        {"FilePathName_2", fTemp + "/12340"},
         {"FilePathName_3", fTemp + "/link"},
-        {"FilePathName_4", fTemp + "/B5678"},
+        {"FilePathName_4", fTemp + "/56780"},
         {"FilePathName_5", fTemp + "/../outside/folder"},
         {"FilePathName_6", fTemp + "/via/folder"},
         {"FilePathName_7", fTemp},
@@ -357,11 +360,12 @@ TEST_F(ToolsLayerTest, TheListOfItemsToDeleteTouchesOnlyThePluginsTemporaryItems
         {"FilePathName_12", fTemp + "/beyond.pdf"},
     });
 
-    // The plug-in's own items are gone, a link only as a link; an empty
-    // file and an empty folder of an export too.
-    EXPECT_FALSE(fs::exists(fTemp + "/A1234"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(fTemp + "/link")));
-    EXPECT_FALSE(fs::exists(fTemp + "/B5678"));
+    // The plug-in's own items are gone, a link in them only as a link; an
+    // empty file and an empty folder of an export too. A listed link is
+    // never the plug-in's: it stays.
+    EXPECT_FALSE(fs::exists(fTemp + "/12340"));
+    EXPECT_TRUE(fs::is_symlink(fTemp + "/link"));
+    EXPECT_FALSE(fs::exists(fTemp + "/56780"));
     EXPECT_FALSE(fs::exists(fTemp + "/Reserved.pdf"));
     EXPECT_FALSE(fs::exists(exports + "/12345"));
     // Nothing outside them, nothing through a link, not the folder itself,
@@ -397,16 +401,97 @@ TEST_F(ToolsLayerTest, AListClaimingAHugeCountIsWorkedThroughByItsKeys)
                             {"FilePathName_x", fTemp + "/Only.pdf"}, {"MaxCount", "0"}}));
 }
 
+// A host killed between linking its PDF in under the partial name and
+// renaming it over the reserved name leaves the partial file beside the
+// reservation, or in the export's numbered folder. The start-up clean-up of
+// the reservation takes the partial files of its name whose writer is gone;
+// one a live writer holds (flock(1) here, taking the writer's lock) stays,
+// and so do names of another form, links, folders, and anything in a
+// folder that is not an export's own.
+TEST_F(ToolsLayerTest, PartialFilesOfAKilledHostGoWithTheReservationUnlessAWriterHoldsThem)
+{
+    const std::string exports = fTemp + "/user/Proof Desk";
+    const std::string outside = fSandbox.Path("outside");
+    fs::create_directories(exports);
+    ASSERT_TRUE(testsupport::WriteFile(outside + "/keep.txt", "user data"));
+    ASSERT_TRUE(testsupport::WriteFile(exports + "/Report.pdf", ""));
+    // Numbered folders: two of an export's own (private), one another may
+    // enter.
+    for (const char* folder : {"/12345", "/23456", "/34567"})
+        fs::create_directories(exports + folder);
+    fs::permissions(exports + "/12345", fs::perms::owner_all);
+    fs::permissions(exports + "/23456", fs::perms::owner_all);
+
+    enum Kind { cFile, cHeld, cLink, cFolder };
+    const struct {
+        std::string name;
+        Kind kind;
+        bool stays;
+    } items[] = {
+        {"/.Report.pdf.4242.0.part", cFile, false},
+        {"/.Report.pdf.4242.1.part", cHeld, true},
+        {"/.Report.pdf.4242.2.part.keep", cFile, true},
+        {"/.Report.pdf.x.0.part", cFile, true},
+        {"/Report.pdf.4242.0.part", cFile, true},
+        {"/.Report.pdf.0.part", cFile, true},
+        {"/.Other.pdf.4242.0.part", cFile, true},
+        {"/.Report.pdf.4243.0.part", cLink, true},
+        {"/.Report.pdf.4244.0.part", cFolder, true},
+        {"/12345/.Report.pdf.4245.0.part", cFile, false},
+        {"/23456/.Report.pdf.4246.0.part", cFile, false},
+        {"/23456/.Report.pdf.4247.0.part", cHeld, true},
+        {"/34567/.Report.pdf.4248.0.part", cFile, true},
+    };
+    std::vector<std::unique_ptr<testsupport::ChildProcess>> writers;
+    for (const auto& item : items) {
+        const std::string path = exports + item.name;
+        if (item.kind == cLink) {
+            fs::create_symlink(outside + "/keep.txt", path);
+        } else if (item.kind == cFolder) {
+            fs::create_directory(path);
+        } else {
+            ASSERT_TRUE(testsupport::WriteFile(path, "%PDF-1.4 partial"));
+        }
+        if (item.kind == cHeld) {
+            writers.emplace_back(new testsupport::ChildProcess(
+                "/usr/bin/flock", {"--exclusive", path, "/bin/sh", "-c", "echo READY; read line"}));
+            ASSERT_TRUE(writers.back()->WaitForReady());
+        }
+    }
+
+    Start({
+        {"MaxCount", "4"},
+        {"FilePathName_1", exports + "/Report.pdf"},
+        {"FilePathName_2", exports + "/12345"},
+        {"FilePathName_3", exports + "/23456"},
+        {"FilePathName_4", exports + "/34567"},
+    });
+    for (const auto& item : items)
+        EXPECT_EQ(fs::exists(fs::symlink_status(exports + item.name)), item.stays) << item.name;
+    EXPECT_FALSE(fs::exists(exports + "/Report.pdf"));
+    EXPECT_FALSE(fs::exists(exports + "/12345"));
+    EXPECT_TRUE(fs::exists(exports + "/23456"));
+    EXPECT_TRUE(fs::exists(exports + "/34567"));
+    EXPECT_EQ(testsupport::ReadFile(outside + "/keep.txt"), "user data");
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "0"}}));
+
+    for (auto& writer : writers) {
+        ASSERT_TRUE(writer->WriteLine("done"));
+        EXPECT_EQ(writer->Wait(), 0);
+    }
+}
+
 TEST_F(ToolsLayerTest, AnItemGivenToTheListIsListedAtOnceAndDeletedWithItsObject)
 {
     Start();
     WriteList(fPrefFile, {{"MaxCount", "4"}});
     const std::string first = fTemp + "/First.pdf";
-    const std::string second = fTemp + "/Second";
+    const std::string second = fTemp + "/24680";
     const std::string written = fTemp + "/Written.pdf";
     testsupport::WriteFile(first, "");
     testsupport::WriteFile(written, "pdf");
     fs::create_directories(second + "/inner");
+    fs::permissions(second, fs::perms::owner_all);
     {
         GCPTSmartPathName item(Path(first));
         // Listed under the next number, in the file at once.
@@ -449,6 +534,8 @@ TEST_F(ToolsLayerTest, ItemsHeldByAnotherProcessStayListedUntilTheyAreLetGo)
     testsupport::WriteFile(heldFolder + "/PrinterFiles/x.joboptions", "x");
     testsupport::WriteFile(heldFile, "");
     fs::create_directories(freeFolder + "/PrinterFiles");
+    for (const std::string& folder : {heldFolder, freeFolder})
+        fs::permissions(folder, fs::perms::owner_all);
     std::vector<std::unique_ptr<testsupport::ChildProcess>> holders;
     for (const std::string& item : {heldFolder, heldFile}) {
         holders.emplace_back(new testsupport::ChildProcess(

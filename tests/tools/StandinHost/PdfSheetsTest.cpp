@@ -5,6 +5,7 @@
 // temporary file is left.
 #include "PdfSheets.h"
 
+#include "ChildProcess.h"
 #include "PdfProbes.h"
 #include "QtApplication.h"
 #include "Sandbox.h"
@@ -18,6 +19,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,9 +194,10 @@ TEST_F(PdfSheetsTest, AFileThatCannotBeWrittenWholeIsNoPdf)
 }
 
 // Until the PDF is whole its bytes have no name in the folder, so that a
-// process killed while writing leaves nothing; then the file replaces what
-// holds the name (here an empty file) in one step, with the mode the umask
-// gives a new file.
+// process killed while writing leaves nothing; then it is linked in beside
+// the target under a hidden partial name, held (another process cannot take
+// its lock, as flock(1) shows), and renamed over what holds the name (here
+// an empty file) in one step, with the mode the umask gives a new file.
 TEST_F(PdfSheetsTest, TheFileHasNoNameUntilItIsWholeAndThenReplacesTheTarget)
 {
     ASSERT_TRUE(QDir().mkpath(Path("out")));
@@ -202,14 +205,33 @@ TEST_F(PdfSheetsTest, TheFileHasNoNameUntilItIsWholeAndThenReplacesTheTarget)
     ASSERT_TRUE(testsupport::WriteFile(pdf.toStdString(), ""));
     QStringList whileWriting;
     std::string heldWhileWriting = "not seen";
-    QString error;
-    ASSERT_TRUE(PdfSheets::Write(pdf, "Held", SheetSettings(), "", Sheets(SheetSettings(), 2), error, [&] {
+    QStringList whileLinked;
+    std::string partialWhileLinked;
+    int takerStatus = -1;
+    const QString partial = ".Held.pdf." + QString::number(::getpid()) + ".0.part";
+    PdfSheets::Pauses pauses;
+    pauses.fBeforeLink = [&] {
         whileWriting = Folder();
         heldWhileWriting = testsupport::ReadFile(pdf.toStdString());
-    })) << error.toStdString();
+    };
+    pauses.fBeforeRename = [&] {
+        whileLinked = Folder();
+        partialWhileLinked = testsupport::ReadFile(Path("out/" + partial.toStdString()).toStdString());
+        testsupport::ChildProcess taker(
+            "/usr/bin/flock", {"--exclusive", "--nonblock", Path("out/" + partial.toStdString()).toStdString(),
+                                  "/bin/true"});
+        takerStatus = taker.Wait(20000);
+    };
+    QString error;
+    ASSERT_TRUE(PdfSheets::Write(pdf, "Held", SheetSettings(), "", Sheets(SheetSettings(), 2), error, pauses))
+        << error.toStdString();
     EXPECT_EQ(whileWriting, QStringList {"Held.pdf"});
     EXPECT_EQ(heldWhileWriting, "");
+    EXPECT_EQ(whileLinked, (QStringList {partial, "Held.pdf"}));
+    EXPECT_NE(takerStatus, 0);
+    EXPECT_NE(takerStatus, -1);
     EXPECT_EQ(Folder(), QStringList {"Held.pdf"});
+    EXPECT_EQ(testsupport::ReadFile(pdf.toStdString()), partialWhileLinked);
     PdfFacts facts;
     std::string output;
     ASSERT_TRUE(testsupport::ReadPdfFacts(pdf.toStdString(), facts, output)) << output;
