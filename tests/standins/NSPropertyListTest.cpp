@@ -53,9 +53,9 @@ TEST(NSPropertyListBoundsTest, ListsBeyondWhatTheReaderMayBuildAreMalformed)
         // Shared objects: 2^25 objects from 24 levels of a few hundred bytes.
         {"shared-arrays", 24, Status::Malformed},
         {"shared-dicts", 24, Status::Malformed},
-        {"shared-arrays", 18, Status::Read},
-        {"objects", 1L << 20, Status::Read},
-        {"objects", (1L << 20) + 1, Status::Malformed},
+        {"shared-arrays", 14, Status::Read},
+        {"objects", 1L << 16, Status::Read},
+        {"objects", (1L << 16) + 1, Status::Malformed},
         {"text-bytes", 1L << 24, Status::Read},
         {"text-bytes", (1L << 24) + 1, Status::Malformed},
         // A text of 64 KiB referred to 60,000 times: 3.9 GB of copies.

@@ -13,11 +13,10 @@ namespace nsplist {
 const uint64_t cMaxNesting = 512;
 
 // Objects the reader makes, a shared one once for every reference to it,
-// keys too. No list within the 4 MiB a bundle's information may take
-// reaches it with each object written once: beyond 65,536 objects each
-// takes at least three bytes of offset and three of reference, or, in
-// XML, six bytes of markup.
-const uint64_t cMaxObjects = uint64_t(1) << 20;
+// keys too. A real information file holds some hundreds; a list of more
+// than this takes libplist long enough to hold up the pane, however it is
+// written.
+const uint64_t cMaxObjects = uint64_t(1) << 16;
 
 // Bytes of texts and data the binary reader copies, counted as stored,
 // again for every reference; four times what an information file may hold.

@@ -456,7 +456,7 @@ TEST_F(StandinInstallerTest, ABundleWhoseInformationWouldOverwhelmItsReaderIsLef
 
 // Information files just inside each bound, made by python3 and read whole
 // by its plistlib: nesting of 512 (binary and XML, arrays and dictionaries),
-// 2^20 objects and 2^24 bytes of texts counted for every reference, and a
+// 2^16 objects and 2^24 bytes of texts counted for every reference, and a
 // dictionary of 4096 keys of one hash. The bundle is an installation, listed
 // beside the other and linked when chosen.
 TEST_F(StandinInstallerTest, ABundleWhoseInformationIsJustWithinTheBoundsIsAnInstallation)
@@ -469,7 +469,7 @@ TEST_F(StandinInstallerTest, ABundleWhoseInformationIsJustWithinTheBoundsIsAnIns
         {"nested-dicts", 512},
         {"xml-nested-arrays", 512},
         {"xml-nested-dicts", 512},
-        {"objects", 1L << 20},
+        {"objects", 1L << 16},
         {"text-bytes", 1L << 24},
         {"colliding-keys", 4096},
     };

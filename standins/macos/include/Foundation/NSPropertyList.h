@@ -13,7 +13,7 @@ enum class NSPropertyListReadStatus {
     // a NUL byte; in the XML form, a NUL byte anywhere, as no XML document
     // holds one. Also, refused before it is read, a list beyond what the
     // reader may build: arrays and dictionaries nested more than 512 deep;
-    // more than 2^20 objects or, in the binary form, 2^24 bytes of texts
+    // more than 2^16 objects or, in the binary form, 2^24 bytes of texts
     // and data, a shared object counted again for each reference to it; a
     // reference cycle; more than 2^23 pairs of keys within the
     // dictionaries of an XML list; and a quoted value inside XML markup
