@@ -6,10 +6,12 @@
 #include "BundleFixtures.h"
 #include "ChildProcess.h"
 #include "InstallerScript.h"
+#include "PythonPlists.h"
 #include "Sandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -68,17 +70,20 @@ protected:
     }
 
     // Runs the stand-in Installer with the script; the exit status. What it
-    // writes to standard output and error goes to fOutput.
-    int RunInstaller(const std::string& script, const std::vector<std::string>& more = {})
+    // writes to standard output and error goes to fOutput. Its watchdog
+    // ends a run that takes longer with status 3; one that outlives that
+    // too is killed and gives -1.
+    int RunInstaller(
+        const std::string& script, const std::vector<std::string>& more = {}, int watchdogSeconds = 60)
     {
         const std::string scriptPath = fSandbox.Path("steps.txt");
         EXPECT_TRUE(testsupport::WriteFile(scriptPath, script));
         const std::string transcriptPath = fSandbox.Path("transcript.txt");
         ::unlink(transcriptPath.c_str());
         std::vector<std::string> args {"--bundle", PICKWELL_BUNDLE_PATH, "--volume", fVolume, "--script", scriptPath,
-            "--transcript", transcriptPath, "--timeout", "60"};
+            "--transcript", transcriptPath, "--timeout", std::to_string(watchdogSeconds)};
         args.insert(args.end(), more.begin(), more.end());
-        const int status = testsupport::RunToEnd(STANDIN_INSTALLER_PATH, args, fOutput, 120000);
+        const int status = testsupport::RunToEnd(STANDIN_INSTALLER_PATH, args, fOutput, watchdogSeconds * 2000);
         fTranscript = Transcript();
         std::ifstream in(transcriptPath);
         std::string line;
@@ -387,6 +392,113 @@ TEST_F(StandinInstallerTest, ABundleWithANulInAnyKeyOrTextOfItsInformationIsLeft
             EXPECT_EQ(fTranscript.Last("PPATH"), good);
             EXPECT_EQ(LinkTarget(fVolume), good);
         }
+    }
+}
+
+// Information files python3 makes that libplist would take apart without
+// end: 24 levels of a list holding the level below twice, a few hundred
+// bytes that libplist built 2^25 objects from (time and memory doubling
+// with each level); arrays and dictionaries nested 100,000 deep or more,
+// binary ones crashing its recursive reader and XML ones its recursive
+// freeing of the tree, also of an unfinished one; a text of 64 KiB referred
+// to 60,000 times; 70,000 XML keys of one hash, each compared with those
+// before it; and a reference cycle. The bundle is damaged and left out at
+// once, browsing to it is refused, and the good installation beside it is
+// listed and linked: the Installer ends by itself well within its watchdog.
+TEST_F(StandinInstallerTest, ABundleWhoseInformationWouldOverwhelmItsReaderIsLeftOutAtOnce)
+{
+    const struct {
+        const char* shape;
+        long count;
+    } cases[] = {
+        {"shared-arrays", 24},
+        {"shared-dicts", 24},
+        {"nested-arrays", 100000},
+        {"nested-dicts", 100000},
+        {"xml-nested-arrays", 100000},
+        {"xml-nested-dicts", 100000},
+        {"xml-nested-arrays", 270000},
+        {"xml-unclosed-dicts", 230000},
+        {"text-bytes", 60000L * 65536 + 107},
+        {"colliding-keys", 70000},
+        {"cycle-array", 0},
+    };
+    std::vector<testsupport::PythonPlist> lists;
+    for (const auto& c : cases)
+        lists.push_back({fSandbox.Path("list " + std::to_string(lists.size())), c.shape, c.count});
+    std::string output;
+    ASSERT_TRUE(testsupport::WritePythonPlists(lists, output)) << output;
+    // An Installer that did build what a list describes is ended by the
+    // sanitizer before it takes the machine's memory.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    fSandbox.SetEnv("ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":hard_rss_limit_mb=3072");
+    const std::string good = Install(fVolume + "/Applications/Adobe InDesign 2023");
+    const std::string damaged = Install(fVolume + "/Applications/InDesign Kaputt") + "/" + cAppName;
+    for (size_t index = 0; index < lists.size(); ++index) {
+        SCOPED_TRACE(lists[index].fShape + " " + std::to_string(lists[index].fCount));
+        const std::string info = testsupport::ReadFile(lists[index].fPath);
+        ASSERT_LE(info.size(), 4u * 1024 * 1024);
+        ASSERT_TRUE(testsupport::WriteFile(damaged + "/Contents/Info.plist", info));
+        ::unlink((fVolume + "/private/tmp/" + cLinkName).c_str());
+        const int status = RunInstaller("enter\nbrowse \"" + damaged + "\"\nalert ok\nforward\n", {}, 15);
+        EXPECT_EQ(status, 0) << fOutput;
+        if (status != 0)
+            continue;
+        EXPECT_EQ(fTranscript.All("items").front(), std::vector<std::string> {"InDesign CC 2023"});
+        EXPECT_EQ(fTranscript.All("alert"),
+            (std::vector<std::vector<std::string>> {{"Error",
+                "The chosen item is not InDesign CC 2023. Please choose the InDesign CC 2023 application.",
+                "answered"}}));
+        EXPECT_EQ(fTranscript.Last("PPATH"), good);
+        EXPECT_EQ(LinkTarget(fVolume), good);
+    }
+}
+
+// Information files just inside each bound, made by python3 and read whole
+// by its plistlib: nesting of 512 (binary and XML, arrays and dictionaries),
+// 2^16 objects and 2^24 bytes of texts counted for every reference, and a
+// dictionary of 4096 keys of one hash. The bundle is an installation, listed
+// beside the other and linked when chosen.
+TEST_F(StandinInstallerTest, ABundleWhoseInformationIsJustWithinTheBoundsIsAnInstallation)
+{
+    const struct {
+        const char* shape;
+        long count;
+    } cases[] = {
+        {"nested-arrays", 512},
+        {"nested-dicts", 512},
+        {"xml-nested-arrays", 512},
+        {"xml-nested-dicts", 512},
+        {"objects", 1L << 16},
+        {"text-bytes", 1L << 24},
+        {"colliding-keys", 4096},
+    };
+    std::vector<testsupport::PythonPlist> lists;
+    std::vector<std::string> paths;
+    for (const auto& c : cases) {
+        lists.push_back({fSandbox.Path("list " + std::to_string(lists.size())), c.shape, c.count});
+        paths.push_back(lists.back().fPath);
+    }
+    std::string output;
+    ASSERT_TRUE(testsupport::WritePythonPlists(lists, output)) << output;
+    EXPECT_EQ(testsupport::PythonPlistViews(paths),
+        std::vector<std::string>(paths.size(),
+            "read CFBundleExecutable CFBundleIdentifier CFBundlePackageType CFBundleVersion LSExtra"));
+    const std::string good = Install(fVolume + "/Applications/Adobe InDesign 2023");
+    const std::string bounded = Install(fVolume + "/Applications/InDesign Grenzfall");
+    for (size_t index = 0; index < lists.size(); ++index) {
+        SCOPED_TRACE(lists[index].fShape + " " + std::to_string(lists[index].fCount));
+        ASSERT_TRUE(testsupport::WriteFile(
+            bounded + "/" + cAppName + "/Contents/Info.plist", testsupport::ReadFile(lists[index].fPath)));
+        ::unlink((fVolume + "/private/tmp/" + cLinkName).c_str());
+        const int status = RunInstaller("enter\nselect 1\nforward\n");
+        EXPECT_EQ(status, 0) << fOutput;
+        if (status != 0)
+            continue;
+        EXPECT_EQ(fTranscript.All("items").front(),
+            (std::vector<std::string> {"InDesign CC 2023", "InDesign CC 2023 (1)"}));
+        EXPECT_EQ(fTranscript.Last("PPATH"), bounded);
+        EXPECT_EQ(LinkTarget(fVolume), bounded);
     }
 }
 
