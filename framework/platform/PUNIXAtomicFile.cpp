@@ -4,6 +4,7 @@
 #include "GString.h"
 #include "GUTF8Encoding.h"
 #include "PMacFileSystemImp.h"
+#include "PUNIXFileIdentity.h"
 #include "PUNIXFileSystemImp.h"
 #include "PUNIXOpenFileRegistry.h"
 #include "PUNIXSystemException.h"
@@ -218,16 +219,24 @@ PUNIXAtomicFile::~PUNIXAtomicFile()
 
 void PUNIXAtomicFile::Commit()
 {
-    CommitWithModeOf(fTargetNative);
+    CommitWithModeOf(fTargetNative, nullptr);
 }
 
 void PUNIXAtomicFile::Commit(const GPathName& modeOf)
 {
     const GBuffer native = PUNIXFileSystemImp::GetNativePath(modeOf);
-    CommitWithModeOf(Native(native));
+    CommitWithModeOf(Native(native), nullptr);
 }
 
-void PUNIXAtomicFile::CommitWithModeOf(const std::string& modeOf)
+bool PUNIXAtomicFile::CommitUnlessReplaced(const PUNIXFileIdentity& read)
+{
+    if (CommitWithModeOf(fTargetNative, &read))
+        return true;
+    Discard();
+    return false;
+}
+
+bool PUNIXAtomicFile::CommitWithModeOf(const std::string& modeOf, const PUNIXFileIdentity* read)
 {
     if (fFd < 0)
         throw PUNIXSystemException(EBADF);
@@ -236,12 +245,27 @@ void PUNIXAtomicFile::CommitWithModeOf(const std::string& modeOf)
         throw PUNIXSystemException(errno);
     if (::fsync(fFd) != 0 && errno != EINVAL)
         throw PUNIXSystemException(errno);
-    if (::rename(fTempNative.c_str(), fTargetNative.c_str()) != 0)
+    // The look at the target comes last, right before the rename, so that
+    // the time in which another writer's replacement can slip in between is
+    // as short as it can be. A missing target stays a place nobody took.
+    if (read != nullptr && !read->IsStillNative(fTargetNative.c_str()))
+        return false;
+    if (read != nullptr && !read->NamesFile()) {
+        if (::renameat2(AT_FDCWD, fTempNative.c_str(), AT_FDCWD, fTargetNative.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST)
+                return false;
+            // A file system without the flag: the look above has to do.
+            if (errno != EINVAL || ::rename(fTempNative.c_str(), fTargetNative.c_str()) != 0)
+                throw PUNIXSystemException(errno);
+        }
+    } else if (::rename(fTempNative.c_str(), fTargetNative.c_str()) != 0) {
         throw PUNIXSystemException(errno);
+    }
     // The lock goes only now that the name is gone.
     Release(fFd);
     fFd = -1;
     SyncFolder(FolderOf(fTargetNative));
+    return true;
 }
 
 void PUNIXAtomicFile::Discard() noexcept
@@ -284,7 +308,7 @@ void PUNIXAtomicFile::RemoveStaleTemps(const GPathName& target) noexcept
     ::close(fd);
 }
 
-void PUNIXAtomicFile::Replace(const GPathName& path, const std::function<void(const GPathName& temp)>& write)
+GPathName PUNIXAtomicFile::PrepareReplacement(const GPathName& path)
 {
     const GPathName target = ResolveTarget(path);
     if (target.HasBranch()) {
@@ -293,7 +317,20 @@ void PUNIXAtomicFile::Replace(const GPathName& path, const std::function<void(co
             PMacFileSystemImp::CreateFolder(folder);
     }
     RemoveStaleTemps(target);
-    PUNIXAtomicFile file(target);
+    return target;
+}
+
+void PUNIXAtomicFile::Replace(const GPathName& path, const std::function<void(const GPathName& temp)>& write)
+{
+    PUNIXAtomicFile file(PrepareReplacement(path));
     write(file.GetTemp());
     file.Commit();
+}
+
+bool PUNIXAtomicFile::ReplaceUnlessReplaced(const GPathName& path,
+    const std::function<void(const GPathName& temp)>& write, const PUNIXFileIdentity& read)
+{
+    PUNIXAtomicFile file(PrepareReplacement(path));
+    write(file.GetTemp());
+    return file.CommitUnlessReplaced(read);
 }

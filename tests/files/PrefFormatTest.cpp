@@ -12,6 +12,7 @@
 #include "GPrefMemoryModule.h"
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
+#include "PUNIXFileIdentity.h"
 
 #include "ChildProcess.h"
 #include "EncodingsEnvironment.h"
@@ -1176,4 +1177,66 @@ TEST_F(PrefFileTest, TwoWritersOfOneFileNeverTakeEachOthersTemporaryFile)
     const std::string value = HelperValue(file);
     EXPECT_NE(std::string::npos, value.find("." + std::to_string(count - 1))) << value;
     EXPECT_EQ(std::vector<std::string> {}, Leftovers(folder, {"Busy.uprefs"}));
+}
+
+// A writer that changes the file as it read it (PUNIXFileIdentity taken
+// before the read) writes nothing once another process has put a file in
+// its place, whether that process writes as we do or is python3 renaming a
+// file of its own over it, and whether the file was there at the read or
+// was made only meanwhile: the other process's file stays, the module stays
+// dirty, no temporary file is left. Read again, the write goes through.
+TEST_F(PrefFileTest, AWriteUnlessReplacedLeavesAFileAnotherProcessPutInPlaceSinceTheRead)
+{
+    const std::string folder = P("shared");
+    const std::string file = folder + "/Unless.uprefs";
+    const std::string python = "import os, sys\n"
+                               "text = '#BEGINPREFS\\r\\r\"G\"\\r#BEGINDICT\\r\"k\" \"' + sys.argv[2] + '\"\\r"
+                               "#ENDDICT\\r\\r#ENDPREFS\\r'\n"
+                               "open(sys.argv[1] + '.new', 'wb').write(text.encode('utf-16'))\n"
+                               "os.replace(sys.argv[1] + '.new', sys.argv[1])\n";
+    const struct {
+        const char* what;
+        bool there;
+        bool byPython;
+    } cases[] = {
+        {"replaced by another writer of ours", true, false},
+        {"replaced by python3", true, true},
+        {"made by another writer of ours while missing", false, false},
+        {"made by python3 while missing", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(file.c_str());
+        if (c.there) {
+            GPrefFileModule first(Path(file), nullptr);
+            first.Set(GBuffer("G"), GBuffer("k"), GString("first"));
+            first.FlushPrefs();
+        }
+        PUNIXFileIdentity read;
+        ASSERT_TRUE(read.Take(Path(file)));
+        EXPECT_EQ(c.there, read.NamesFile());
+        GPrefFileModule module(Path(file), nullptr);
+        module.Set(GBuffer("G"), GBuffer("k"), GString("mine"));
+
+        std::string output;
+        if (c.byPython) {
+            ASSERT_EQ(0, testsupport::RunToEnd("/usr/bin/python3", {"-c", python, file, "theirs"}, output))
+                << output;
+        } else {
+            ASSERT_EQ(0, testsupport::RunToEnd(testsupport::HelperPath("PrefWriterHelper"), {"set", file, "theirs"},
+                             output))
+                << output;
+        }
+        EXPECT_FALSE(module.WriteFileUnlessReplaced(read));
+        EXPECT_TRUE(module.IsDirty());
+        EXPECT_EQ("theirs", HelperValue(file));
+        EXPECT_EQ(std::vector<std::string> {}, Leftovers(folder, {"Unless.uprefs"}));
+
+        ASSERT_TRUE(read.Take(Path(file)));
+        EXPECT_TRUE(module.WriteFileUnlessReplaced(read));
+        EXPECT_FALSE(module.IsDirty());
+        EXPECT_EQ("mine", HelperValue(file));
+        EXPECT_EQ(std::vector<std::string> {}, Leftovers(folder, {"Unless.uprefs"}));
+    }
+    EXPECT_TRUE(sReports.empty());
 }
