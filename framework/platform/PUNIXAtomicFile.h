@@ -65,9 +65,15 @@ public:
     // As Commit, but only while the target is still the file `read` took
     // (or still missing, when it took none); false, and nothing renamed,
     // when another process has replaced it meanwhile. Checked right before
-    // the rename; a missing target is never replaced by a file created in
-    // between.
+    // the rename, under the exclusive flock of the target's folder, which
+    // every writer that checks holds across its check and its rename, so
+    // that none of them replaces the file between another one's check and
+    // rename; a missing target is never replaced by a file created in
+    // between. That lock is waited for cCommitLockMilliseconds at most, once
+    // while its holder hangs (later commits try once until they have it).
     bool CommitUnlessReplaced(const PUNIXFileIdentity& read);
+
+    static constexpr int cCommitLockMilliseconds = 500;
 
     // The file a write of `path` must replace: the final target when `path`
     // is a symbolic link (so the link stays a link), else `path` itself.
