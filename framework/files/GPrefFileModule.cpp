@@ -118,8 +118,18 @@ void GPrefFileModule::ReadFile()
 
 void GPrefFileModule::WriteFile()
 {
+    WriteFileChecked(nullptr);
+}
+
+bool GPrefFileModule::WriteFileUnlessReplaced(const PUNIXFileIdentity& read)
+{
+    return WriteFileChecked(&read);
+}
+
+bool GPrefFileModule::WriteFileChecked(const PUNIXFileIdentity* read)
+{
     if (!IsDirty())
-        return;
+        return true;
     if (fFileKept && GFileSystem::FileExists(fPath)) {
         // Refusing every flush would stop this user's preferences from ever
         // being saved again: what cannot be read goes aside instead.
@@ -147,9 +157,14 @@ void GPrefFileModule::WriteFile()
         GetPrefsDataToStream(memory, const_cast<GEncoding*>(GetEncoding()));
     }
 
-    PUNIXAtomicFile::Replace(fPath, [this, &bytes](const GPathName& temp) { WriteTemporaryFile(temp, bytes); });
+    const auto write = [this, &bytes](const GPathName& temp) { WriteTemporaryFile(temp, bytes); };
+    if (read == nullptr)
+        PUNIXAtomicFile::Replace(fPath, write);
+    else if (!PUNIXAtomicFile::ReplaceUnlessReplaced(fPath, write, *read))
+        return false;
     fFileKept = false;
     SetDirty(false);
+    return true;
 }
 
 GPathName GPrefFileModule::GetDamagedCopyPath() const

@@ -26,6 +26,7 @@
 #include "GPrefModule.h"
 
 class GException;
+class PUNIXFileIdentity;
 
 class GPrefFileModule : public GPrefModule {
 public:
@@ -46,6 +47,13 @@ public:
     virtual void SaveAs(const GPathName& path);
 
     const GPathName& GetPathName() const { return fPath; }
+
+    // As WriteDict of this class, but only while the file is still the one
+    // `read` took before it was read (or still missing): false, with
+    // nothing written and the module still dirty, when another process has
+    // replaced it since. For a writer that changes the file as it found it
+    // and must not put back a copy older than another process's change.
+    bool WriteFileUnlessReplaced(const PUNIXFileIdentity& read);
 
     // Whether the file is being kept because the last read was not whole.
     bool IsFileKept() const { return fFileKept; }
@@ -77,6 +85,8 @@ protected:
     virtual void WriteTemporaryFile(const GPathName& temp, const GBuffer& bytes);
 
 private:
+    // WriteFile, unless replaced since `read` took the file (when given).
+    bool WriteFileChecked(const PUNIXFileIdentity* read);
     static void Report(const GPathName& path, const GException* problem);
     // Copies the kept file to GetDamagedCopyPath in one step, with the
     // file's permission bits; throws when the file cannot be read.

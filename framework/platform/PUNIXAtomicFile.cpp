@@ -4,6 +4,7 @@
 #include "GString.h"
 #include "GUTF8Encoding.h"
 #include "PMacFileSystemImp.h"
+#include "PUNIXFileIdentity.h"
 #include "PUNIXFileSystemImp.h"
 #include "PUNIXOpenFileRegistry.h"
 #include "PUNIXSystemException.h"
@@ -17,9 +18,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -144,6 +147,82 @@ void RemoveIfNotHeld(int folderFd, const char* name)
     Release(fd);
 }
 
+// Set when a wait for the commit lock ran out, cleared when it is had: the
+// holder hangs, and every later commit would pay the whole wait again.
+std::atomic<bool> sCommitHolderSilent {false};
+
+// The exclusive flock of the target's folder, held across the look at the
+// target and the rename by every writer that looks first, so that no other
+// such writer's rename falls in between unseen. It is held for a moment
+// only; a holder that does not let go in time (one stopped right there) is
+// remembered, and later commits try once without waiting until they have
+// it again. Without it (a file system without flock on folders) the look
+// stands alone. Folders hold no record locks, so closing drops nothing else.
+class CommitLock {
+public:
+    explicit CommitLock(const std::string& folder) noexcept
+    {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        const bool silent = sCommitHolderSilent.load();
+        const auto deadline = std::chrono::steady_clock::now()
+            + std::chrono::milliseconds(silent ? 0 : PUNIXAtomicFile::cCommitLockMilliseconds);
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                fFd = fd;
+                sCommitHolderSilent.store(false);
+                return;
+            }
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            if (error != EWOULDBLOCK)
+                break;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                sCommitHolderSilent.store(true);
+                break;
+            }
+            const timespec pause = {0, 1000000};
+            ::nanosleep(&pause, nullptr);
+        }
+        ::close(fd);
+    }
+    ~CommitLock()
+    {
+        if (fFd >= 0)
+            ::close(fFd);
+    }
+    CommitLock(const CommitLock&) = delete;
+    CommitLock& operator=(const CommitLock&) = delete;
+
+private:
+    int fFd = -1;
+};
+
+// Renames `temp` over `target` while `target` is still the file `read`
+// took (or still missing): false when it is not.
+bool RenameUnlessReplaced(const std::string& temp, const std::string& target, const PUNIXFileIdentity& read)
+{
+    const CommitLock lock(FolderOf(target));
+    if (!read.IsStillNative(target.c_str()))
+        return false;
+    if (read.NamesFile()) {
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            throw PUNIXSystemException(errno);
+        return true;
+    }
+    // A missing target stays a place nobody took meanwhile.
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    // A file system without the flag: the look above has to do.
+    if (errno != EINVAL || ::rename(temp.c_str(), target.c_str()) != 0)
+        throw PUNIXSystemException(errno);
+    return true;
+}
+
 } // namespace
 
 GPathName PUNIXAtomicFile::ResolveTarget(const GPathName& path)
@@ -218,16 +297,24 @@ PUNIXAtomicFile::~PUNIXAtomicFile()
 
 void PUNIXAtomicFile::Commit()
 {
-    CommitWithModeOf(fTargetNative);
+    CommitWithModeOf(fTargetNative, nullptr);
 }
 
 void PUNIXAtomicFile::Commit(const GPathName& modeOf)
 {
     const GBuffer native = PUNIXFileSystemImp::GetNativePath(modeOf);
-    CommitWithModeOf(Native(native));
+    CommitWithModeOf(Native(native), nullptr);
 }
 
-void PUNIXAtomicFile::CommitWithModeOf(const std::string& modeOf)
+bool PUNIXAtomicFile::CommitUnlessReplaced(const PUNIXFileIdentity& read)
+{
+    if (CommitWithModeOf(fTargetNative, &read))
+        return true;
+    Discard();
+    return false;
+}
+
+bool PUNIXAtomicFile::CommitWithModeOf(const std::string& modeOf, const PUNIXFileIdentity* read)
 {
     if (fFd < 0)
         throw PUNIXSystemException(EBADF);
@@ -236,12 +323,18 @@ void PUNIXAtomicFile::CommitWithModeOf(const std::string& modeOf)
         throw PUNIXSystemException(errno);
     if (::fsync(fFd) != 0 && errno != EINVAL)
         throw PUNIXSystemException(errno);
-    if (::rename(fTempNative.c_str(), fTargetNative.c_str()) != 0)
-        throw PUNIXSystemException(errno);
+    // The look at the target comes last, right before the rename.
+    if (read == nullptr) {
+        if (::rename(fTempNative.c_str(), fTargetNative.c_str()) != 0)
+            throw PUNIXSystemException(errno);
+    } else if (!RenameUnlessReplaced(fTempNative, fTargetNative, *read)) {
+        return false;
+    }
     // The lock goes only now that the name is gone.
     Release(fFd);
     fFd = -1;
     SyncFolder(FolderOf(fTargetNative));
+    return true;
 }
 
 void PUNIXAtomicFile::Discard() noexcept
@@ -284,7 +377,7 @@ void PUNIXAtomicFile::RemoveStaleTemps(const GPathName& target) noexcept
     ::close(fd);
 }
 
-void PUNIXAtomicFile::Replace(const GPathName& path, const std::function<void(const GPathName& temp)>& write)
+GPathName PUNIXAtomicFile::PrepareReplacement(const GPathName& path)
 {
     const GPathName target = ResolveTarget(path);
     if (target.HasBranch()) {
@@ -293,7 +386,20 @@ void PUNIXAtomicFile::Replace(const GPathName& path, const std::function<void(co
             PMacFileSystemImp::CreateFolder(folder);
     }
     RemoveStaleTemps(target);
-    PUNIXAtomicFile file(target);
+    return target;
+}
+
+void PUNIXAtomicFile::Replace(const GPathName& path, const std::function<void(const GPathName& temp)>& write)
+{
+    PUNIXAtomicFile file(PrepareReplacement(path));
     write(file.GetTemp());
     file.Commit();
+}
+
+bool PUNIXAtomicFile::ReplaceUnlessReplaced(const GPathName& path,
+    const std::function<void(const GPathName& temp)>& write, const PUNIXFileIdentity& read)
+{
+    PUNIXAtomicFile file(PrepareReplacement(path));
+    write(file.GetTemp());
+    return file.CommitUnlessReplaced(read);
 }

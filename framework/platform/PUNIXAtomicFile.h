@@ -28,6 +28,8 @@
 #include <functional>
 #include <string>
 
+class PUNIXFileIdentity;
+
 class PUNIXAtomicFile {
 public:
     // How whoever fills a temporary file opens it: with a shared lock, which
@@ -60,6 +62,18 @@ public:
     // As Commit, but the permission bits come from `modeOf` (when it
     // exists): for a copy of that file replacing an older copy.
     void Commit(const GPathName& modeOf);
+    // As Commit, but only while the target is still the file `read` took
+    // (or still missing, when it took none); false, and nothing renamed,
+    // when another process has replaced it meanwhile. Checked right before
+    // the rename, under the exclusive flock of the target's folder, which
+    // every writer that checks holds across its check and its rename, so
+    // that none of them replaces the file between another one's check and
+    // rename; a missing target is never replaced by a file created in
+    // between. That lock is waited for cCommitLockMilliseconds at most, once
+    // while its holder hangs (later commits try once until they have it).
+    bool CommitUnlessReplaced(const PUNIXFileIdentity& read);
+
+    static constexpr int cCommitLockMilliseconds = 500;
 
     // The file a write of `path` must replace: the final target when `path`
     // is a symbolic link (so the link stays a link), else `path` itself.
@@ -77,9 +91,17 @@ public:
     // temporary file and passes on; the old file stays as it was. Stale
     // temporary files of earlier writers of the file go first.
     static void Replace(const GPathName& path, const std::function<void(const GPathName& temp)>& write);
+    // The same, committed unless replaced (see CommitUnlessReplaced): false
+    // when the file was replaced since `read` took it, and then the old file
+    // stays as it is and the temporary file is gone.
+    static bool ReplaceUnlessReplaced(const GPathName& path,
+        const std::function<void(const GPathName& temp)>& write, const PUNIXFileIdentity& read);
 
 private:
-    void CommitWithModeOf(const std::string& modeOf);
+    // The target of a replacement of `path`, its folder made and the stale
+    // temporary files gone.
+    static GPathName PrepareReplacement(const GPathName& path);
+    bool CommitWithModeOf(const std::string& modeOf, const PUNIXFileIdentity* read);
     void Discard() noexcept;
 
     std::string fTargetNative;

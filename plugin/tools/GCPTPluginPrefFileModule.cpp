@@ -17,20 +17,27 @@ void GCPTPluginPrefFileModule::WriteDict()
     if (!IsDirty())
         return;
     GCPTSmartFileList list(this);
-    if (list.IsOpen()) {
-        const GBuffer group(GCPTSmartPathName::cFilePath_GroupId);
-        GTable<GBuffer> names;
-        list.Get().GetGroupNames(names);
-        bool stored = false;
-        for (const GBuffer& name : names)
-            stored = stored || name == group;
-        if (stored) {
-            GroupDict entries;
-            list.Get().GetGroupPreferences(group, entries);
-            GetTable().Put(group, entries);
-        } else {
-            GetTable().Remove(group);
-        }
+    const bool written = list.WriteWhole([this](const GPrefModule& stored, const PUNIXFileIdentity& read) {
+        TakeListOf(stored);
+        return WriteFileUnlessReplaced(read);
+    });
+    if (!written)
+        WriteFile();
+}
+
+void GCPTPluginPrefFileModule::TakeListOf(const GPrefModule& stored)
+{
+    const GBuffer group(GCPTSmartPathName::cFilePath_GroupId);
+    GTable<GBuffer> names;
+    stored.GetGroupNames(names);
+    bool listed = false;
+    for (const GBuffer& name : names)
+        listed = listed || name == group;
+    if (listed) {
+        GroupDict entries;
+        stored.GetGroupPreferences(group, entries);
+        GetTable().Put(group, entries);
+    } else {
+        GetTable().Remove(group);
     }
-    WriteFile();
 }

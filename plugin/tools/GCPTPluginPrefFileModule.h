@@ -7,9 +7,12 @@
 // GCPTSmartPathName, and another host may have changed it since this copy
 // was read. So a write takes the list's lock (see GCPTSmartFileList), puts
 // the list as the file holds it now in place of this copy's, and writes
-// within that lock: no entry another host made is written away, and no
-// entry taken off comes back. When the file's list cannot be had (a file not
-// read whole), the module is written as it stands.
+// within that lock, unless the file was replaced since that list was read
+// (a host that went on without the lock while this one held it): then it
+// takes the list again from the file as it is then. The other groups are
+// this copy's own. No entry another host made is written away, and no entry
+// taken off comes back. When the file's list cannot be had (a file not read
+// whole), the module is written as it stands.
 #pragma once
 
 #include "GPrefFileModule.h"
@@ -22,4 +25,8 @@ public:
 
     // When dirty, writes the file with the list as the file holds it now.
     void WriteDict() override;
+
+private:
+    // The list of `stored` in place of this copy's.
+    void TakeListOf(const GPrefModule& stored);
 };

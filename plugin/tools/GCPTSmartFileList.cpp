@@ -10,7 +10,10 @@
 #include "GShutdownStep.h"
 #include "GString.h"
 #include "PSystem.h"
+#include "PUNIXFileIdentity.h"
+#include "PUNIXTestPause.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -18,11 +21,20 @@ namespace {
 const int cPluginPrefModuleID = -3;
 const int cLockRetryMilliseconds = 20;
 
+// Set when a wait for the lock ran out, cleared when the lock is had: the
+// holder hangs, and every later change would pay the whole wait again.
+std::atomic<bool> sHolderSilent {false};
+
+void Trace(const GString& text)
+{
+    GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSmartFileList", __LINE__}, text);
+}
+
 void TraceNotKept(const GString& why)
 {
     GString text("the list of items to delete could not be written: ");
     text += why;
-    GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSmartFileList", __LINE__}, text);
+    Trace(text);
 }
 
 } // namespace
@@ -32,8 +44,7 @@ GCPTSmartFileList::GCPTSmartFileList(GPrefModule* module)
     if (module == nullptr)
         module = GPreferences::GetPrefModule(cPluginPrefModuleID);
     if (module == nullptr) {
-        GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSmartFileList", __LINE__},
-            "no plug-in preferences: the list of items to delete is not kept");
+        Trace(GString("no plug-in preferences: the list of items to delete is not kept"));
         return;
     }
     fFileModule = dynamic_cast<GPrefFileModule*>(module);
@@ -50,6 +61,7 @@ GCPTSmartFileList::GCPTSmartFileList(GPrefModule* module)
     }
     if (fList == nullptr) {
         fStored.reset();
+        fRead.reset();
         fLock.reset();
     }
 }
@@ -58,23 +70,42 @@ GCPTSmartFileList::~GCPTSmartFileList()
 {
     fList = nullptr;
     fStored.reset();
+    fRead.reset();
     fLock.reset();
 }
 
 void GCPTSmartFileList::Open()
 {
+    TakeLock(fFileModule->GetPathName());
+    ReadStored();
+}
+
+bool GCPTSmartFileList::ReadStored()
+{
+    fList = nullptr;
     const GPathName& file = fFileModule->GetPathName();
-    TakeLock(file);
-    // Read by the byte-order mark, as the shared module reads; written in
-    // the module's own encoding.
-    fStored.reset(new GPrefFileModule(file, nullptr));
-    if (fStored->IsFileKept() && GFileSystem::TryFileExists(file)) {
-        // Written from a part, the rest of the file would be lost; the
-        // module's own next write keeps a copy of it first.
-        TraceNotKept(GString("the plug-in preference file could not be read whole"));
-        return;
+    for (int run = 0; run < cRunLimit; ++run) {
+        std::unique_ptr<PUNIXFileIdentity> read(new PUNIXFileIdentity);
+        const bool taken = read->Take(file);
+        // Read by the byte-order mark, as the shared module reads; written
+        // in the module's own encoding.
+        std::unique_ptr<GPrefFileModule> stored(new GPrefFileModule(file, nullptr));
+        // Replaced while it was read: what was read may be either file.
+        if (!taken || !read->IsStill(file))
+            continue;
+        if (stored->IsFileKept() && GFileSystem::TryFileExists(file)) {
+            // Written from a part, the rest of the file would be lost; the
+            // module's own next write keeps a copy of it first.
+            TraceNotKept(GString("the plug-in preference file could not be read whole"));
+            return false;
+        }
+        fRead = std::move(read);
+        fStored = std::move(stored);
+        fList = fStored.get();
+        return true;
     }
-    fList = fStored.get();
+    TraceNotKept(GString("the plug-in preference file could not be read as one file"));
+    return false;
 }
 
 void GCPTSmartFileList::TakeLock(const GPathName& file)
@@ -84,17 +115,22 @@ void GCPTSmartFileList::TakeLock(const GPathName& file)
         GPathName lockFile;
         GPrefSharedFileModule::GetLockPathName(file, lockFile);
         fLock.reset(new GLockFile(lockFile));
-        const auto deadline
-            = std::chrono::steady_clock::now() + std::chrono::milliseconds(cLockWaitMilliseconds);
+        const bool silent = sHolderSilent.load();
+        const auto deadline = std::chrono::steady_clock::now()
+            + std::chrono::milliseconds(silent ? cLockGlanceMilliseconds : cLockWaitMilliseconds);
         while (!fLock->Lock(GLockFile::cLockExclusive)) {
             if (std::chrono::steady_clock::now() >= deadline) {
-                why = GString("another host held it for too long");
+                why = GString(silent ? "another host holds it and did not answer before"
+                                     : "another host held it for too long");
+                sHolderSilent.store(true);
                 break;
             }
             PSystem::MilliSleep(cLockRetryMilliseconds);
         }
-        if (why.IsEmpty())
+        if (why.IsEmpty()) {
+            sHolderSilent.store(false);
             return;
+        }
     } catch (const GException& e) {
         why = e.GetDescription();
     } catch (...) {
@@ -103,23 +139,55 @@ void GCPTSmartFileList::TakeLock(const GPathName& file)
     fLock.reset();
     GString text("the list of items to delete is changed without its lock: ");
     text += why;
-    GTraceQuietly("PluginTools", GCodeLocation {__FILE__, "GCPTSmartFileList", __LINE__}, text);
+    Trace(text);
 }
 
-bool GCPTSmartFileList::Write()
+bool GCPTSmartFileList::Apply(const Change& change)
 {
     if (fList == nullptr)
         return false;
-    if (fStored == nullptr || !fStored->IsDirty())
-        return true;
     try {
-        fStored->SetEncoding(fFileModule->GetEncoding());
-        fStored->WriteDict();
-        return true;
+        if (fStored == nullptr) {
+            change(*fList);
+            return true;
+        }
+        for (int run = 0; run < cRunLimit; ++run) {
+            // Each run on the file as it is now: the first on the copy read
+            // at the start, unless that copy has been written since.
+            if ((run > 0 || fWritten) && !ReadStored())
+                return false;
+            change(*fStored);
+            if (!fStored->IsDirty())
+                return true;
+            PUNIXTestPause::PauseIfAsked(GetPauseSettingName(), "LIST");
+            fStored->SetEncoding(fFileModule->GetEncoding());
+            if (fStored->WriteFileUnlessReplaced(*fRead)) {
+                fWritten = true;
+                return true;
+            }
+        }
+        TraceNotKept(GString("the plug-in preference file was replaced again and again meanwhile"));
     } catch (const GException& e) {
         TraceNotKept(e.GetDescription());
     } catch (...) {
         TraceNotKept(GString("an unexpected error"));
     }
     return false;
+}
+
+bool GCPTSmartFileList::WriteWhole(const WholeWrite& write)
+{
+    if (fList == nullptr || fStored == nullptr)
+        return false;
+    for (int run = 0; run < cRunLimit; ++run) {
+        if ((run > 0 || fWritten) && !ReadStored())
+            return false;
+        PUNIXTestPause::PauseIfAsked(GetPauseSettingName(), "LIST");
+        if (write(*fStored, *fRead)) {
+            fWritten = true;
+            return true;
+        }
+    }
+    TraceNotKept(GString("the plug-in preference file was replaced again and again meanwhile"));
+    return true;
 }

@@ -10,6 +10,7 @@
 #include "GShutdownStep.h"
 #include "GString.h"
 #include "GTable.h"
+#include "GUTF8Encoding.h"
 #include "PUNIXItemLock.h"
 #include "PUNIXPrivateItems.h"
 
@@ -48,10 +49,42 @@ GBuffer PathKey(int number)
     return key;
 }
 
-int MaxCount(const GPrefModule& list)
+bool IsSpace(unsigned char c)
 {
-    const GString& text = list.Get(Group(), MaxCountKey());
-    return text.IsEmpty() ? 0 : text.GetInt32();
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The list's count, when it is one: a decimal number from 0 up to INT32_MAX,
+// white space around it and a plus sign allowed; no text at all reads as 0.
+// Anything else (a minus sign, other characters, a number beyond the range,
+// as another program or an edit by hand may leave) is damage: false.
+bool ReadCount(const GPrefModule& list, int& count)
+{
+    count = 0;
+    const GBuffer text = list.Get(Group(), MaxCountKey()).GetBuffer(GUTF8Encoding::GetInstance());
+    const unsigned char* at = text.GetBytes();
+    const unsigned char* const end = at + std::max(text.GetLength(), 0);
+    while (at < end && IsSpace(*at))
+        ++at;
+    if (at == end)
+        return true;
+    if (*at == '+')
+        ++at;
+    int64_t number = 0;
+    const unsigned char* const digits = at;
+    for (; at < end && *at >= '0' && *at <= '9'; ++at) {
+        number = number * 10 + (*at - '0');
+        if (number > INT32_MAX)
+            return false;
+    }
+    if (at == digits)
+        return false;
+    while (at < end && IsSpace(*at))
+        ++at;
+    if (at != end)
+        return false;
+    count = static_cast<int>(number);
+    return true;
 }
 
 // A path as the list holds it, and back, as GPreferences stores paths.
@@ -73,56 +106,129 @@ GPathName PathOfText(const GString& text)
     return out;
 }
 
-// The number of a listed key, "FilePathName_" and decimal digits only; 0
-// for any other key.
-int NumberOfKey(const GBuffer& key)
+// The number of a listed key: "FilePathName_" and a decimal number as
+// PathKey writes it (a minus sign only from programs that let the count run
+// over); false for any other key.
+bool NumberOfKey(const GBuffer& key, int& number)
 {
     const GBuffer prefix(GCPTSmartPathName::cFilePath_PrefIdNamePrefix);
     const int prefixLength = prefix.GetLength();
     const int length = key.GetLength();
-    if (length <= prefixLength || length > prefixLength + 10)
-        return 0;
+    if (length <= prefixLength || length > prefixLength + 11)
+        return false;
     if (!std::equal(prefix.GetBytes(), prefix.GetBytes() + prefixLength, key.GetBytes()))
-        return 0;
-    int64_t number = 0;
-    for (int i = prefixLength; i < length; ++i) {
-        const unsigned char c = key.GetBytes()[i];
-        if (c < '0' || c > '9')
-            return 0;
-        number = number * 10 + (c - '0');
+        return false;
+    const unsigned char* at = key.GetBytes() + prefixLength;
+    const unsigned char* const end = key.GetBytes() + length;
+    const bool negative = *at == '-';
+    if (negative)
+        ++at;
+    if (at == end)
+        return false;
+    int64_t value = 0;
+    for (; at < end; ++at) {
+        if (*at < '0' || *at > '9')
+            return false;
+        value = value * 10 + (*at - '0');
     }
-    return number > INT32_MAX ? 0 : static_cast<int>(number);
+    if (negative)
+        value = -value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    number = static_cast<int>(value);
+    // "FilePathName_007" is not the key of 7.
+    return PathKey(number) == key;
 }
 
-// The numbers of the list's entries: its keys from 1 up to "MaxCount" that
-// are there, however large the count claims to be, in order.
-std::vector<int> ListedNumbers(const GPrefModule& list)
+// The numbers of the keys listed, whatever the count, in order.
+std::vector<int> KeyNumbers(const GPrefModule& list)
 {
     std::vector<int> numbers;
-    if (!list.Has(Group(), MaxCountKey()))
-        return numbers;
-    const int maxCount = MaxCount(list);
     GTable<GBuffer> keys;
     list.GetGroupPreferences(Group(), keys);
     for (const GBuffer& key : keys) {
-        const int number = NumberOfKey(key);
-        if (number >= 1 && number <= maxCount)
+        int number = 0;
+        if (NumberOfKey(key, number))
             numbers.push_back(number);
     }
     std::sort(numbers.begin(), numbers.end());
     return numbers;
 }
 
+// The numbers of the list's entries, in order: its keys from 1 up to
+// "MaxCount" that are there; with a damaged count every key that is there.
+std::vector<int> ListedNumbers(const GPrefModule& list)
+{
+    std::vector<int> numbers;
+    if (!list.Has(Group(), MaxCountKey()))
+        return numbers;
+    int count = 0;
+    const bool counted = ReadCount(list, count);
+    for (int number : KeyNumbers(list)) {
+        if (!counted || (number >= 1 && number <= count))
+            numbers.push_back(number);
+    }
+    return numbers;
+}
+
+// A number no key uses: the one after the highest, or where that would run
+// over, the lowest free one.
+int FreeNumber(const GPrefModule& list)
+{
+    const std::vector<int> numbers = KeyNumbers(list);
+    if (numbers.empty() || numbers.back() < 1)
+        return 1;
+    if (numbers.back() < INT32_MAX)
+        return numbers.back() + 1;
+    int free = 1;
+    for (int number : numbers) {
+        if (number == free)
+            ++free;
+        else if (number > free)
+            break;
+    }
+    return free;
+}
+
+// Mends a damaged count: entries under keys no count reaches (0 and below)
+// get free numbers, and the count becomes the highest number listed (at
+// least `atLeast`), so that every entry is read again.
+void MendCount(GPrefModule& list, int atLeast)
+{
+    for (int number : KeyNumbers(list)) {
+        if (number >= 1)
+            break;
+        const GString text = list.Get(Group(), PathKey(number));
+        list.Remove(Group(), PathKey(number));
+        list.Set(Group(), PathKey(FreeNumber(list)), text);
+    }
+    const std::vector<int> numbers = KeyNumbers(list);
+    const int highest = numbers.empty() ? 0 : std::max(numbers.back(), 0);
+    list.Set(Group(), MaxCountKey(), GString(std::max(highest, atLeast)));
+}
+
 // Lists `text` under a key that no entry uses: the next number after the
-// count (and after any key found there all the same).
+// count (and after any key found there all the same). A count at the top of
+// its range, or damaged, never runs over: the key is then a free one, and a
+// damaged count is mended.
 GBuffer AddEntry(GPrefModule& list, const GString& text)
 {
-    int number = std::max(MaxCount(list), 0) + 1;
-    while (number < INT32_MAX && list.Has(Group(), PathKey(number)))
-        ++number;
+    int count = 0;
+    const bool counted = ReadCount(list, count);
+    int number = 0;
+    if (counted && count < INT32_MAX) {
+        number = count + 1;
+        while (number < INT32_MAX && list.Has(Group(), PathKey(number)))
+            ++number;
+    }
+    if (number == 0 || list.Has(Group(), PathKey(number)))
+        number = FreeNumber(list);
     const GBuffer key = PathKey(number);
     list.Set(Group(), key, text);
-    list.Set(Group(), MaxCountKey(), GString(number));
+    if (counted)
+        list.Set(Group(), MaxCountKey(), GString(std::max(count, number)));
+    else
+        MendCount(list, number);
     return key;
 }
 
@@ -143,8 +249,8 @@ bool IsHeldElsewhere(const GPathName& path)
 // are given back only when they were stored.
 void ListIn(GCPTSmartFileList& list, const GString& text, GBuffer& key, GString& listed)
 {
-    const GBuffer added = AddEntry(list.Get(), text);
-    if (!list.Write())
+    GBuffer added;
+    if (!list.Apply([&text, &added](GPrefModule& stored) { added = AddEntry(stored, text); }))
         return;
     key = added;
     listed = text;
@@ -248,10 +354,10 @@ void GCPTSmartPathName::TakeOffList()
     GCPTSmartFileList list;
     // An entry that names something else now is another item's: its key
     // was given anew after this one's entry was dropped by a clean-up.
-    if (list.IsOpen() && Lists(list.Get(), fKey, fListed)) {
-        list.Get().Remove(Group(), fKey);
-        list.Write();
-    }
+    list.Apply([this](GPrefModule& stored) {
+        if (Lists(stored, fKey, fListed))
+            stored.Remove(Group(), fKey);
+    });
     fKey = GBuffer();
     fListed = GString();
 }
@@ -272,8 +378,16 @@ template <class Make> int GCPTSmartPathName::MakeListed(Make make)
     GCPTSmartFileList list;
     if (list.IsOpen()) {
         const GString text = PathText(fPath);
-        if (!Lists(list.Get(), fKey, fListed) || !(fListed == text))
-            ListIn(list, text, fKey, fListed);
+        GBuffer key = fKey;
+        const bool listed = list.Apply([this, &text, &key](GPrefModule& stored) {
+            key = fKey;
+            if (!Lists(stored, fKey, fListed) || !(fListed == text))
+                key = AddEntry(stored, text);
+        });
+        if (listed) {
+            fKey = key;
+            fListed = text;
+        }
     }
     std::unique_ptr<PUNIXItemLock> lock(new PUNIXItemLock);
     const int error = make(*lock);
@@ -299,26 +413,26 @@ void GCPTSmartPathName::Retarget(const GPathName& path)
     GCPTSmartFileList list;
     if (!list.IsOpen())
         return;
-    if (!Lists(list.Get(), fKey, fListed)) {
-        fKey = GBuffer();
-        fListed = GString();
-        if (!fPath.IsEmpty())
-            ListIn(list, PathText(fPath), fKey, fListed);
+    const GString text = fPath.IsEmpty() ? GString() : PathText(fPath);
+    // The entry under this object's key, when it is still this object's,
+    // takes the new path; else the path gets an entry of its own.
+    GBuffer key;
+    const bool stored = list.Apply([this, &text, &key](GPrefModule& listed) {
+        key = GBuffer();
+        if (!Lists(listed, fKey, fListed)) {
+            if (!text.IsEmpty())
+                key = AddEntry(listed, text);
+        } else if (text.IsEmpty()) {
+            listed.Remove(Group(), fKey);
+        } else {
+            listed.Set(Group(), fKey, text);
+            key = fKey;
+        }
+    });
+    if (!stored)
         return;
-    }
-    const GString text = PathText(fPath);
-    if (fPath.IsEmpty())
-        list.Get().Remove(Group(), fKey);
-    else
-        list.Get().Set(Group(), fKey, text);
-    if (!list.Write())
-        return;
-    if (fPath.IsEmpty()) {
-        fKey = GBuffer();
-        fListed = GString();
-    } else {
-        fListed = text;
-    }
+    fKey = key;
+    fListed = key.GetLength() > 0 ? text : GString();
 }
 
 void GCPTSmartPathName::Forget()
@@ -387,25 +501,30 @@ void GCPTSmartPathName::CleanUp()
     }
 
     GCPTSmartFileList list;
-    if (!list.IsOpen())
-        return;
-    GPrefModule& stored = list.Get();
-    const bool counted = stored.Has(Group(), MaxCountKey());
-    for (const Entry& entry : gone) {
-        // An entry given anew meanwhile, or whose item a host has made and
-        // holds since it was looked at, stays.
-        if (!Lists(stored, entry.fKey, entry.fText))
-            continue;
-        if (!entry.fRefused && !entry.fText.IsEmpty() && IsHeldElsewhere(PathOfText(entry.fText)))
-            continue;
-        stored.Remove(Group(), entry.fKey);
-    }
-    // New entries are numbered after those that stay.
-    const std::vector<int> left = ListedNumbers(stored);
-    const int count = left.empty() ? 0 : left.back();
-    if (counted && MaxCount(stored) != count)
-        stored.Set(Group(), MaxCountKey(), GString(count));
-    list.Write();
+    list.Apply([&gone](GPrefModule& stored) {
+        for (const Entry& entry : gone) {
+            // An entry given anew meanwhile, or whose item a host has made
+            // and holds since it was looked at, stays.
+            if (!Lists(stored, entry.fKey, entry.fText))
+                continue;
+            if (!entry.fRefused && !entry.fText.IsEmpty() && IsHeldElsewhere(PathOfText(entry.fText)))
+                continue;
+            stored.Remove(Group(), entry.fKey);
+        }
+        // New entries are numbered after those that stay; a damaged count is
+        // mended, so that they are all read again.
+        if (!stored.Has(Group(), MaxCountKey()))
+            return;
+        int count = 0;
+        if (!ReadCount(stored, count)) {
+            MendCount(stored, 0);
+            return;
+        }
+        const std::vector<int> left = ListedNumbers(stored);
+        const int highest = left.empty() ? 0 : left.back();
+        if (count != highest)
+            stored.Set(Group(), MaxCountKey(), GString(highest));
+    });
 }
 
 void GCPTSmartPathName::Initialize()

@@ -28,10 +28,20 @@
 // shared preference module uses), so that no host writes another's entries
 // away and every key names one entry; the copy of module -3 in memory is
 // left as it is. A lock file's lock goes with its process, and the wait for
-// it is bounded. An item made through the list is made within the same
+// it is bounded, and paid once while its holder hangs (see
+// GCPTSmartFileList). A change is written only over the very file it read:
+// a file replaced meanwhile (by a host that went on without the lock) is
+// read again and the change made anew on it, a new entry under a key that
+// is free then. An item made through the list is made within the same
 // hold of the lock as its listing, so no clean-up can drop an entry whose
 // item is just being made. Where module -3 is not kept in a file, the list
 // is module -3 itself.
+//
+// "MaxCount" is a decimal number from 0 up to INT32_MAX; the entries are
+// the keys from 1 up to it. A count that is none (not a number, negative,
+// beyond the range) is damage: every key there is then an entry, and the
+// next entry added, or the next clean-up, mends the count. A new
+// key never runs over the range: at its top the next key is a free one.
 //
 // The list is housekeeping: when it cannot be written (a full disk), the
 // problem is traced and the work goes on; a lock not had in time (a host

@@ -12,6 +12,8 @@
 #include "GPrefMemoryModule.h"
 #include "GUTF8Encoding.h"
 #include "GUnicodeEncoding.h"
+#include "PUNIXAtomicFile.h"
+#include "PUNIXFileIdentity.h"
 
 #include "ChildProcess.h"
 #include "EncodingsEnvironment.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -1176,4 +1179,148 @@ TEST_F(PrefFileTest, TwoWritersOfOneFileNeverTakeEachOthersTemporaryFile)
     const std::string value = HelperValue(file);
     EXPECT_NE(std::string::npos, value.find("." + std::to_string(count - 1))) << value;
     EXPECT_EQ(std::vector<std::string> {}, Leftovers(folder, {"Busy.uprefs"}));
+}
+
+// A writer that changes the file as it read it (PUNIXFileIdentity taken
+// before the read) writes nothing once another process has put a file in
+// its place, whether that process writes as we do or is python3 renaming a
+// file of its own over it, and whether the file was there at the read or
+// was made only meanwhile: the other process's file stays, the module stays
+// dirty, no temporary file is left. Read again, the write goes through.
+TEST_F(PrefFileTest, AWriteUnlessReplacedLeavesAFileAnotherProcessPutInPlaceSinceTheRead)
+{
+    const std::string folder = P("shared");
+    const std::string file = folder + "/Unless.uprefs";
+    const std::string python = "import os, sys\n"
+                               "text = '#BEGINPREFS\\r\\r\"G\"\\r#BEGINDICT\\r\"k\" \"' + sys.argv[2] + '\"\\r"
+                               "#ENDDICT\\r\\r#ENDPREFS\\r'\n"
+                               "open(sys.argv[1] + '.new', 'wb').write(text.encode('utf-16'))\n"
+                               "os.replace(sys.argv[1] + '.new', sys.argv[1])\n";
+    const struct {
+        const char* what;
+        bool there;
+        bool byPython;
+    } cases[] = {
+        {"replaced by another writer of ours", true, false},
+        {"replaced by python3", true, true},
+        {"made by another writer of ours while missing", false, false},
+        {"made by python3 while missing", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(file.c_str());
+        if (c.there) {
+            GPrefFileModule first(Path(file), nullptr);
+            first.Set(GBuffer("G"), GBuffer("k"), GString("first"));
+            first.FlushPrefs();
+        }
+        PUNIXFileIdentity read;
+        ASSERT_TRUE(read.Take(Path(file)));
+        EXPECT_EQ(c.there, read.NamesFile());
+        GPrefFileModule module(Path(file), nullptr);
+        module.Set(GBuffer("G"), GBuffer("k"), GString("mine"));
+
+        std::string output;
+        if (c.byPython) {
+            ASSERT_EQ(0, testsupport::RunToEnd("/usr/bin/python3", {"-c", python, file, "theirs"}, output))
+                << output;
+        } else {
+            ASSERT_EQ(0, testsupport::RunToEnd(testsupport::HelperPath("PrefWriterHelper"), {"set", file, "theirs"},
+                             output))
+                << output;
+        }
+        EXPECT_FALSE(module.WriteFileUnlessReplaced(read));
+        EXPECT_TRUE(module.IsDirty());
+        EXPECT_EQ("theirs", HelperValue(file));
+        EXPECT_EQ(std::vector<std::string> {}, Leftovers(folder, {"Unless.uprefs"}));
+
+        ASSERT_TRUE(read.Take(Path(file)));
+        EXPECT_TRUE(module.WriteFileUnlessReplaced(read));
+        EXPECT_FALSE(module.IsDirty());
+        EXPECT_EQ("mine", HelperValue(file));
+        EXPECT_EQ(std::vector<std::string> {}, Leftovers(folder, {"Unless.uprefs"}));
+    }
+    EXPECT_TRUE(sReports.empty());
+}
+
+// Writers without the file's lock (after their wait for it ran out) add
+// keys to one file at the same moment, each write checked against the file
+// it read and made again on the file as it is when another one replaced it
+// meanwhile: every key of every writer is in the file at the end.
+TEST_F(PrefFileTest, WritersThatCheckForReplacementLoseNoKeyOfEachOther)
+{
+    const std::string folder = P("shared");
+    const std::string file = folder + "/Racing.uprefs";
+    const int writers = 4;
+    const int count = 60;
+    std::vector<std::unique_ptr<testsupport::ChildProcess>> children;
+    for (int writer = 0; writer < writers; ++writer)
+        children.emplace_back(new testsupport::ChildProcess(testsupport::HelperPath("PrefWriterHelper"),
+            {"add", file, "w" + std::to_string(writer), std::to_string(count)}));
+    for (const auto& child : children)
+        ASSERT_TRUE(child->WaitForReady(60000));
+    for (const auto& child : children)
+        ASSERT_TRUE(child->WriteLine("go"));
+    for (const auto& child : children) {
+        std::string line;
+        ASSERT_TRUE(child->ReadLine(line, 300000));
+        EXPECT_EQ("ADDED " + std::to_string(count), line);
+        EXPECT_EQ(0, child->Wait(60000));
+    }
+    GPrefFileModule module(Path(file), nullptr);
+    std::vector<std::string> missing;
+    for (int writer = 0; writer < writers; ++writer) {
+        for (int i = 0; i < count; ++i) {
+            const std::string key = "w" + std::to_string(writer) + "-" + std::to_string(i);
+            if (!module.Has(GBuffer("G"), GBuffer(key.c_str())))
+                missing.push_back(key);
+        }
+    }
+    EXPECT_EQ(std::vector<std::string> {}, missing);
+    EXPECT_EQ(std::vector<std::string> {}, Leftovers(folder, {"Racing.uprefs"}));
+}
+
+// The lock that writers checking for replacement hold across the check and
+// the rename (the folder's flock, here held by util-linux's flock(1)) is
+// held by a process that hangs, one that sleeps, or one that dies holding
+// it: each write goes through, the first after one bounded wait at most,
+// the later ones without waiting that long again until the lock is had.
+TEST_F(PrefFileTest, AWriterHeldUpAtItsRenameWaitsOnceAtMost)
+{
+    const std::string folder = P("held");
+    const std::string file = folder + "/Held.uprefs";
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    const struct {
+        const char* what;
+        int signal;
+    } holders[] = {{"the holder hangs", SIGSTOP}, {"the holder sleeps", 0}, {"the holder dies holding", SIGKILL}};
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.what);
+        testsupport::ChildProcess locker(
+            "/usr/bin/flock", {"--exclusive", folder, "/bin/sh", "-c", "echo READY; read line"});
+        ASSERT_TRUE(locker.WaitForReady());
+        if (holder.signal != 0)
+            locker.Kill(holder.signal);
+        GPrefFileModule module(Path(file), nullptr);
+        const auto write = [&](const std::string& value) {
+            PUNIXFileIdentity read;
+            EXPECT_TRUE(read.Take(Path(file)));
+            module.Set(GBuffer("G"), GBuffer("k"), GString(value.c_str()));
+            EXPECT_TRUE(module.WriteFileUnlessReplaced(read));
+            EXPECT_EQ(value, HelperValue(file));
+        };
+        write("first");
+        const auto begin = std::chrono::steady_clock::now();
+        for (int i = 0; i < 3; ++i)
+            write("later" + std::to_string(i));
+        if (holder.signal != SIGKILL) {
+            EXPECT_LT(std::chrono::steady_clock::now() - begin,
+                std::chrono::milliseconds(PUNIXAtomicFile::cCommitLockMilliseconds));
+        }
+        locker.Kill(SIGKILL);
+        locker.Wait();
+        // Had again: the next holder is waited for again.
+        write("free");
+    }
+    EXPECT_TRUE(sReports.empty());
 }

@@ -22,8 +22,15 @@
 //       As set, but stops with the new text in the temporary file: prints
 //       "WRITING <process id> <temporary file>" and reads a line: "commit"
 //       goes on, "die" kills the process (SIGKILL).
+//   PrefWriterHelper add <path> <name> <count>
+//       Says READY and waits for a line; then adds the keys "<name>-<i>"
+//       (i from 0 to <count> - 1) to group "G", one write each, as a writer
+//       without the file's lock does: it takes the file's identity, reads
+//       it, sets the key and writes unless the file was replaced since,
+//       else again on the file as it is then. Prints "ADDED <count>".
 #include "GException.h"
 #include "GPrefFileModule.h"
+#include "PUNIXFileIdentity.h"
 
 #include "ChildProcess.h"
 #include "EncodingsEnvironment.h"
@@ -151,6 +158,31 @@ int Lock(const std::string& path)
     return 0;
 }
 
+int Add(const std::string& path, const std::string& name, int count)
+{
+    testsupport::SignalReady();
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return 3;
+    const GPathName file(path.c_str());
+    for (int i = 0; i < count; ++i) {
+        const std::string key = name + "-" + std::to_string(i);
+        for (;;) {
+            PUNIXFileIdentity read;
+            if (!read.Take(file))
+                return 2;
+            GPrefFileModule module(file, nullptr);
+            if (!read.IsStill(file))
+                continue;
+            module.Set(GBuffer("G"), GBuffer(key.c_str()), GString("v"));
+            if (module.WriteFileUnlessReplaced(read))
+                break;
+        }
+    }
+    std::cout << "ADDED " << count << std::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -168,6 +200,8 @@ int main(int argc, char** argv)
         return Lock(argv[2]);
     if (command == "flush" && argc == 4)
         return Flush(argv[2], std::atoi(argv[3]));
+    if (command == "add" && argc == 5)
+        return Add(argv[2], argv[3], std::atoi(argv[4]));
     if ((command == "set" || command == "hold") && argc == 4)
         return Set(argv[2], argv[3], command == "hold");
     return 1;

@@ -12,6 +12,7 @@
 #include "GPPActorRegistry.h"
 #include "GPPSettings.h"
 #include "OstreletLog.h"
+#include "PauseListener.h"
 #include "PdfProbes.h"
 #include "Sandbox.h"
 #include "TextProbes.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -2457,6 +2459,157 @@ TEST_F(EndToEndTest, AListNamingWhatThePluginNeverMadeRemovesNoneOfIt)
     EXPECT_FALSE(std::filesystem::exists(extraction));
     EXPECT_TRUE(ListedItems().empty());
     EXPECT_EQ(StopOstrelet().size(), 1u);
+}
+
+// Host H pauses with the list's lock held and its copy of the list read (the
+// pause hook), and hangs there (stopped). Hosts A and B export one document
+// meanwhile: each reaches its PDF within 15 s, start-up included (H holds
+// them up once, not at every change of the list), and they are held there.
+// H goes on and ends: its late write keeps A's and B's entries. A and B are
+// killed; the next start leaves nothing of theirs: no extraction folder, no
+// reserved PDF, no numbered folder, nothing listed.
+TEST_F(EndToEndTest, AHostHangingWithTheListsLockHoldsUpNoExportAndLosesNoEntry)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    StartOstrelet();
+    testsupport::PauseListener pause(fSandbox.Path("list.sock"), "OSTREL_LIST_PAUSE", "LIST");
+    ASSERT_TRUE(pause.IsListening());
+    fSandbox.SetEnv("OSTREL_LIST_PAUSE", pause.GetPath());
+    RunningHost hanging
+        = StartHost({"--document", Document("Hanging.indd", "pages=1\n")}, "dialog choose \"Proof Desk\" ok\n");
+    fSandbox.SetEnv("OSTREL_LIST_PAUSE", "");
+    ASSERT_EQ(pause.WaitForPause(60000), hanging.fProcess->Pid());
+    pause.Close();
+    hanging.fProcess->Kill(SIGSTOP);
+
+    fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "300");
+    const std::string brochure = Document("Brochure.indd", "pages=2\n");
+    std::vector<std::unique_ptr<ChildProcess>> exports;
+    std::vector<std::chrono::steady_clock::time_point> started;
+    const std::string script = fSandbox.Path("export.script");
+    ASSERT_TRUE(WriteFile(script, "dialog choose \"Proof Desk\" ok\n"));
+    for (int host = 0; host < 2; ++host) {
+        started.push_back(std::chrono::steady_clock::now());
+        exports.emplace_back(new ChildProcess(
+            STANDIN_HOST_PATH, {"--plugin", OSTREL_PLUGIN_MODULE, "--document", brochure, "--script", script}));
+    }
+    fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "");
+    for (int host = 0; host < 2; ++host) {
+        SCOPED_TRACE("host " + std::to_string(host));
+        ASSERT_TRUE(exports[host]->WaitForLine("PDF PAUSED", 60000));
+        EXPECT_LT(std::chrono::steady_clock::now() - started[host], std::chrono::seconds(15));
+    }
+    // Two extraction folders, the PDF's name and a numbered folder.
+    EXPECT_EQ(ListedItems().size(), 4u);
+
+    hanging.fProcess->Kill(SIGCONT);
+    pause.Release();
+    const HostRun hung = FinishHost(hanging);
+    EXPECT_EQ(hung.fStatus, kExported);
+    EXPECT_EQ(ListedItems().size(), 4u);
+    for (auto& host : exports) {
+        host->Kill(SIGKILL);
+        EXPECT_EQ(host->Wait(20000), 128 + SIGKILL);
+    }
+
+    const HostRun next = RunHost({"--document", Document("Next.indd", "pages=1\n")}, "dialog cancel\n");
+    EXPECT_EQ(next.fStatus, kCancelled);
+    EXPECT_TRUE(ExtractionFolders().empty());
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(OutputFolder("Proof Desk")))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string> {"Hanging.pdf"}));
+    EXPECT_TRUE(ListedItems().empty());
+    EXPECT_EQ(StopOstrelet().size(), 1u);
+}
+
+// Another process holds the list's lock for the whole run (python3 taking
+// the lock file's record lock): it hangs stopped, it sleeps, or it dies
+// holding it. The export waits for the lock once at most, ends within 20 s,
+// and leaves nothing listed and no extraction folder.
+TEST_F(EndToEndTest, AnExportEndsWhileAnotherProcessHoldsTheListsLockForTheWholeRun)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    const std::string folder
+        = fSandbox.Home() + "/Library/Preferences/Brevane Prefs Folder/Ostrel_CC2023_InDesign";
+    std::filesystem::create_directories(folder);
+    const std::string holdLock = "import fcntl, sys\n"
+                                 "f = open(sys.argv[1], 'a')\n"
+                                 "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                                 "print('READY', flush=True)\n"
+                                 "sys.stdin.readline()\n";
+    const struct {
+        const char* what;
+        int signal;
+    } holders[] = {{"the holder hangs", SIGSTOP}, {"the holder sleeps", 0}, {"the holder dies holding", SIGKILL}};
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.what);
+        StartOstrelet();
+        ChildProcess locker("/usr/bin/python3", {"-c", holdLock, folder + "/OstrelPlugins.preflock"});
+        ASSERT_TRUE(locker.WaitForReady(20000));
+        if (holder.signal == SIGSTOP)
+            locker.Kill(SIGSTOP);
+        RunningHost host = StartHost(
+            {"--document", Document("Report.indd", "pages=1\n")}, "dialog choose \"Proof Desk\" ok\n");
+        const auto begin = std::chrono::steady_clock::now();
+        if (holder.signal == SIGKILL) {
+            locker.Kill(SIGKILL);
+            EXPECT_EQ(locker.Wait(20000), 128 + SIGKILL);
+        }
+        const HostRun run = FinishHost(host);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+        EXPECT_EQ(run.fStatus, kExported);
+        EXPECT_TRUE(ListedItems().empty());
+        EXPECT_TRUE(ExtractionFolders().empty());
+        ASSERT_EQ(StopOstrelet().size(), 1u);
+        if (holder.signal != SIGKILL)
+            locker.Kill(SIGKILL);
+        std::filesystem::remove_all(OutputFolder("Proof Desk"));
+    }
+}
+
+// While a host holds its dialog (its extraction folder listed), the list's
+// count is set to the top of its range, beyond it, negative, or to no number
+// (an edit by python3, as by hand or another program). The host goes on and
+// reserves its PDF's name through the list without running the count over,
+// and is killed there; the next start removes the extraction folder and the
+// reservation, and lists nothing.
+TEST_F(EndToEndTest, ACountRunOverWhileAHostRunsLeavesNothingAfterTheNextStart)
+{
+    BuildWorld({"--ostrelet", "Proof Desk", "--build", "637640"});
+    const std::string document = Document("Report.indd", "pages=1\n");
+    const std::string prefFile = fSandbox.Home()
+        + "/Library/Preferences/Brevane Prefs Folder/Ostrel_CC2023_InDesign/OstrelPlugins.pref";
+    const std::string setCount = "import os, re, sys\n"
+                                 "text = open(sys.argv[1], 'rb').read().decode('utf-16')\n"
+                                 "text, n = re.subn('\"MaxCount\" \"[^\"]*\"', '\"MaxCount\" \"' + sys.argv[2] + '\"', "
+                                 "text)\n"
+                                 "assert n == 1\n"
+                                 "open(sys.argv[1] + '.edit', 'wb').write(text.encode('utf-16'))\n"
+                                 "os.replace(sys.argv[1] + '.edit', sys.argv[1])\n";
+    for (const char* count : {"2147483647", "99999999999", "-3", "abc"}) {
+        SCOPED_TRACE(std::string("count ") + count);
+        const std::string go = fSandbox.Path(std::string("go") + count);
+        fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "300");
+        RunningHost host = StartHost({"--document", document}, "dialog choose \"Proof Desk\" hold \"" + go + "\" ok\n");
+        fSandbox.SetEnv("OSTREL_HOST_PDF_PAUSE", "");
+        ASSERT_TRUE(host.fProcess->WaitForLine("HOLDING", 60000));
+        ASSERT_EQ(ExtractionFolders().size(), 1u);
+        std::string output;
+        ASSERT_EQ(RunProgram("/usr/bin/python3", {"-c", setCount, prefFile, count}, output), 0) << output;
+        ASSERT_TRUE(WriteFile(go, ""));
+        ASSERT_TRUE(host.fProcess->WaitForLine("PDF PAUSED", 60000));
+        EXPECT_EQ(ListedItems().size(), 2u);
+        EXPECT_TRUE(std::filesystem::exists(OutputFolder("Proof Desk") + "/Report.pdf"));
+        host.fProcess->Kill(SIGKILL);
+        EXPECT_EQ(host.fProcess->Wait(20000), 128 + SIGKILL);
+
+        const HostRun next = RunHost({"--document", document}, "dialog cancel\n");
+        EXPECT_EQ(next.fStatus, kCancelled);
+        EXPECT_TRUE(ExtractionFolders().empty());
+        EXPECT_TRUE(std::filesystem::is_empty(OutputFolder("Proof Desk")));
+        EXPECT_TRUE(ListedItems().empty());
+    }
 }
 
 // Taking the lock of a new extraction folder is refused for a reason other

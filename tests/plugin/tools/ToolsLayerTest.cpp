@@ -6,6 +6,7 @@
 #include "GCPTApplicationLocale.h"
 #include "GCPTDEZarizoToolsLayer.h"
 #include "GCPTPluginPrefTool.h"
+#include "GCPTSmartFileList.h"
 #include "GCPTSmartPathName.h"
 #include "DEZarizoTools.h"
 
@@ -20,6 +21,7 @@
 #include "GUTF8Encoding.h"
 #include "ChildProcess.h"
 #include "OstreletWorld.h"
+#include "PauseListener.h"
 #include "PluginToolsWorld.h"
 #include "Sandbox.h"
 
@@ -32,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -481,6 +484,59 @@ TEST_F(ToolsLayerTest, PartialFilesOfAKilledHostGoWithTheReservationUnlessAWrite
     }
 }
 
+// The count as another host or an edit by hand may leave it while a host
+// runs: at the top of its range, beyond it, negative, not a number. A new
+// entry never runs the count over: it gets a key no entry has, the count
+// then reaches every entry (entries under keys no count reaches, as a count
+// run over once wrote them, are numbered again), and the clean-up at the
+// end reads and removes them all. A valid count keeps its meaning: keys from
+// 1 up to it, the next one after it.
+TEST_F(ToolsLayerTest, ACountAtTheTopOfItsRangeOrDamagedNeverRunsOverAndLosesNoEntry)
+{
+    const std::string a = fTemp + "/A.pdf";
+    const std::string b = fTemp + "/B.pdf";
+    const std::string added = fTemp + "/Added.pdf";
+    const struct {
+        const char* count;
+        Entries listed;
+        std::map<std::string, std::string> after;
+    } cases[] = {
+        {"2147483647", {{"FilePathName_3", a}},
+            {{"FilePathName_3", a}, {"FilePathName_4", added}, {"MaxCount", "2147483647"}}},
+        {"2147483647", {{"FilePathName_2147483647", a}},
+            {{"FilePathName_2147483647", a}, {"FilePathName_1", added}, {"MaxCount", "2147483647"}}},
+        {"2147483646", {{"FilePathName_1", a}},
+            {{"FilePathName_1", a}, {"FilePathName_2147483647", added}, {"MaxCount", "2147483647"}}},
+        {"99999999999", {{"FilePathName_8", a}}, {{"FilePathName_8", a}, {"FilePathName_9", added}, {"MaxCount", "9"}}},
+        {"-3", {{"FilePathName_8", a}}, {{"FilePathName_8", a}, {"FilePathName_9", added}, {"MaxCount", "9"}}},
+        {"abc", {{"FilePathName_8", a}, {"FilePathName_-2147483648", b}},
+            {{"FilePathName_8", a}, {"FilePathName_9", added}, {"FilePathName_10", b}, {"MaxCount", "10"}}},
+        {"12abc", {{"FilePathName_0", a}},
+            {{"FilePathName_1", added}, {"FilePathName_2", a}, {"MaxCount", "2"}}},
+        {"", {{"FilePathName_1", a}}, {{"FilePathName_1", a}, {"FilePathName_2", added}, {"MaxCount", "2"}}},
+        {" +7 ", {{"FilePathName_3", a}}, {{"FilePathName_3", a}, {"FilePathName_8", added}, {"MaxCount", "8"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("count \"") + c.count + "\"");
+        Start();
+        Entries listed = c.listed;
+        listed.push_back({"MaxCount", c.count});
+        WriteList(fPrefFile, listed);
+        for (const std::string& item : {a, b, added})
+            testsupport::WriteFile(item, "");
+        {
+            GCPTSmartPathName item(Path(added));
+            EXPECT_EQ(Listed(), c.after);
+            // Left listed, as by a host that was killed.
+            item.Release();
+        }
+        Stop();
+        for (const auto& [key, path] : c.after)
+            EXPECT_FALSE(key != "MaxCount" && fs::exists(path)) << key << " " << path;
+        EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "0"}}));
+    }
+}
+
 TEST_F(ToolsLayerTest, AnItemGivenToTheListIsListedAtOnceAndDeletedWithItsObject)
 {
     Start();
@@ -703,35 +759,197 @@ TEST_F(ToolsLayerTest, HostsChangingTheListAtOnceLoseNoEntry)
     EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "0"}}));
 }
 
+// The trace log of the running test, in memory, for as long as it lives.
+class TraceInMemory {
+public:
+    explicit TraceInMemory(const std::string& folder)
+    {
+        std::filesystem::create_directories(folder);
+        testsupport::WriteFile(folder + "/Tools.tpr",
+            "#BEGINPREFS\r\r\"Defaults\"\r#BEGINDICT\r\"Log\" \"true\"\r#ENDDICT\r\r#ENDPREFS\r");
+        GTrace::SetInstance(new GTrace(GPathName(Utf8(folder)), GString("Tools"),
+            GAutoPtr<GOutStream, GDeletePtr>(new GMemoryOutStream(fTraced), true)));
+    }
+    ~TraceInMemory() { GTrace::SetInstance(nullptr); }
+    TraceInMemory(const TraceInMemory&) = delete;
+    TraceInMemory& operator=(const TraceInMemory&) = delete;
+
+    std::string Text() const
+    {
+        return std::string(reinterpret_cast<const char*>(fTraced.GetBytes()), size_t(fTraced.GetLength()));
+    }
+    int Count(const std::string& line) const
+    {
+        const std::string text = Text();
+        int count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    }
+
+private:
+    GBuffer fTraced;
+};
+
 // A host that hangs holding the list's lock (stopped here, never killed)
-// holds another host's change for a bounded time only: the change is then
+// holds another host's changes for one bounded wait only: the change is then
 // made without the lock, so the new entry is kept, and the trace says why.
+// The process remembers that the holder does not answer: its later changes
+// only glance at the lock, so that five of them together take less than the
+// one wait. Once the holder is gone, the lock is had again.
 TEST_F(ToolsLayerTest, AHostHangingWithTheListsLockHoldsNoChangeForGood)
 {
-    const std::string debug = fSandbox.Path("debug");
-    fs::create_directories(debug);
-    ASSERT_TRUE(testsupport::WriteFile(debug + "/Tools.tpr",
-        "#BEGINPREFS\r\r\"Defaults\"\r#BEGINDICT\r\"Log\" \"true\"\r#ENDDICT\r\r#ENDPREFS\r"));
     Start();
-    GBuffer traced;
-    GTrace::SetInstance(new GTrace(GPathName(Utf8(debug)), GString("Tools"),
-        GAutoPtr<GOutStream, GDeletePtr>(new GMemoryOutStream(traced), true)));
-    struct TraceGone {
-        ~TraceGone() { GTrace::SetInstance(nullptr); }
-    } traceGone;
+    TraceInMemory trace(fSandbox.Path("debug"));
+    const std::string withoutLock = "the list of items to delete is changed without its lock: ";
     testsupport::ChildProcess holder(testsupport::HelperPath("SmartListHost"), {"lock", fPrefFile});
     ASSERT_TRUE(holder.WaitForReady());
     holder.Kill(SIGSTOP);
     auto item = std::make_unique<GCPTSmartPathName>(Path(fTemp + "/Waited.pdf"));
     EXPECT_EQ(Listed()["FilePathName_1"], fTemp + "/Waited.pdf");
+    EXPECT_EQ(trace.Count(withoutLock + "another host held it for too long"), 1) << trace.Text();
+
+    const auto begin = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<GCPTSmartPathName>> more;
+    for (int i = 0; i < 5; ++i)
+        more.emplace_back(new GCPTSmartPathName(Path(fTemp + "/Glanced" + std::to_string(i) + ".pdf")));
+    const auto waited = std::chrono::steady_clock::now() - begin;
+    EXPECT_LT(waited, std::chrono::milliseconds(GCPTSmartFileList::cLockWaitMilliseconds));
+    EXPECT_EQ(Listed().size(), 7u);
+    EXPECT_EQ(trace.Count(withoutLock + "another host holds it and did not answer before"), 5) << trace.Text();
+
     holder.Kill(SIGKILL);
     EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
     item.reset();
-    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "1"}}));
-    const std::string text(reinterpret_cast<const char*>(traced.GetBytes()), size_t(traced.GetLength()));
-    EXPECT_NE(text.find("the list of items to delete is changed without its lock: another host held it for too long"),
-        std::string::npos)
-        << text;
+    more.clear();
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "6"}}));
+    EXPECT_EQ(trace.Count(withoutLock), 6) << trace.Text();
+}
+
+// A host (a real process) pauses while it holds the list's lock with its
+// copy read, and hangs there (stopped); meanwhile this process and two more
+// hosts list items, without the lock once they have waited for it, and at
+// the same moment. The hanging host then goes on: its late write keeps
+// every entry listed meanwhile, its own entry gets a key no other entry
+// has, and it knows that key (it takes its entry off again).
+TEST_F(ToolsLayerTest, AHostsLateWriteKeepsTheEntriesOthersListedMeanwhile)
+{
+    Start();
+    testsupport::PauseListener pause(fSandbox.Path("list.sock"), GCPTSmartFileList::GetPauseSettingName(), "LIST");
+    ASSERT_TRUE(pause.IsListening());
+    testsupport::ChildProcess late(testsupport::HelperPath("SmartListHost"), {"list", fTemp, "Late", pause.GetPath()});
+    ASSERT_TRUE(late.WaitForReady(60000));
+    ASSERT_TRUE(late.WriteLine("go"));
+    ASSERT_EQ(pause.WaitForPause(60000), late.Pid());
+    pause.Close();
+    late.Kill(SIGSTOP);
+
+    std::set<std::string> wanted;
+    std::vector<std::unique_ptr<testsupport::ChildProcess>> hosts;
+    for (int host = 0; host < 2; ++host) {
+        hosts.emplace_back(new testsupport::ChildProcess(testsupport::HelperPath("SmartListHost"),
+            {"churn", fTemp, "host" + std::to_string(host), "4"}));
+        for (int i = 0; i < 4; i += 2)
+            wanted.insert(fTemp + "/host" + std::to_string(host) + "-" + std::to_string(i));
+    }
+    for (auto& host : hosts)
+        ASSERT_TRUE(host->WaitForReady(60000));
+    for (auto& host : hosts)
+        ASSERT_TRUE(host->WriteLine("go"));
+    std::vector<std::unique_ptr<GCPTSmartPathName>> mine;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = fTemp + "/Mine" + std::to_string(i) + ".pdf";
+        mine.emplace_back(new GCPTSmartPathName(Path(path)));
+        wanted.insert(path);
+    }
+    for (auto& host : hosts)
+        ASSERT_TRUE(host->WaitForLine("DONE", 120000));
+
+    late.Kill(SIGCONT);
+    pause.Release();
+    ASSERT_TRUE(late.WaitForLine("LISTED", 60000));
+    wanted.insert(fTemp + "/Late");
+    std::map<std::string, std::string> listed = Listed();
+    listed.erase("MaxCount");
+    std::multiset<std::string> paths;
+    for (const auto& [key, path] : listed)
+        paths.insert(path);
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), wanted);
+    EXPECT_EQ(paths.size(), wanted.size());
+
+    ASSERT_TRUE(late.WriteLine("drop"));
+    ASSERT_TRUE(late.WaitForLine("DROPPED", 60000));
+    wanted.erase(fTemp + "/Late");
+    listed = Listed();
+    listed.erase("MaxCount");
+    paths.clear();
+    for (const auto& [key, path] : listed)
+        paths.insert(path);
+    EXPECT_EQ(std::multiset<std::string>(wanted.begin(), wanted.end()), paths);
+
+    // Killed, the hosts leave their folders; the next start takes them.
+    late.Kill(SIGKILL);
+    for (auto& host : hosts)
+        host->Kill(SIGKILL);
+    mine.clear();
+    Stop();
+    Start();
+    for (const std::string& path : wanted)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "0"}}));
+}
+
+// The same for the whole file a host writes at its end (its other groups
+// are its own): paused with the list's lock held and the file's list read,
+// and hanging, while this process lists items and another host makes
+// folders through the list; written late, the file holds the hanging host's
+// setting and every entry listed meanwhile.
+TEST_F(ToolsLayerTest, TheFileWrittenWholeAtTheEndKeepsTheEntriesOthersListedMeanwhile)
+{
+    Start();
+    testsupport::PauseListener pause(fSandbox.Path("list.sock"), GCPTSmartFileList::GetPauseSettingName(), "LIST");
+    ASSERT_TRUE(pause.IsListening());
+    testsupport::ChildProcess ending(testsupport::HelperPath("SmartListHost"), {"shutdown", fTemp, pause.GetPath()});
+    ASSERT_TRUE(ending.WaitForReady(60000));
+    ASSERT_TRUE(ending.WriteLine("go"));
+    ASSERT_EQ(pause.WaitForPause(60000), ending.Pid());
+    pause.Close();
+    ending.Kill(SIGSTOP);
+
+    testsupport::ChildProcess host(testsupport::HelperPath("SmartListHost"), {"churn", fTemp, "host", "4"});
+    ASSERT_TRUE(host.WaitForReady(60000));
+    ASSERT_TRUE(host.WriteLine("go"));
+    std::set<std::string> wanted = {fTemp + "/host-0", fTemp + "/host-2"};
+    std::vector<std::unique_ptr<GCPTSmartPathName>> mine;
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = fTemp + "/Mine" + std::to_string(i);
+        mine.emplace_back(new GCPTSmartPathName(Path(path)));
+        ASSERT_EQ(mine.back()->MakeFolder(), 0);
+        wanted.insert(path);
+    }
+    ASSERT_TRUE(host.WaitForLine("DONE", 120000));
+
+    ending.Kill(SIGCONT);
+    pause.Release();
+    ASSERT_TRUE(ending.WaitForLine("DONE", 60000));
+    EXPECT_EQ(ending.Wait(60000), 0);
+    const std::string text = FileText(testsupport::ReadFile(fPrefFile));
+    EXPECT_NE(text.find("\"General\"\r#BEGINDICT\r\"UnitV3\" \"cm\"\r#ENDDICT\r"), std::string::npos) << text;
+    std::map<std::string, std::string> listed = Listed();
+    listed.erase("MaxCount");
+    std::multiset<std::string> paths;
+    for (const auto& [key, path] : listed)
+        paths.insert(path);
+    EXPECT_EQ(std::multiset<std::string>(wanted.begin(), wanted.end()), paths);
+
+    host.Kill(SIGKILL);
+    EXPECT_EQ(host.Wait(), 128 + SIGKILL);
+    mine.clear();
+    Stop();
+    Start();
+    for (const std::string& path : wanted)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "0"}}));
 }
 
 TEST_F(ToolsLayerTest, TheLayerCountsItsStartsAndNeverGoesBelowZero)

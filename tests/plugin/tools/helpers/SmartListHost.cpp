@@ -11,15 +11,31 @@
 //       folder through the list, taking every odd one away again at once,
 //       says DONE and waits for a line; then it ends as a killed host does,
 //       without shutting anything down: the even folders stay listed.
+//   SmartListHost list <global temp> <name> <pause socket>
+//       starts the plug-in's tools, says READY and waits for a line; then
+//       lists "<name>" below the global temporary folder with the list's
+//       pause hook (GCPTSmartFileList) pointed at <pause socket>, so that it
+//       pauses with the list's lock held and its copy read; says LISTED and
+//       waits for a line: "drop" lets the item go as its host does (it takes
+//       it off the list) and says DROPPED; then, at the next line, it ends
+//       as a killed host does.
+//   SmartListHost shutdown <global temp> <pause socket>
+//       starts the plug-in's tools, sets "General"/"UnitV3" to "cm", says
+//       READY and waits for a line; then shuts down with the pause hook
+//       pointed at <pause socket> (the preference file is written whole at
+//       the end) and says DONE.
 #include "ChildProcess.h"
 #include "GBasicFrameworkCoreLayer.h"
+#include "GCPTSmartFileList.h"
 #include "GCPTSmartPathName.h"
 #include "GLockFile.h"
 #include "GPrefSharedFileModule.h"
+#include "GPreferences.h"
 #include "GUTF8Encoding.h"
 #include "PluginToolsWorld.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -73,6 +89,43 @@ int Churn(const std::string& temp, const std::string& name, int count)
     ::_exit(0);
 }
 
+int ListPaused(const std::string& temp, const std::string& name, const std::string& socket)
+{
+    if (!testsupport::StartPluginTools(temp))
+        return 2;
+    testsupport::SignalReady();
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return 3;
+    ::setenv(GCPTSmartFileList::GetPauseSettingName(), socket.c_str(), 1);
+    std::unique_ptr<GCPTSmartPathName> item(new GCPTSmartPathName(PathOf(temp + "/" + name)));
+    std::cout << "LISTED" << std::endl;
+    if (!std::getline(std::cin, line))
+        return 3;
+    if (line == "drop") {
+        item.reset();
+        std::cout << "DROPPED" << std::endl;
+        std::getline(std::cin, line);
+    }
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+int ShutDownPaused(const std::string& temp, const std::string& socket)
+{
+    if (!testsupport::StartPluginTools(temp))
+        return 2;
+    GPreferences::Set(-3, GBuffer("General"), GBuffer("UnitV3"), GString("cm"));
+    testsupport::SignalReady();
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return 3;
+    ::setenv(GCPTSmartFileList::GetPauseSettingName(), socket.c_str(), 1);
+    testsupport::StopPluginTools();
+    std::cout << "DONE" << std::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -82,6 +135,12 @@ int main(int argc, char** argv)
         return HoldLock(args[1]);
     if (args.size() == 4 && args[0] == "churn")
         return Churn(args[1], args[2], std::stoi(args[3]));
-    std::fprintf(stderr, "usage: SmartListHost lock <file> | churn <global temp> <name> <count>\n");
+    if (args.size() == 4 && args[0] == "list")
+        return ListPaused(args[1], args[2], args[3]);
+    if (args.size() == 3 && args[0] == "shutdown")
+        return ShutDownPaused(args[1], args[2]);
+    std::fprintf(stderr,
+        "usage: SmartListHost lock <file> | churn <global temp> <name> <count>\n"
+        "       | list <global temp> <name> <pause socket> | shutdown <global temp> <pause socket>\n");
     return 1;
 }
