@@ -161,6 +161,16 @@ protected:
         return fSandbox.Home() + "/Library/Preferences/Brevane Prefs Folder/Ostrel_CC2023_InDesign/OstrelPlugins.pref";
     }
     std::map<std::string, std::string> Listed() const { return ListedIn(fPrefFile); }
+    // The paths listed, each as often as it is listed.
+    std::multiset<std::string> ListedPaths() const
+    {
+        std::multiset<std::string> paths;
+        for (const auto& [key, path] : Listed()) {
+            if (key != "MaxCount")
+                paths.insert(path);
+        }
+        return paths;
+    }
 
     void Stop()
     {
@@ -740,11 +750,7 @@ TEST_F(ToolsLayerTest, HostsChangingTheListAtOnceLoseNoEntry)
         for (int i = 0; i < count; i += 2)
             wanted.insert(fTemp + "/host" + std::to_string(host) + "-" + std::to_string(i));
     }
-    std::map<std::string, std::string> listed = Listed();
-    listed.erase("MaxCount");
-    std::multiset<std::string> paths;
-    for (const auto& [key, path] : listed)
-        paths.insert(path);
+    std::multiset<std::string> paths = ListedPaths();
     EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), wanted);
     EXPECT_EQ(paths.size(), wanted.size());
 
@@ -869,22 +875,14 @@ TEST_F(ToolsLayerTest, AHostsLateWriteKeepsTheEntriesOthersListedMeanwhile)
     pause.Release();
     ASSERT_TRUE(late.WaitForLine("LISTED", 60000));
     wanted.insert(fTemp + "/Late");
-    std::map<std::string, std::string> listed = Listed();
-    listed.erase("MaxCount");
-    std::multiset<std::string> paths;
-    for (const auto& [key, path] : listed)
-        paths.insert(path);
+    std::multiset<std::string> paths = ListedPaths();
     EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), wanted);
     EXPECT_EQ(paths.size(), wanted.size());
 
     ASSERT_TRUE(late.WriteLine("drop"));
     ASSERT_TRUE(late.WaitForLine("DROPPED", 60000));
     wanted.erase(fTemp + "/Late");
-    listed = Listed();
-    listed.erase("MaxCount");
-    paths.clear();
-    for (const auto& [key, path] : listed)
-        paths.insert(path);
+    paths = ListedPaths();
     EXPECT_EQ(std::multiset<std::string>(wanted.begin(), wanted.end()), paths);
 
     // Killed, the hosts leave their folders; the next start takes them.
@@ -935,11 +933,7 @@ TEST_F(ToolsLayerTest, TheFileWrittenWholeAtTheEndKeepsTheEntriesOthersListedMea
     EXPECT_EQ(ending.Wait(60000), 0);
     const std::string text = FileText(testsupport::ReadFile(fPrefFile));
     EXPECT_NE(text.find("\"General\"\r#BEGINDICT\r\"UnitV3\" \"cm\"\r#ENDDICT\r"), std::string::npos) << text;
-    std::map<std::string, std::string> listed = Listed();
-    listed.erase("MaxCount");
-    std::multiset<std::string> paths;
-    for (const auto& [key, path] : listed)
-        paths.insert(path);
+    std::multiset<std::string> paths = ListedPaths();
     EXPECT_EQ(std::multiset<std::string>(wanted.begin(), wanted.end()), paths);
 
     host.Kill(SIGKILL);
