@@ -161,6 +161,16 @@ protected:
         return fSandbox.Home() + "/Library/Preferences/Brevane Prefs Folder/Ostrel_CC2023_InDesign/OstrelPlugins.pref";
     }
     std::map<std::string, std::string> Listed() const { return ListedIn(fPrefFile); }
+    // A start after a stop removes every one of `paths` and empties the
+    // list.
+    template <class Paths> void ExpectTheNextStartRemoves(const Paths& paths)
+    {
+        Stop();
+        Start();
+        for (const std::string& path : paths)
+            EXPECT_FALSE(fs::exists(path)) << path;
+        EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "0"}}));
+    }
     // The paths listed, each as often as it is listed.
     std::multiset<std::string> ListedPaths() const
     {
@@ -890,11 +900,7 @@ TEST_F(ToolsLayerTest, AHostsLateWriteKeepsTheEntriesOthersListedMeanwhile)
     for (auto& host : hosts)
         host->Kill(SIGKILL);
     mine.clear();
-    Stop();
-    Start();
-    for (const std::string& path : wanted)
-        EXPECT_FALSE(fs::exists(path)) << path;
-    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "0"}}));
+    ExpectTheNextStartRemoves(wanted);
 }
 
 // The same for the whole file a host writes at its end (its other groups
@@ -939,11 +945,7 @@ TEST_F(ToolsLayerTest, TheFileWrittenWholeAtTheEndKeepsTheEntriesOthersListedMea
     host.Kill(SIGKILL);
     EXPECT_EQ(host.Wait(), 128 + SIGKILL);
     mine.clear();
-    Stop();
-    Start();
-    for (const std::string& path : wanted)
-        EXPECT_FALSE(fs::exists(path)) << path;
-    EXPECT_EQ(Listed(), (std::map<std::string, std::string> {{"MaxCount", "0"}}));
+    ExpectTheNextStartRemoves(wanted);
 }
 
 TEST_F(ToolsLayerTest, TheLayerCountsItsStartsAndNeverGoesBelowZero)
