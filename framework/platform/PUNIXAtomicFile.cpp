@@ -1,5 +1,6 @@
 #include "PUNIXAtomicFile.h"
 
+#include "GLockWait.h"
 #include "GPathName.h"
 #include "GString.h"
 #include "GUTF8Encoding.h"
@@ -18,11 +19,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 namespace {
@@ -147,17 +146,16 @@ void RemoveIfNotHeld(int folderFd, const char* name)
     Release(fd);
 }
 
-// Set when a wait for the commit lock ran out, cleared when it is had: the
-// holder hangs, and every later commit would pay the whole wait again.
-std::atomic<bool> sCommitHolderSilent {false};
+// The commit lock is held for a moment only; a holder that does not let go
+// in time (one stopped right there) is waited for once, and later commits
+// try once without waiting until they have it again.
+GLockWait sCommitLockWait(PUNIXAtomicFile::cCommitLockMilliseconds, 0, 1);
 
 // The exclusive flock of the target's folder, held across the look at the
 // target and the rename by every writer that looks first, so that no other
-// such writer's rename falls in between unseen. It is held for a moment
-// only; a holder that does not let go in time (one stopped right there) is
-// remembered, and later commits try once without waiting until they have
-// it again. Without it (a file system without flock on folders) the look
-// stands alone. Folders hold no record locks, so closing drops nothing else.
+// such writer's rename falls in between unseen. Without it (a file system
+// without flock on folders, a holder that hangs) the look stands alone.
+// Folders hold no record locks, so closing drops nothing else.
 class CommitLock {
 public:
     explicit CommitLock(const std::string& folder) noexcept
@@ -165,28 +163,19 @@ public:
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return;
-        const bool silent = sCommitHolderSilent.load();
-        const auto deadline = std::chrono::steady_clock::now()
-            + std::chrono::milliseconds(silent ? 0 : PUNIXAtomicFile::cCommitLockMilliseconds);
-        for (;;) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                fFd = fd;
-                sCommitHolderSilent.store(false);
-                return;
-            }
-            const int error = errno;
-            if (error == EINTR)
-                continue;
-            if (error != EWOULDBLOCK)
-                break;
-            if (std::chrono::steady_clock::now() >= deadline) {
-                sCommitHolderSilent.store(true);
-                break;
-            }
-            const timespec pause = {0, 1000000};
-            ::nanosleep(&pause, nullptr);
-        }
-        ::close(fd);
+        const GLockWait::Attempt taken = sCommitLockWait.Take([fd] {
+            int result;
+            do
+                result = ::flock(fd, LOCK_EX | LOCK_NB);
+            while (result != 0 && errno == EINTR);
+            if (result == 0)
+                return GLockWait::Attempt::cHad;
+            return errno == EWOULDBLOCK ? GLockWait::Attempt::cBusy : GLockWait::Attempt::cRefused;
+        });
+        if (taken == GLockWait::Attempt::cHad)
+            fFd = fd;
+        else
+            ::close(fd);
     }
     ~CommitLock()
     {

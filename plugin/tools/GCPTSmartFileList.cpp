@@ -3,27 +3,24 @@
 #include "GException.h"
 #include "GFileSystem.h"
 #include "GLockFile.h"
+#include "GLockWait.h"
 #include "GPrefFileModule.h"
 #include "GPrefModule.h"
 #include "GPrefSharedFileModule.h"
 #include "GPreferences.h"
 #include "GShutdownStep.h"
 #include "GString.h"
-#include "PSystem.h"
 #include "PUNIXFileIdentity.h"
 #include "PUNIXTestPause.h"
-
-#include <atomic>
-#include <chrono>
 
 namespace {
 
 const int cPluginPrefModuleID = -3;
 const int cLockRetryMilliseconds = 20;
 
-// Set when a wait for the lock ran out, cleared when the lock is had: the
-// holder hangs, and every later change would pay the whole wait again.
-std::atomic<bool> sHolderSilent {false};
+// Paid in full once while a holder hangs, not at every change.
+GLockWait sLockWait(GCPTSmartFileList::cLockWaitMilliseconds, GCPTSmartFileList::cLockGlanceMilliseconds,
+    cLockRetryMilliseconds);
 
 void Trace(const GString& text)
 {
@@ -115,22 +112,13 @@ void GCPTSmartFileList::TakeLock(const GPathName& file)
         GPathName lockFile;
         GPrefSharedFileModule::GetLockPathName(file, lockFile);
         fLock.reset(new GLockFile(lockFile));
-        const bool silent = sHolderSilent.load();
-        const auto deadline = std::chrono::steady_clock::now()
-            + std::chrono::milliseconds(silent ? cLockGlanceMilliseconds : cLockWaitMilliseconds);
-        while (!fLock->Lock(GLockFile::cLockExclusive)) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                why = GString(silent ? "another host holds it and did not answer before"
-                                     : "another host held it for too long");
-                sHolderSilent.store(true);
-                break;
-            }
-            PSystem::MilliSleep(cLockRetryMilliseconds);
-        }
-        if (why.IsEmpty()) {
-            sHolderSilent.store(false);
+        const bool silent = sLockWait.IsHolderSilent();
+        const GLockWait::Attempt taken = sLockWait.Take([this] {
+            return fLock->Lock(GLockFile::cLockExclusive) ? GLockWait::Attempt::cHad : GLockWait::Attempt::cBusy;
+        });
+        if (taken == GLockWait::Attempt::cHad)
             return;
-        }
+        why = GString(silent ? "another host holds it and did not answer before" : "another host held it for too long");
     } catch (const GException& e) {
         why = e.GetDescription();
     } catch (...) {

@@ -66,14 +66,22 @@ int HoldLock(const std::string& file)
     return 0;
 }
 
-int Churn(const std::string& temp, const std::string& name, int count)
+// Starts the plug-in's tools over `temp`, says READY and waits for the
+// test's line: 0, or the exit status of what failed.
+int StartAndWaitForGo(const std::string& temp)
 {
     if (!testsupport::StartPluginTools(temp))
         return 2;
     testsupport::SignalReady();
     std::string line;
-    if (!std::getline(std::cin, line))
-        return 3;
+    return std::getline(std::cin, line) ? 0 : 3;
+}
+
+int Churn(const std::string& temp, const std::string& name, int count)
+{
+    if (const int failed = StartAndWaitForGo(temp))
+        return failed;
+    std::string line;
     std::vector<std::unique_ptr<GCPTSmartPathName>> kept;
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<GCPTSmartPathName> item(
@@ -91,12 +99,9 @@ int Churn(const std::string& temp, const std::string& name, int count)
 
 int ListPaused(const std::string& temp, const std::string& name, const std::string& socket)
 {
-    if (!testsupport::StartPluginTools(temp))
-        return 2;
-    testsupport::SignalReady();
+    if (const int failed = StartAndWaitForGo(temp))
+        return failed;
     std::string line;
-    if (!std::getline(std::cin, line))
-        return 3;
     ::setenv(GCPTSmartFileList::GetPauseSettingName(), socket.c_str(), 1);
     std::unique_ptr<GCPTSmartPathName> item(new GCPTSmartPathName(PathOf(temp + "/" + name)));
     std::cout << "LISTED" << std::endl;
