@@ -96,17 +96,23 @@ lock_wait_seconds=600
 lock_deadline=$((SECONDS + lock_wait_seconds))
 
 apt_get_waiting_for_locks() {
-  local output status remaining said=""
-  output=$(mktemp "${TMPDIR:-/tmp}/ostrel-apt.XXXXXX")
+  local output status remaining line said=""
+  # apt's output is shown as it comes and kept in memory to be looked at:
+  # no file of ours is left behind when the set-up is stopped.
+  exec 5>&1
   while :; do
     remaining=$((lock_deadline - SECONDS))
     [ "$remaining" -gt 0 ] || remaining=1
     status=0
-    $SUDO apt-get -o "DPkg::Lock::Timeout=$remaining" "$@" 2>&1 | tee "$output" || status=$?
+    output=$($SUDO apt-get -o "DPkg::Lock::Timeout=$remaining" "$@" 2>&1 \
+             | while IFS= read -r line || [ -n "$line" ]; do
+                 printf '%s\n' "$line" >&5
+                 printf '%s\n' "$line"
+               done) || status=$?
     # A lock apt could not get is named by its path, in every language.
     if [ "$status" -eq 0 ] || [ "$SECONDS" -ge "$lock_deadline" ] \
-       || ! grep -qE "(/var/lib/dpkg/lock|/var/lib/apt/lists/lock|/var/cache/apt/archives/lock)" "$output"; then
-      rm -f "$output"
+       || ! grep -qE "(/var/lib/dpkg/lock|/var/lib/apt/lists/lock|/var/cache/apt/archives/lock)" <<< "$output"; then
+      exec 5>&-
       return "$status"
     fi
     if [ -z "$said" ]; then
